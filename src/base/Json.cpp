@@ -1,0 +1,110 @@
+#include "base/Json.h"
+
+namespace nearkit {
+
+namespace {
+
+// Measures nesting without building anything, so the parser only sees inputs it can handle.
+bool nestingWithinCap(std::string_view text)
+{
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth)
+                return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+void writePretty(const Json& value, std::string& out, int indent)
+{
+    auto newline = [&](int level) {
+        out += '\n';
+        out.append(static_cast<size_t>(level) * 2, ' ');
+    };
+    if (value.is_object() && !value.empty()) {
+        out += '{';
+        bool first = true;
+        for (const auto& [key, member] : value.items()) {   // nlohmann's objects keep keys sorted
+            if (!first)
+                out += ',';
+            first = false;
+            newline(indent + 1);
+            out += compactJson(key);
+            out += " : ";
+            writePretty(member, out, indent + 1);
+        }
+        newline(indent);
+        out += '}';
+    } else if (value.is_array() && !value.empty()) {
+        out += '[';
+        bool first = true;
+        for (const auto& element : value) {
+            if (!first)
+                out += ',';
+            first = false;
+            newline(indent + 1);
+            writePretty(element, out, indent + 1);
+        }
+        newline(indent);
+        out += ']';
+    } else {
+        out += compactJson(value);
+    }
+}
+
+}
+
+std::optional<Json> parseJson(std::string_view text)
+{
+    if (!nestingWithinCap(text))
+        return std::nullopt;
+    Json value = Json::parse(text, nullptr, /* allow_exceptions */ false);
+    if (value.is_discarded())
+        return std::nullopt;
+    return value;
+}
+
+std::string compactJson(const Json& value)
+{
+    return value.dump(-1, ' ', /* ensure_ascii */ false, Json::error_handler_t::replace);
+}
+
+std::string prettySortedJson(const Json& value)
+{
+    std::string out;
+    writePretty(value, out, 0);
+    return out;
+}
+
+const Json* member(const Json& object, std::string_view key)
+{
+    if (!object.is_object())
+        return nullptr;
+    auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
+}
+
+std::optional<std::string> stringMember(const Json& object, std::string_view key)
+{
+    const Json* value = member(object, key);
+    if (!value || !value->is_string())
+        return std::nullopt;
+    return value->get<std::string>();
+}
+
+}

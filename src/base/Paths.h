@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace nearkit {
+
+// $HOME when set and not empty, else the password database entry of the current user.
+std::string homeFolder();
+
+// "~" and "~/…" → the home folder; "~name/…" → that user's home (left alone when unknown).
+std::string expandTilde(std::string_view path);
+
+// Tilde expansion, relative paths against the current directory, "." and ".." removed
+// lexically, repeated and trailing slashes dropped. The path names the same file as
+// the AI app meant; symbolic links are not resolved.
+std::string standardizedPath(std::string_view path);
+
+// "/a/b/c.PDF" → "PDF"; "" when the last component has no extension (".profile" has none).
+std::string pathExtension(std::string_view path);
+std::string lastPathComponent(std::string_view path);
+std::string parentFolder(std::string_view path);
+
+enum class FileKind { Missing, File, Folder };
+// Follows symbolic links, like the file manager's existence check.
+FileKind fileKind(const std::string& path);
+std::optional<uint64_t> fileSize(const std::string& path);
+bool isExecutableFile(const std::string& path);
+
+// ${XDG_CONFIG_HOME:-$HOME/.config} and ${XDG_CACHE_HOME:-$HOME/.cache}.
+std::string configHome();
+std::string cacheHome();
+
+// Creates the folder and its parents (mode 0700 for the ones it makes). True when it exists afterwards.
+bool makeFolders(const std::string& path);
+
+}

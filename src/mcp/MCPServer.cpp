@@ -1,0 +1,245 @@
+#include "mcp/MCPServer.h"
+
+#include "mcp/ToolArguments.h"
+#include "mcp/ToolCatalogue.h"
+#include "nearkit/Version.h"
+
+#include <array>
+#include <cmath>
+
+namespace nearkit::mcp {
+
+const char* const kServerInstructions =
+    "Tools that read files on this Mac without uploading them: text from PDFs, scans and images "
+    "(OCR, Korean and English), PDF page counts and outlines, Spotlight file search. "
+    "Prefer local_extract_text over reading PDFs or images directly to save tokens.";
+
+namespace {
+
+constexpr std::array kSupportedProtocolVersions { "2025-11-25", "2025-06-18", "2025-03-26", "2024-11-05" };
+
+Json toolResult(const std::string& text, bool isError)
+{
+    return { { "content", Json::array({ { { "type", "text" }, { "text", text } } }) }, { "isError", isError } };
+}
+
+// The id member when present (a present null is a value like any other).
+const Json* idOf(const Json& message)
+{
+    return member(message, "id");
+}
+
+}
+
+std::string serverVersion()
+{
+    return NEARKIT_VERSION;
+}
+
+MCPServer::MCPServer(MainExecutor& main, WorkerPool& workers, Settings settings)
+    : m_main(main)
+    , m_workers(workers)
+    , m_settings(std::move(settings))
+{
+}
+
+std::string MCPServer::requestKey(const Json& id)
+{
+    switch (id.type()) {
+    case Json::value_t::string:
+        return id.get<std::string>();
+    case Json::value_t::number_integer:
+        return std::to_string(id.get<int64_t>());
+    case Json::value_t::number_unsigned:
+        return std::to_string(id.get<uint64_t>());
+    case Json::value_t::number_float: {
+        double number = id.get<double>();
+        if (std::trunc(number) == number && std::fabs(number) < 9.2e18)
+            return std::to_string(static_cast<int64_t>(number));
+        return compactJson(id);
+    }
+    case Json::value_t::boolean:
+        return id.get<bool>() ? "1" : "0";
+    case Json::value_t::null:
+        return "<null>";
+    default:
+        return compactJson(id);
+    }
+}
+
+Json MCPServer::resultMessage(Json result, const Json* id)
+{
+    return { { "jsonrpc", "2.0" }, { "id", id ? *id : Json() }, { "result", std::move(result) } };
+}
+
+Json MCPServer::errorMessage(int code, std::string message, const Json* id)
+{
+    return { { "jsonrpc", "2.0" }, { "id", id ? *id : Json() }, { "error", { { "code", code }, { "message", std::move(message) } } } };
+}
+
+std::string MCPServer::encodeMessage(const Json& message)
+{
+    return compactJson(message);
+}
+
+void MCPServer::handle(std::string_view line, LineReply reply)
+{
+    if (line.empty())
+        return reply(std::nullopt);
+    auto message = parseJson(line);
+    if (!message || !message->is_object())
+        return reply(encodeMessage(errorMessage(-32700, "Parse error", nullptr)));
+    handleMessage(*message, [reply = std::move(reply)](std::optional<Json> answer) {
+        reply(answer ? std::optional(encodeMessage(*answer)) : std::nullopt);
+    });
+}
+
+void MCPServer::handleMessage(const Json& message, MessageReply reply)
+{
+    const Json* id = idOf(message);
+    std::string method = stringMember(message, "method").value_or("");
+    const Json* paramsMember = member(message, "params");
+    const Json params = paramsMember && paramsMember->is_object() ? *paramsMember : Json::object();
+
+    if (method == "initialize")
+        return reply(resultMessage(initialize(params), id));
+    if (method == "ping")
+        return reply(resultMessage(Json::object(), id));
+    if (method == "tools/list")
+        return reply(resultMessage({ { "tools", toolCatalogue() } }, id));
+    if (method == "tools/call")
+        return startCall(id, params, std::move(reply));
+    if (method == "notifications/cancelled") {
+        cancel(params);
+        return reply(std::nullopt);
+    }
+    if (method == "resources/list")
+        return reply(resultMessage({ { "resources", Json::array() } }, id));
+    if (method == "prompts/list")
+        return reply(resultMessage({ { "prompts", Json::array() } }, id));
+    if (!id)
+        return reply(std::nullopt);
+    reply(errorMessage(-32601, "Method not found: " + method, id));
+}
+
+Json MCPServer::initialize(const Json& params)
+{
+    auto requested = stringMember(params, "protocolVersion");
+    if (const Json* clientInfo = member(params, "clientInfo")) {
+        if (auto name = stringMember(*clientInfo, "name"))
+            m_clientName = *name;
+    }
+    if (m_settings.usage)
+        m_settings.usage->recordConnection(m_clientName);
+
+    std::string version = kDefaultProtocolVersion;
+    for (const char* supported : kSupportedProtocolVersions) {
+        if (requested == supported)
+            version = supported;
+    }
+    return {
+        { "protocolVersion", version },
+        { "capabilities", { { "tools", { { "listChanged", false } } } } },
+        { "serverInfo", { { "name", kServerName }, { "title", kServerTitle }, { "version", serverVersion() } } },
+        { "instructions", kServerInstructions },
+    };
+}
+
+void MCPServer::startCall(const Json* id, const Json& params, MessageReply reply)
+{
+    std::string name = stringMember(params, "name").value_or("");
+    const Json* argumentsMember = member(params, "arguments");
+    Json arguments = argumentsMember && argumentsMember->is_object() ? *argumentsMember : Json::object();
+
+    std::optional<std::string> key;
+    if (id)
+        key = requestKey(*id);
+    auto call = std::make_shared<Call>();
+    // A call already running under the same key keeps running and is still answered,
+    // but can no longer be cancelled.
+    if (key)
+        m_running[*key] = call;
+
+    std::optional<Json> idCopy = id ? std::optional(*id) : std::nullopt;
+    callTool(name, arguments, call->stop.get_token(),
+        [this, call, key, idCopy = std::move(idCopy), reply = std::move(reply)](Result<std::string> outcome) {
+            finishCall(call, key, idCopy ? &*idCopy : nullptr, std::move(outcome), reply);
+        });
+}
+
+// The one place where a call's answer is decided: exactly once per call.
+void MCPServer::finishCall(const std::shared_ptr<Call>& call, const std::optional<std::string>& key, const Json* id,
+    Result<std::string> outcome, const MessageReply& reply)
+{
+    std::optional<Json> answer;
+    if (outcome) {
+        if (m_settings.usage)
+            m_settings.usage->recordCall(m_clientName, true);
+        answer = resultMessage(toolResult(*outcome, false), id);
+    } else if (!call->stop.stop_requested() && !outcome.error().isCancellation) {
+        if (m_settings.usage)
+            m_settings.usage->recordCall(m_clientName, false);
+        answer = resultMessage(toolResult(outcome.error().description, true), id);
+    }
+    // Whatever now runs under the key leaves with this call, as a reused id's newer call would.
+    if (key)
+        m_running.erase(*key);
+    reply(std::move(answer));
+}
+
+void MCPServer::cancel(const Json& params)
+{
+    const Json* requestId = member(params, "requestId");
+    if (!requestId)
+        return;
+    if (auto found = m_running.find(requestKey(*requestId)); found != m_running.end())
+        found->second->stop.request_stop();
+}
+
+void MCPServer::callTool(const std::string& name, const Json& arguments, std::stop_token stop, Completion done)
+{
+    auto start = SteadyClock::now();
+    const ToolEngines& engines = m_settings.engines;
+
+    if (name == "local_extract_text") {
+        auto path = requiredString("path", arguments);
+        if (!path)
+            return done(fail(std::move(path).error()));
+        ExtractTextRequest request { std::move(path).value(), pagesArgument(arguments), start };
+        return runDetached([&engines, request = std::move(request)](std::stop_token token) { return engines.extractText(request, token); },
+            std::move(stop), std::move(done));
+    }
+    if (name == "local_pdf_info") {
+        auto path = requiredString("path", arguments);
+        if (!path)
+            return done(fail(std::move(path).error()));
+        return runDetached([&engines, path = std::move(path).value()](std::stop_token token) { return engines.pdfInfo(path, token); },
+            std::move(stop), std::move(done));
+    }
+    if (name == "local_search_files") {
+        auto query = requiredString("query", arguments);
+        if (!query)
+            return done(fail(std::move(query).error()));
+        SearchFilesRequest request {
+            std::move(query).value(),
+            stringMember(arguments, "folder"),
+            stringMember(arguments, "kind"),
+            integerArgument(member(arguments, "limit")).value_or(20),
+        };
+        return runDetached([&engines, request = std::move(request)](std::stop_token token) { return engines.searchFiles(request, token); },
+            std::move(stop), std::move(done));
+    }
+    if (name == "local_summarize" && !m_settings.summarizerAvailable())
+        return done(fail(Error { "local_summarize is turned off in this version." }));
+    done(fail(Error { "Unknown tool " + name + "." }));
+}
+
+void MCPServer::runDetached(std::function<Result<std::string>(std::stop_token)> work, std::stop_token stop, Completion done)
+{
+    m_workers.submit([this, work = std::move(work), stop = std::move(stop), done = std::move(done)]() mutable {
+        Result<std::string> outcome = stop.stop_requested() ? Result<std::string>(fail(Error::cancellation())) : work(stop);
+        m_main.post([done = std::move(done), outcome = std::move(outcome)]() mutable { done(std::move(outcome)); });
+    });
+}
+
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "base/Json.h"
+#include "base/MainExecutor.h"
+#include "base/Result.h"
+#include "base/WorkerPool.h"
+#include "mcp/ToolEngines.h"
+#include "mcp/UsageLog.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+namespace nearkit::mcp {
+
+inline constexpr const char* kServerName = "tarsel-nearkit";
+inline constexpr const char* kServerTitle = "Tarsel Nearkit";
+inline constexpr const char* kDefaultProtocolVersion = "2025-06-18";
+extern const char* const kServerInstructions;
+
+std::string serverVersion();
+
+// The JSON-RPC dispatcher and the tool-call machinery of server mode. Confined to the main
+// executor's thread: every member function runs there, and so does every reply. Blocking tool
+// work runs on the worker pool and comes back through the main executor.
+class MCPServer {
+public:
+    struct Settings {
+        std::function<bool()> summarizerAvailable = [] { return false; };
+        UsageLog* usage = nullptr;      // nothing recorded when absent
+        ToolEngines engines;
+    };
+
+    MCPServer(MainExecutor& main, WorkerPool& workers, Settings settings);
+    MCPServer(const MCPServer&) = delete;
+    MCPServer& operator=(const MCPServer&) = delete;
+
+    // Called exactly once per line or message: with the answer, or with nothing when there is
+    // none. Immediately for most methods, later for tool calls.
+    using LineReply = std::function<void(std::optional<std::string>)>;
+    using MessageReply = std::function<void(std::optional<Json>)>;
+
+    void handle(std::string_view line, LineReply reply);
+    void handleMessage(const Json& message, MessageReply reply);
+
+    const std::string& clientName() const { return m_clientName; }
+    size_t runningCalls() const { return m_running.size(); }
+
+    // The id as text, so that a cancellation's id matches its call's: 7 and "7" both give "7".
+    static std::string requestKey(const Json& id);
+    static Json resultMessage(Json result, const Json* id);
+    static Json errorMessage(int code, std::string message, const Json* id);
+    static std::string encodeMessage(const Json& message);
+
+private:
+    struct Call {
+        std::stop_source stop;
+    };
+    using Completion = std::function<void(Result<std::string>)>;
+
+    Json initialize(const Json& params);
+    void startCall(const Json* id, const Json& params, MessageReply reply);
+    void finishCall(const std::shared_ptr<Call>& call, const std::optional<std::string>& key, const Json* id,
+        Result<std::string> outcome, const MessageReply& reply);
+    void cancel(const Json& params);
+    void callTool(const std::string& name, const Json& arguments, std::stop_token stop, Completion done);
+
+    // Runs `work` on the worker pool and hands its outcome to `done` on the main thread.
+    // Work whose call was cancelled before it started never runs.
+    void runDetached(std::function<Result<std::string>(std::stop_token)> work, std::stop_token stop, Completion done);
+
+    MainExecutor& m_main;
+    WorkerPool& m_workers;
+    Settings m_settings;
+    std::string m_clientName = "unknown";
+    std::map<std::string, std::shared_ptr<Call>> m_running;
+};
+
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "mcp/ToolEngines.h"
+
+namespace nearkit::mcp {
+
+// Server mode: answers the AI app on standard input and output until input ends, then ends the
+// process with status 0. Never returns. The calling thread becomes the main executor's thread.
+[[noreturn]] void runServerMode(ToolEngines engines);
+
+}

@@ -1,0 +1,23 @@
+#include "mcp/ToolEngines.h"
+
+namespace nearkit::mcp {
+
+namespace {
+
+Error notYetAvailable(const char* tool)
+{
+    return Error { std::string(tool) + " is not available in this build yet." };
+}
+
+}
+
+ToolEngines ToolEngines::standard()
+{
+    return {
+        [](const ExtractTextRequest&, std::stop_token) -> Result<std::string> { return fail(notYetAvailable("local_extract_text")); },
+        [](const std::string&, std::stop_token) -> Result<std::string> { return fail(notYetAvailable("local_pdf_info")); },
+        [](const SearchFilesRequest&, std::stop_token) -> Result<std::string> { return fail(notYetAvailable("local_search_files")); },
+    };
+}
+
+}

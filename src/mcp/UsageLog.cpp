@@ -1,0 +1,86 @@
+#include "mcp/UsageLog.h"
+
+#include "base/Json.h"
+
+#include <cmath>
+
+namespace nearkit::mcp {
+
+namespace {
+
+std::optional<int64_t> storedInteger(const Json* value)
+{
+    if (!value || !value->is_number())
+        return std::nullopt;
+    if (value->is_number_integer() && !value->is_number_unsigned())
+        return value->get<int64_t>();
+    if (value->is_number_unsigned()) {
+        uint64_t number = value->get<uint64_t>();
+        return number <= uint64_t(INT64_MAX) ? std::optional<int64_t>(int64_t(number)) : std::nullopt;
+    }
+    double number = value->get<double>();
+    if (std::trunc(number) != number || std::fabs(number) >= 9.2e18)
+        return std::nullopt;
+    return static_cast<int64_t>(number);
+}
+
+}
+
+UsageLog::Map UsageLog::decode(std::string_view data)
+{
+    auto parsed = parseJson(data);
+    if (!parsed || !parsed->is_object())
+        return {};
+    Map map;
+    for (const auto& [client, stored] : parsed->items()) {
+        const Json* lastSeen = member(stored, "lastSeen");
+        auto calls = storedInteger(member(stored, "calls"));
+        auto errors = storedInteger(member(stored, "errors"));
+        if (!lastSeen || !lastSeen->is_number() || !calls || !errors)
+            return {};
+        map[client] = Entry { fromSecondsSince2001(lastSeen->get<double>()), *calls, *errors };
+    }
+    return map;
+}
+
+std::string UsageLog::encode(const Map& map)
+{
+    Json stored = Json::object();
+    for (const auto& [client, entry] : map)
+        stored[client] = { { "lastSeen", secondsSince2001(entry.lastSeen) }, { "calls", entry.calls }, { "errors", entry.errors } };
+    return compactJson(stored);
+}
+
+UsageLog::Map UsageLog::entries()
+{
+    auto data = m_defaults.data(kDefaultsKey);
+    return data ? decode(*data) : Map {};
+}
+
+void UsageLog::recordConnection(const std::string& client)
+{
+    update(client, [](Entry&) { });
+}
+
+void UsageLog::recordCall(const std::string& client, bool ok)
+{
+    update(client, [ok](Entry& entry) {
+        entry.calls += 1;
+        if (!ok)
+            entry.errors += 1;
+    });
+}
+
+void UsageLog::update(const std::string& client, const std::function<void(Entry&)>& change)
+{
+    m_defaults.updateData(kDefaultsKey, [&](std::optional<std::string> current) -> std::optional<std::string> {
+        Map map = current ? decode(*current) : Map {};
+        auto now = m_now();
+        auto [position, inserted] = map.try_emplace(client, Entry { now, 0, 0 });
+        position->second.lastSeen = now;
+        change(position->second);
+        return encode(map);
+    });
+}
+
+}

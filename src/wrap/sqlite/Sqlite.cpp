@@ -1,0 +1,200 @@
+#include "wrap/sqlite/Sqlite.h"
+
+#include <sqlite3.h>
+#include <utility>
+
+namespace nearkit::sqlite {
+
+namespace {
+
+Error errorOf(sqlite3* database, std::string_view context)
+{
+    return Error { std::string(context) + ": " + (database ? sqlite3_errmsg(database) : "out of memory") };
+}
+
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : m_statement(std::exchange(other.m_statement, nullptr))
+    , m_database(other.m_database)
+    , m_bindError(std::move(other.m_bindError))
+{
+}
+
+Statement& Statement::operator=(Statement&& other) noexcept
+{
+    if (this != &other) {
+        sqlite3_finalize(m_statement);
+        m_statement = std::exchange(other.m_statement, nullptr);
+        m_database = other.m_database;
+        m_bindError = std::move(other.m_bindError);
+    }
+    return *this;
+}
+
+Statement::~Statement() { sqlite3_finalize(m_statement); }
+
+Statement& Statement::bind(int index, std::string_view text)
+{
+    if (sqlite3_bind_text64(m_statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
+        m_bindError = errorOf(m_database, "bind");
+    return *this;
+}
+
+Statement& Statement::bindBlob(int index, std::string_view bytes)
+{
+    if (sqlite3_bind_blob64(m_statement, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT) != SQLITE_OK)
+        m_bindError = errorOf(m_database, "bind");
+    return *this;
+}
+
+Statement& Statement::bind(int index, int64_t value)
+{
+    if (sqlite3_bind_int64(m_statement, index, value) != SQLITE_OK)
+        m_bindError = errorOf(m_database, "bind");
+    return *this;
+}
+
+Statement& Statement::bind(int index, double value)
+{
+    if (sqlite3_bind_double(m_statement, index, value) != SQLITE_OK)
+        m_bindError = errorOf(m_database, "bind");
+    return *this;
+}
+
+Statement& Statement::bindNull(int index)
+{
+    if (sqlite3_bind_null(m_statement, index) != SQLITE_OK)
+        m_bindError = errorOf(m_database, "bind");
+    return *this;
+}
+
+Result<bool> Statement::step()
+{
+    if (!m_bindError.description.empty())
+        return fail(m_bindError);
+    switch (sqlite3_step(m_statement)) {
+    case SQLITE_ROW:
+        return true;
+    case SQLITE_DONE:
+        return false;
+    default:
+        return fail(errorOf(m_database, "step"));
+    }
+}
+
+Status<> Statement::run()
+{
+    while (true) {
+        auto row = step();
+        if (!row)
+            return fail(std::move(row).error());
+        if (!*row)
+            return Ok {};
+    }
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(m_statement);
+    sqlite3_clear_bindings(m_statement);
+    m_bindError = {};
+}
+
+ValueType Statement::type(int column) const
+{
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_INTEGER: return ValueType::Integer;
+    case SQLITE_FLOAT: return ValueType::Real;
+    case SQLITE_TEXT: return ValueType::Text;
+    case SQLITE_BLOB: return ValueType::Blob;
+    default: return ValueType::Null;
+    }
+}
+
+int64_t Statement::integer(int column) const { return sqlite3_column_int64(m_statement, column); }
+double Statement::real(int column) const { return sqlite3_column_double(m_statement, column); }
+
+std::string Statement::text(int column) const
+{
+    auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+    return data ? std::string(data, sqlite3_column_bytes(m_statement, column)) : std::string();
+}
+
+std::string Statement::blob(int column) const
+{
+    auto* data = static_cast<const char*>(sqlite3_column_blob(m_statement, column));
+    return data ? std::string(data, sqlite3_column_bytes(m_statement, column)) : std::string();
+}
+
+Result<Database> Database::open(const std::string& path, OpenMode mode, std::chrono::milliseconds busyTimeout)
+{
+    int flags = mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    sqlite3* handle = nullptr;
+    int status = sqlite3_open_v2(path.c_str(), &handle, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    Database database(handle);   // owns the handle even when opening failed
+    if (status != SQLITE_OK)
+        return fail(database.lastError("open " + path));
+    sqlite3_busy_timeout(handle, static_cast<int>(busyTimeout.count()));
+    sqlite3_extended_result_codes(handle, 1);
+    return database;
+}
+
+Database::Database(Database&& other) noexcept : m_database(std::exchange(other.m_database, nullptr)) { }
+
+Database& Database::operator=(Database&& other) noexcept
+{
+    if (this != &other) {
+        sqlite3_close_v2(m_database);
+        m_database = std::exchange(other.m_database, nullptr);
+    }
+    return *this;
+}
+
+Database::~Database() { sqlite3_close_v2(m_database); }
+
+Error Database::lastError(std::string_view context) const { return errorOf(m_database, context); }
+
+Status<> Database::execute(const char* sql)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(m_database, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        Error error { std::string("execute: ") + (message ? message : "unknown error") };
+        sqlite3_free(message);
+        return fail(std::move(error));
+    }
+    return Ok {};
+}
+
+Result<Statement> Database::prepare(std::string_view sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(m_database, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK)
+        return fail(lastError("prepare"));
+    return Statement(statement, m_database);
+}
+
+int64_t Database::changes() const { return sqlite3_changes64(m_database); }
+
+Result<Transaction> Transaction::beginImmediate(Database& database)
+{
+    if (auto begun = database.execute("BEGIN IMMEDIATE"); !begun)
+        return fail(std::move(begun).error());
+    return Transaction(database);
+}
+
+Transaction::~Transaction()
+{
+    if (m_database)
+        (void)m_database->execute("ROLLBACK");
+}
+
+Status<> Transaction::commit()
+{
+    auto committed = m_database->execute("COMMIT");
+    if (committed)
+        m_database = nullptr;
+    return committed;
+}
+
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "base/Result.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace nearkit::sqlite {
+
+// Storage class of a column value, as SQLite keeps it.
+enum class ValueType { Integer, Real, Text, Blob, Null };
+
+class Statement {
+public:
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    ~Statement();
+
+    // Parameters are 1-based, as in SQL. Text and blobs are copied.
+    Statement& bind(int index, std::string_view text);
+    Statement& bindBlob(int index, std::string_view bytes);
+    Statement& bind(int index, int64_t value);
+    Statement& bind(int index, double value);
+    Statement& bindNull(int index);
+
+    // True while a row is available; an error ends the statement.
+    Result<bool> step();
+    // Runs to completion (for statements without rows).
+    Status<> run();
+    void reset();
+
+    ValueType type(int column) const;
+    int64_t integer(int column) const;
+    double real(int column) const;
+    std::string text(int column) const;
+    std::string blob(int column) const;
+
+private:
+    friend class Database;
+    Statement(sqlite3_stmt* statement, sqlite3* database) : m_statement(statement), m_database(database) { }
+
+    sqlite3_stmt* m_statement = nullptr;
+    sqlite3* m_database = nullptr;
+    Error m_bindError;
+};
+
+enum class OpenMode { ReadWriteCreate, ReadOnly };
+
+class Database {
+public:
+    // Opens the database with a busy time-out, so that concurrent writers from other
+    // processes wait instead of failing.
+    static Result<Database> open(const std::string& path, OpenMode mode,
+        std::chrono::milliseconds busyTimeout = std::chrono::seconds(5));
+
+    Database(Database&& other) noexcept;
+    Database& operator=(Database&& other) noexcept;
+    ~Database();
+
+    // Runs one or more statements without parameters.
+    Status<> execute(const char* sql);
+    Result<Statement> prepare(std::string_view sql);
+    int64_t changes() const;
+
+private:
+    explicit Database(sqlite3* database) : m_database(database) { }
+    Error lastError(std::string_view context) const;
+
+    sqlite3* m_database = nullptr;
+};
+
+// BEGIN IMMEDIATE … COMMIT; rolls back when destroyed uncommitted.
+class Transaction {
+public:
+    static Result<Transaction> beginImmediate(Database& database);
+    Transaction(Transaction&& other) noexcept : m_database(std::exchange(other.m_database, nullptr)) { }
+    Transaction& operator=(Transaction&&) = delete;
+    ~Transaction();
+    Status<> commit();
+
+private:
+    explicit Transaction(Database& database) : m_database(&database) { }
+    Database* m_database;
+};
+
+}
