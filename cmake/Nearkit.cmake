@@ -24,8 +24,6 @@ function(nearkit_add_test name)
     target_compile_options(${name} PRIVATE ${NEARKIT_WARNINGS})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} nearkit_testsupport GTest::gtest_main GTest::gmock)
-    target_compile_definitions(${name} PRIVATE
-        NEARKIT_BINARY_DIR="${PROJECT_BINARY_DIR}" NEARKIT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
