@@ -10,13 +10,13 @@
 namespace nearkit {
 
 template<typename E>
-struct Failure {
+struct ErrorValue {
     E error;
 };
 
 // Wraps an error so that it converts into any Result<T, E>: `return fail(Error { "…" });`.
 template<typename E>
-Failure<std::decay_t<E>> fail(E&& error) { return { std::forward<E>(error) }; }
+ErrorValue<std::decay_t<E>> fail(E&& error) { return { std::forward<E>(error) }; }
 
 // A value or an error. Errors are values in Nearkit: nothing that can fail throws across a module boundary.
 template<typename T, typename E = Error>
@@ -28,7 +28,7 @@ public:
     Result(T value) : m_state(std::in_place_index<0>, std::move(value)) { }
     template<typename F>
         requires std::is_constructible_v<E, F&&>
-    Result(Failure<F> failure) : m_state(std::in_place_index<1>, E(std::move(failure.error))) { }
+    Result(ErrorValue<F> failure) : m_state(std::in_place_index<1>, E(std::move(failure.error))) { }
 
     bool hasValue() const { return m_state.index() == 0; }
     explicit operator bool() const { return hasValue(); }
@@ -51,7 +51,7 @@ public:
     auto map(F&& f) && -> Result<std::invoke_result_t<F, T&&>, E>
     {
         if (!hasValue())
-            return Failure<E> { std::move(*this).error() };
+            return ErrorValue<E> { std::move(*this).error() };
         return std::forward<F>(f)(std::move(*this).value());
     }
 
@@ -62,7 +62,7 @@ public:
         using NewError = std::invoke_result_t<F, E&&>;
         if (hasValue())
             return std::move(*this).value();
-        return Failure<NewError> { std::forward<F>(f)(std::move(*this).error()) };
+        return ErrorValue<NewError> { std::forward<F>(f)(std::move(*this).error()) };
     }
 
 private:
