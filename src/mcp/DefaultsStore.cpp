@@ -25,10 +25,12 @@ std::string DefaultsStore::standardPath()
     return configHome() + "/nearkit/defaults.sqlite3";
 }
 
-sqlite::Database* DefaultsStore::database()
+sqlite::Database* DefaultsStore::database(Access access)
 {
     if (m_database)
         return &*m_database;
+    if (access == Access::Read && fileKind(m_path) == FileKind::Missing)
+        return nullptr;
     // Opened on first use and again after a failure: a folder made writable later is picked up.
     if (!makeFolders(parentFolder(m_path)))
         return nullptr;
@@ -44,13 +46,13 @@ sqlite::Database* DefaultsStore::database()
 
 std::optional<std::string> DefaultsStore::data(const std::string& key)
 {
-    auto* db = database();
+    auto* db = database(Access::Read);
     return db ? readData(*db, key) : std::nullopt;
 }
 
 std::optional<bool> DefaultsStore::flag(const std::string& key)
 {
-    auto* db = database();
+    auto* db = database(Access::Read);
     if (!db)
         return std::nullopt;
     auto statement = db->prepare("SELECT value FROM defaults WHERE key = ?1");
@@ -65,7 +67,7 @@ std::optional<bool> DefaultsStore::flag(const std::string& key)
 
 void DefaultsStore::setFlag(const std::string& key, bool value)
 {
-    auto* db = database();
+    auto* db = database(Access::Write);
     if (!db)
         return;
     auto statement = db->prepare("INSERT OR REPLACE INTO defaults(key, value) VALUES (?1, ?2)");
@@ -75,7 +77,7 @@ void DefaultsStore::setFlag(const std::string& key, bool value)
 
 bool DefaultsStore::updateData(const std::string& key, const Change& change)
 {
-    auto* db = database();
+    auto* db = database(Access::Write);
     if (!db)
         return false;
     auto transaction = sqlite::Transaction::beginImmediate(*db);
