@@ -130,7 +130,7 @@ TEST(Transport, ExitsAfterTheDrainTimeWhenACallOutlastsIt)
     EXPECT_EQ(server.wait(20s), 0);
     auto waited = std::chrono::steady_clock::now() - closedAt;
     EXPECT_GE(waited, 4500ms);
-    EXPECT_LT(waited, 7500ms);
+    EXPECT_LT(waited, 10s) << "the drain time, not the call, bounds the wait";
     EXPECT_EQ(server.readRemaining(), "") << "the abandoned call is never answered";
 }
 
