@@ -1,7 +1,6 @@
 #include "ServerHarness.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@ ServerHarness::ServerHarness(mcp::ToolEngines engines, mcp::UsageLog* usage, std
         throw std::runtime_error("pipe failed");
     m_workers = std::make_unique<WorkerPool>(4);
     m_writer = std::make_unique<mcp::AnswerWriter>(m_output[1]);
+    m_answers.setDescriptor(m_output[0]);
     m_mainThread = std::thread([this] { m_main.run(); });
 
     mcp::StdioLoopSettings settings;
@@ -72,24 +72,7 @@ void ServerHarness::closeInput()
 
 std::optional<std::string> ServerHarness::answer(std::chrono::milliseconds timeout)
 {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (true) {
-        size_t newline = m_buffer.find('\n');
-        if (newline != std::string::npos) {
-            std::string line = m_buffer.substr(0, newline);
-            m_buffer.erase(0, newline + 1);
-            return line;
-        }
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        pollfd ready { m_output[0], POLLIN, 0 };
-        if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) <= 0)
-            return std::nullopt;
-        char chunk[65536];
-        ssize_t n = read(m_output[0], chunk, sizeof chunk);
-        if (n <= 0)
-            return std::nullopt;
-        m_buffer.append(chunk, static_cast<size_t>(n));
-    }
+    return m_answers.readLine(std::chrono::steady_clock::now() + timeout);
 }
 
 bool ServerHarness::endedWithin(std::chrono::milliseconds timeout)

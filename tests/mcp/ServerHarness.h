@@ -5,6 +5,7 @@
 #include "mcp/MCPServer.h"
 #include "mcp/StdioTransport.h"
 #include "mcp/UsageLog.h"
+#include "support/LineReader.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -49,7 +50,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_endedChanged;
     bool m_ended = false;
-    std::string m_buffer;
+    LineReader m_answers;
 };
 
 template<typename F>
