@@ -1,4 +1,4 @@
-// bench: build/bench/nearkit_setup_bench
+// bench/run-setup runs it.
 // A configuration of the shape Claude Code keeps in .claude.json: a project map with a chat
 // history per project, and our entry among the top-level servers.
 #include "setup/ClientSetup.h"

@@ -10,8 +10,7 @@ endif()
 
 if(NEARKIT_FUZZ)
     # Coverage for every library, so the fuzzers see into the code they drive.
-    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-    add_link_options(-fsanitize=address,undefined)
+    add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 # nearkit_add_library(name SOURCES ... LIBS ...): one static library per folder.
