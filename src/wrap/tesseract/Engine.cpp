@@ -71,6 +71,8 @@ int64_t Engine::createdCount()
 Result<std::vector<TextLine>> Engine::recognize(const GreyImage& image, std::stop_token stop)
 {
     std::vector<TextLine> lines;
+    if (stop.stop_requested())
+        return fail(Error::cancellation());
     if (image.width <= 0 || image.height <= 0)
         return lines;
     if (image.stride < image.width || image.pixels.size() < static_cast<size_t>(image.stride) * static_cast<size_t>(image.height))
