@@ -134,13 +134,14 @@ TEST(ObservedLines, NormalisesBoxesToTheLowerLeftOrigin)
 TEST(InColumnOrder, ReadsTheLeftColumnThenTheRightBetweenFullWidthLines)
 {
     std::vector<Line> lines { box("Heading", 0.3, 0.95, 0.4, 0.03) };
-    for (const Line& line : twoColumnPage(6))
+    for (const Line& line : twoColumnPage(7))
         lines.push_back(line);
-    // A left line that reaches past the first qualifying split (0.30) must not end the column.
+    // L1 reaches past the first qualifying split, 0.45, but not into the right column at 0.55.
     lines[3].width = 0.43;
     lines.push_back(box("Footer", 0.3, 0.05, 0.4, 0.02));
+    EXPECT_EQ(columnSplits(lines).front(), 0.45);
     std::string text = orderedText(inColumnOrder(lines));
-    EXPECT_EQ(text, "Heading\nL0\nL1\nL2\nL3\nL4\nL5\nR0\nR1\nR2\nR3\nR4\nR5\nFooter");
+    EXPECT_EQ(text, "Heading\nL0\nL1\nL2\nL3\nL4\nL5\nL6\nR0\nR1\nR2\nR3\nR4\nR5\nR6\nFooter");
 
     std::vector<Line> oneColumn { box("b", 0.1, 0.5, 0.2, 0.02), box("a", 0.1, 0.6, 0.2, 0.02) };
     EXPECT_EQ(inColumnOrder(oneColumn), oneColumn);
