@@ -57,11 +57,13 @@ OcrPool::OcrPool(unsigned threadCount, OcrTicket::Recognize recognize)
 
 OcrPool::~OcrPool()
 {
-    std::deque<std::shared_ptr<OcrTicket>> abandoned;
+    std::vector<std::shared_ptr<OcrTicket>> abandoned;
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
-        abandoned.swap(m_queue);
+        abandoned.assign(m_queue.begin(), m_queue.end());
+        abandoned.insert(abandoned.end(), m_running.begin(), m_running.end());
+        m_queue.clear();
     }
     for (auto& ticket : abandoned)
         ticket->cancel();
@@ -95,11 +97,12 @@ void OcrPool::work()
             return;
         std::shared_ptr<OcrTicket> ticket = std::move(m_queue.front());
         m_queue.pop_front();
+        m_running.push_back(ticket);
         lock.unlock();
         // A ticket taken back or cancelled meanwhile is passed over here.
         ticket->runIfWaiting();
-        ticket.reset();
         lock.lock();
+        std::erase(m_running, ticket);
     }
 }
 

@@ -59,7 +59,7 @@ public:
     // One thread per core by default: recognition is bound by the processor, one core per page.
     explicit OcrPool(unsigned threadCount = std::max(1u, std::thread::hardware_concurrency()),
         OcrTicket::Recognize recognize = nullptr);
-    ~OcrPool();   // cancels what is queued, lets running jobs finish, then joins
+    ~OcrPool();   // cancels what is queued or running, then joins
     OcrPool(const OcrPool&) = delete;
     OcrPool& operator=(const OcrPool&) = delete;
 
@@ -76,6 +76,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::shared_ptr<OcrTicket>> m_queue;
+    std::vector<std::shared_ptr<OcrTicket>> m_running;
     bool m_stopping = false;
     std::vector<std::jthread> m_threads;
 };

@@ -127,6 +127,31 @@ TEST(OcrPool, CancelledWhileRunningAJobIsAskedToStopAndItsResultDiscarded)
     EXPECT_EQ(next->take().valueOr(""), "next");
 }
 
+TEST(OcrPool, EndingThePoolStopsRunningJobsAndCancelsQueuedOnes)
+{
+    std::latch started { 1 };
+    std::atomic<bool> sawStop { false };
+    std::atomic<int> runs { 0 };
+    std::shared_ptr<OcrTicket> running, queued;
+    {
+        OcrPool pool(1, [&](const GreyImage&, std::stop_token stop) -> nearkit::Result<std::string> {
+            ++runs;
+            started.count_down();
+            while (!stop.stop_requested())
+                std::this_thread::yield();
+            sawStop = true;
+            return std::string("too late");
+        });
+        running = pool.submit(job(1));
+        queued = pool.submit(job(2));
+        started.wait();
+    }
+    EXPECT_TRUE(sawStop.load());
+    EXPECT_EQ(runs.load(), 1);
+    EXPECT_FALSE(running->take());
+    EXPECT_FALSE(queued->take());
+}
+
 TEST(OcrPool, ConcurrentTakesOfARunningJobAllGetItsResult)
 {
     Gate gate;
