@@ -166,8 +166,10 @@ private:
         if (c == '\'') {
             int high = m_position < m_input.size() ? hexValue(m_input[m_position]) : -1;
             int low = m_position + 1 < m_input.size() ? hexValue(m_input[m_position + 1]) : -1;
-            if (high < 0 || low < 0)
+            if (high < 0 || low < 0) {   // a broken escape is dropped, digits and all
+                m_position += high < 0 ? 0 : 1;
                 return;
+            }
             m_position += 2;
             byte(static_cast<unsigned char>(high * 16 + low));
             return;
@@ -200,6 +202,15 @@ private:
             return;
         if (name == "fonttbl") {
             m_state.destination = Destination::FontTable;
+            return;
+        }
+        if (name == "NeXTGraphic") {
+            // An attachment of an RTFD package: its group names the file, and the group around it
+            // holds the one character that stands for the picture. Neither is text.
+            flushBytes();
+            m_state.destination = Destination::Skipped;
+            if (!m_groups.empty())
+                m_groups.back().destination = Destination::Skipped;
             return;
         }
         if (isSkippedDestination(name)) {

@@ -54,7 +54,7 @@ std::optional<DecodedText> decodeText(std::string bytes)
     return decodeStrictly(view, icu::StrictEncoding::Windows1252, "windows-1252");
 }
 
-bool looksLikeText(std::string_view firstBytes)
+bool looksLikeTextBytes(std::string_view firstBytes)
 {
     if (firstBytes.empty() || firstBytes.find('\0') != std::string_view::npos)
         return false;
@@ -68,7 +68,7 @@ bool looksLikeText(std::string_view firstBytes)
 bool looksLikeText(const std::string& path)
 {
     auto start = readFileStart(path, kSniffLength);
-    return start && looksLikeText(*start);
+    return start && looksLikeTextBytes(*start);
 }
 
 std::string textMethod(std::string_view encoding)

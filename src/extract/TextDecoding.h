@@ -23,7 +23,7 @@ std::optional<DecodedText> decodeText(std::string bytes);
 
 // Whether the first bytes of a file look like UTF-8 text: not empty, no zero byte, and valid
 // UTF-8 once up to three bytes are dropped from the end (a character cut by the sample's end).
-bool looksLikeText(std::string_view firstBytes);
+bool looksLikeTextBytes(std::string_view firstBytes);
 // The same for the first 4096 bytes of the file at `path`; false when it cannot be read.
 bool looksLikeText(const std::string& path);
 

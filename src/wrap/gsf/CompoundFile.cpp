@@ -103,7 +103,8 @@ Status<> writeCompoundFile(const std::string& path, const std::map<std::string, 
             || !gsf_output_close(child.get()))
             return fail(Error { path + ": cannot write " + name });
     }
-    if (!gsf_output_close(GSF_OUTPUT(file.get())) || !gsf_output_close(sink.get()))
+    // Closing the compound file writes its directory and closes the file under it.
+    if (!gsf_output_close(GSF_OUTPUT(file.get())))
         return fail(Error { path + ": cannot finish OLE2" });
     return Ok {};
 }
