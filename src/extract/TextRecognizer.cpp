@@ -1,18 +1,23 @@
 #include "extract/TextRecognizer.h"
 
+#include "extract/RecognizedLines.h"
 #include "wrap/tesseract/Engine.h"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace nearkit::TextExtractor {
 
 namespace {
 
 // Chosen by measuring the candidates on single-column, two-column, table and label/value
-// pages (bench/ocr-page-segmentation): see the comment there for the figures.
-constexpr auto kPageSegmentation = tesseract::PageSegmentation::Automatic;
+// pages (bench/OcrPageSegmentation.cpp): the automatic mode is the only one that keeps columns
+// apart, but it drops whole table rows and headings it takes for pictures; a single column of
+// lines keeps every word, and splitting its lines at wide gaps (observedLines) recovers
+// cells, values and columns.
+constexpr auto kPageSegmentation = tesseract::PageSegmentation::SingleColumn;
 
 constexpr double kWideLineWidth = 0.25;
 constexpr size_t kMinimumWideLines = 12;
@@ -44,24 +49,7 @@ nearkit::Result<std::string> recognizeText(const GreyImage& image, std::stop_tok
     auto found = (*engine)->recognize(image, stop);
     if (!found)
         return fail(std::move(found).error());
-    std::vector<Line> lines;
-    lines.reserve(found->size());
-    for (auto& line : *found)
-        lines.push_back(normalisedLine(std::move(line.text), line.left, line.top, line.right, line.bottom, image.width, image.height));
-    return orderedText(lines);
-}
-
-Line normalisedLine(std::string text, int left, int top, int right, int bottom, int imageWidth, int imageHeight)
-{
-    double width = imageWidth;
-    double height = imageHeight;
-    return Line {
-        std::move(text),
-        left / width,
-        (height - bottom) / height,
-        (right - left) / width,
-        (bottom - top) / height,
-    };
+    return orderedText(inColumnOrder(observedLines(*found, image.width, image.height)));
 }
 
 std::string orderedText(std::span<const Line> lines)
@@ -107,22 +95,28 @@ std::string orderedText(std::span<const Line> lines)
 
 bool isTwoColumn(std::span<const Line> lines)
 {
+    return !columnSplits(lines).empty();
+}
+
+std::vector<double> columnSplits(std::span<const Line> lines)
+{
+    std::vector<double> splits;
     std::vector<const Line*> wide;
     for (const Line& line : lines) {
         if (line.width > kWideLineWidth)
             wide.push_back(&line);
     }
     if (wide.size() < kMinimumWideLines)
-        return false;
+        return splits;
     // One rounding per position, not repeated addition, so that 0.70 itself is reached.
     for (int k = 0; k <= 8; ++k) {
         double split = std::fma(k, 0.05, 0.30);
         size_t left = std::count_if(wide.begin(), wide.end(), [&](const Line* line) { return line->maxX() <= split; });
         size_t right = std::count_if(wide.begin(), wide.end(), [&](const Line* line) { return line->minX() >= split; });
         if (left >= kLinesPerSide && right >= kLinesPerSide)
-            return true;
+            splits.push_back(split);
     }
-    return false;
+    return splits;
 }
 
 std::string joinRow(std::span<const Line> row)

@@ -33,10 +33,6 @@ struct Line {
 // image holds no text. A stop request ends it early with Error::cancellation().
 nearkit::Result<std::string> recognizeText(const GreyImage& image, std::stop_token stop = {});
 
-// A line box in pixels (origin top left, right and bottom exclusive) of an image of the given
-// size, in the normalised lower-left coordinates of `Line`.
-Line normalisedLine(std::string text, int left, int top, int right, int bottom, int imageWidth, int imageHeight);
-
 // Puts lines given in the recognizer's order into reading order: rows top to bottom, each row
 // joined by joinRow; a two-column page keeps the recognizer's order, one line per line.
 std::string orderedText(std::span<const Line> lines);
@@ -44,6 +40,8 @@ std::string orderedText(std::span<const Line> lines);
 // Whether at least 6 wide lines lie wholly on each side of one of the split positions 0.30,
 // 0.35, …, 0.70, among at least 12 wide lines.
 bool isTwoColumn(std::span<const Line> lines);
+// The split positions that qualify there, ascending; none for a page of one column.
+std::vector<double> columnSplits(std::span<const Line> lines);
 
 // The lines of one row, left to right: a tab where the gap exceeds the previous line's height,
 // else a space.

@@ -29,9 +29,15 @@ bool stopRequested(void* stop, int)
     return static_cast<std::stop_token*>(stop)->stop_requested();
 }
 
-struct DeleteText {
-    void operator()(char* text) const { delete[] text; }
-};
+// Takes ownership of a text the recognizer allocated.
+std::string trimmedText(char* owned)
+{
+    if (!owned)
+        return {};
+    std::string repaired = repairedUtf8(owned);
+    delete[] owned;
+    return std::string(trimmed(repaired, Blank::SpacesAndNewlines));
+}
 
 }
 
@@ -88,22 +94,32 @@ Result<std::vector<TextLine>> Engine::recognize(const GreyImage& image, std::sto
             return fail(kRecognitionFailed);
         }
 
-        std::unique_ptr<::tesseract::ResultIterator> line(m_api->GetIterator());
-        constexpr auto level = ::tesseract::RIL_TEXTLINE;
-        if (line && !line->Empty(level)) {
+        std::unique_ptr<::tesseract::ResultIterator> word(m_api->GetIterator());
+        size_t cursor = 0;   // in the current line's text, just past the last word found there
+        if (word && !word->Empty(::tesseract::RIL_WORD)) {
             do {
-                std::unique_ptr<char[], DeleteText> text(line->GetUTF8Text(level));
-                if (!text)
+                if (word->IsAtBeginningOf(::tesseract::RIL_TEXTLINE) || lines.empty()) {
+                    TextLine& line = lines.emplace_back();
+                    line.text = trimmedText(word->GetUTF8Text(::tesseract::RIL_TEXTLINE));
+                    word->BoundingBox(::tesseract::RIL_TEXTLINE, &line.box.left, &line.box.top, &line.box.right, &line.box.bottom);
+                    cursor = 0;
+                }
+                Word found { trimmedText(word->GetUTF8Text(::tesseract::RIL_WORD)), {}, true };
+                if (found.text.empty())
                     continue;
-                std::string repaired = repairedUtf8(text.get());
-                std::string_view trimmedText = trimmed(repaired, Blank::SpacesAndNewlines);
-                if (trimmedText.empty())
-                    continue;
-                TextLine found { std::string(trimmedText) };
-                line->BoundingBox(level, &found.left, &found.top, &found.right, &found.bottom);
-                lines.push_back(std::move(found));
-            } while (line->Next(level));
+                word->BoundingBox(::tesseract::RIL_WORD, &found.box.left, &found.box.top, &found.box.right, &found.box.bottom);
+                // The recognizer keeps the spaces it saw only in the line's text: find the word
+                // there to learn whether one precedes it.
+                const std::string& lineText = lines.back().text;
+                size_t at = lineText.find(found.text, cursor);
+                if (at != std::string::npos) {
+                    found.spaceBefore = at > cursor;
+                    cursor = at + found.text.size();
+                }
+                lines.back().words.push_back(std::move(found));
+            } while (word->Next(::tesseract::RIL_WORD));
         }
+        std::erase_if(lines, [](const TextLine& line) { return line.words.empty(); });
         m_api->Clear();
         return lines;
     } catch (const std::exception&) {

@@ -14,14 +14,29 @@ class TessBaseAPI;
 
 namespace nearkit::tesseract {
 
-// One recognised text line with its box in pixels: origin at the top left of the image,
-// right and bottom exclusive.
-struct TextLine {
-    std::string text;   // without the line feed the recognizer ends lines with
+// A box in pixels: origin at the top left of the image, right and bottom exclusive.
+struct PixelBox {
     int left = 0;
     int top = 0;
     int right = 0;
     int bottom = 0;
+
+    friend bool operator==(const PixelBox&, const PixelBox&) = default;
+};
+
+struct Word {
+    std::string text;
+    PixelBox box;
+    bool spaceBefore = false;   // Korean text is cut into words also where no space is written
+};
+
+// One text line as the recognizer found it: its text (runs of spaces where words lie far
+// apart), its box and its words, left to right. Words far apart (table cells, label and value,
+// even two columns) may come as one line.
+struct TextLine {
+    std::string text;
+    PixelBox box;
+    std::vector<Word> words;
 };
 
 // How the recognizer cuts a page into blocks and lines before reading them (the recognizer's own
@@ -43,8 +58,8 @@ public:
     Engine& operator=(Engine&& other) noexcept;
     ~Engine();
 
-    // The text lines of the image in the recognizer's own order; lines without text are left
-    // out. A stop request ends the recognition early with Error::cancellation().
+    // The text lines of the image in the recognizer's own order; words and lines without text
+    // are left out. A stop request ends the recognition early with Error::cancellation().
     Result<std::vector<TextLine>> recognize(const GreyImage& image, std::stop_token stop = {});
 
     // How many engines this process has made: loading is costly, so callers keep and reuse them.
