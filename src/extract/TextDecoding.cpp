@@ -71,11 +71,4 @@ bool looksLikeText(const std::string& path)
     return start && looksLikeTextBytes(*start);
 }
 
-std::string textMethod(std::string_view encoding)
-{
-    if (encoding == "utf-8")
-        return "text";
-    return "text (" + std::string(encoding) + ")";
-}
-
 }

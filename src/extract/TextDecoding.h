@@ -27,7 +27,4 @@ bool looksLikeTextBytes(std::string_view firstBytes);
 // The same for the first 4096 bytes of the file at `path`; false when it cannot be read.
 bool looksLikeText(const std::string& path);
 
-// "text" for UTF-8, otherwise "text (" + encoding + ")".
-std::string textMethod(std::string_view encoding);
-
 }

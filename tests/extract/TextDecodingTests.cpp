@@ -54,13 +54,12 @@ TEST(DecodeText, ReadsTheEncodingFixtures)
         const char* file;
         const char* text;
         const char* encoding;
-        const char* method;
     };
     const FixtureCase cases[] = {
-        { "korean-cp949.txt", "분기 보고서: 똠방각하\r\n매출은 12% 늘었습니다.\n", "cp949", "text (cp949)" },
-        { "western-1252.txt", "Café — naïve “quoted” €5\n", "windows-1252", "text (windows-1252)" },
-        { "utf16-le-bom.txt", "Hello, 세계 😀\n", "utf-16", "text (utf-16)" },
-        { "utf16-be-bom.txt", "Hello, 세계 😀\n", "utf-16", "text (utf-16)" },
+        { "korean-cp949.txt", "분기 보고서: 똠방각하\r\n매출은 12% 늘었습니다.\n", "cp949" },
+        { "western-1252.txt", "Café — naïve “quoted” €5\n", "windows-1252" },
+        { "utf16-le-bom.txt", "Hello, 세계 😀\n", "utf-16" },
+        { "utf16-be-bom.txt", "Hello, 세계 😀\n", "utf-16" },
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.file);
@@ -68,9 +67,7 @@ TEST(DecodeText, ReadsTheEncodingFixtures)
         ASSERT_TRUE(decoded);
         EXPECT_EQ(decoded->text, test.text);
         EXPECT_EQ(decoded->encoding, test.encoding);
-        EXPECT_EQ(textMethod(decoded->encoding), test.method);
     }
-    EXPECT_EQ(textMethod("utf-8"), "text");
 }
 
 TEST(LooksLikeText, ForgivesOnlyACharacterCutAtTheEnd)

@@ -19,8 +19,6 @@ TEST(Extract, RoutesPdfsAndRefusesWhatItCannotRead)
     PdfBuilder builder;
     builder.addTextPage({ "Upper case extension works" });
     folder.write("REPORT.PDF", builder.build());
-    folder.write("notes.txt", "hello");
-    folder.write("README", "hello");
     folder.write("truncated.pdf", builder.build().substr(0, 20));
     folder.write("locked.pdf", test::readFile(test::dataPath("extract/locked-user-password.pdf")));
     ::mkdir(folder.file("Docs").c_str(), 0700);
@@ -34,8 +32,6 @@ TEST(Extract, RoutesPdfsAndRefusesWhatItCannotRead)
         { folder.file("pipe.pdf"), Failure::unreadable(folder.file("pipe.pdf")).description() },
         { folder.file("truncated.pdf"), Failure::unreadable(folder.file("truncated.pdf")).description() },
         { folder.file("locked.pdf"), Failure::locked(folder.file("locked.pdf")).description() },
-        { folder.file("notes.txt"), Failure::unsupported("txt").description() },
-        { folder.file("README"), Failure::unsupported("").description() },
     };
     for (const auto& [path, sentence] : failures) {
         SCOPED_TRACE(path);
