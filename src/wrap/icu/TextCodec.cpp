@@ -49,6 +49,8 @@ const char* converterName(int codePage)
 bool isPrivateUse(char32_t c) { return c >= 0xE000 && c <= 0xF8FF; }
 
 // Appends UTF-16 code units as UTF-8, carrying a high surrogate that ends one chunk into the next.
+// Each chunk is encoded into a local buffer and appended at once: a byte at a time was the
+// slowest part of decoding a large file.
 class Utf16ToUtf8 {
 public:
     explicit Utf16ToUtf8(std::string& out) : m_out(out) { }
@@ -57,6 +59,8 @@ public:
     template<typename Accept>
     bool append(const UChar* units, const UChar* end, Accept&& accept)
     {
+        char buffer[4096 * 3 + 8];
+        size_t used = 0;
         for (; units != end; ++units) {
             char32_t c = *units;
             if (m_high) {
@@ -65,7 +69,7 @@ public:
                     m_high = 0;
                 } else {
                     m_high = 0;
-                    appendUtf8(m_out, 0xFFFD);
+                    used += encode(0xFFFD, buffer + used);
                 }
             } else if (c >= 0xD800 && c <= 0xDBFF) {
                 m_high = c;
@@ -75,11 +79,13 @@ public:
                 c = 0xFFFD;   // only a forgiving converter lets a lone surrogate through
             if (!accept(c))
                 return false;
-            if (c < 0x80)
-                m_out += static_cast<char>(c);
-            else
-                appendUtf8(m_out, c);
+            used += encode(c, buffer + used);
+            if (used > sizeof buffer - 8) {
+                m_out.append(buffer, used);
+                used = 0;
+            }
         }
+        m_out.append(buffer, used);
         return true;
     }
 
@@ -91,6 +97,30 @@ public:
     }
 
 private:
+    static size_t encode(char32_t c, char* out)
+    {
+        if (c < 0x80) {
+            out[0] = static_cast<char>(c);
+            return 1;
+        }
+        if (c < 0x800) {
+            out[0] = static_cast<char>(0xC0 | (c >> 6));
+            out[1] = static_cast<char>(0x80 | (c & 0x3F));
+            return 2;
+        }
+        if (c < 0x10000) {
+            out[0] = static_cast<char>(0xE0 | (c >> 12));
+            out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out[2] = static_cast<char>(0x80 | (c & 0x3F));
+            return 3;
+        }
+        out[0] = static_cast<char>(0xF0 | (c >> 18));
+        out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[3] = static_cast<char>(0x80 | (c & 0x3F));
+        return 4;
+    }
+
     std::string& m_out;
     char32_t m_high = 0;
 };
