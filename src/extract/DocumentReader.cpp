@@ -8,8 +8,26 @@
 #include "extract/RtfReader.h"
 #include "wrap/heif/HeifDecoder.h"
 #include "wrap/leptonica/ImageDecoder.h"
+#include "wrap/zip/ZipArchive.h"
 
 namespace nearkit {
+
+namespace {
+
+// The text of one XML part of a zip-packaged document. A truncated file has no central
+// directory and an encrypted .docx is no zip at all, so both fail on opening.
+Result<std::string> zipPartText(std::string fileBytes, std::string_view part, Result<std::string> (*bodyText)(std::string))
+{
+    auto archive = zip::ZipArchive::open(std::move(fileBytes));
+    if (!archive)
+        return fail(std::move(archive).error());
+    auto xml = archive->read(part, kMaxMemberBytes);
+    if (!xml)
+        return fail(std::move(xml).error());
+    return bodyText(std::move(*xml));
+}
+
+}
 
 Result<std::string> readDocument(const std::string& path, std::string_view extension)
 {
@@ -19,9 +37,9 @@ Result<std::string> readDocument(const std::string& path, std::string_view exten
     if (!bytes)
         return fail(std::move(bytes).error());
     if (extension == "docx")
-        return readDocx(std::move(*bytes));
+        return zipPartText(std::move(*bytes), "word/document.xml", docxBodyText);
     if (extension == "odt")
-        return readOdt(std::move(*bytes));
+        return zipPartText(std::move(*bytes), "content.xml", odtBodyText);
     if (extension == "doc")
         return readDoc(std::move(*bytes));
     if (extension == "rtf" || extension == "rtfd")

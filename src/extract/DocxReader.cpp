@@ -1,10 +1,9 @@
 #include "extract/DocxReader.h"
 
-#include "extract/DocumentLimits.h"
 #include "extract/PlainText.h"
 #include "wrap/pugixml/XmlWalker.h"
-#include "wrap/zip/ZipArchive.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace nearkit {
@@ -20,11 +19,7 @@ bool isSkipped(std::string_view name)
         "w:pPr", "w:rPr", "w:tblPr", "w:tblGrid", "w:trPr", "w:tcPr", "w:sectPr", "w:del", "w:moveFrom",
         "w:instrText", "w:delText", "w:delInstrText", "mc:Fallback",
     };
-    for (std::string_view skipped : kSkipped) {
-        if (name == skipped)
-            return true;
-    }
-    return false;
+    return std::find(std::begin(kSkipped), std::end(kSkipped), name) != std::end(kSkipped);
 }
 
 class DocxVisitor : public xml::Visitor {
@@ -82,17 +77,6 @@ Result<std::string> docxBodyText(std::string documentXml)
     if (!walked)
         return fail(std::move(walked).error());
     return visitor.take();
-}
-
-Result<std::string> readDocx(std::string fileBytes)
-{
-    auto archive = zip::ZipArchive::open(std::move(fileBytes));
-    if (!archive)
-        return fail(std::move(archive).error());
-    auto xml = archive->read("word/document.xml", kMaxMemberBytes);
-    if (!xml)
-        return fail(std::move(xml).error());
-    return docxBodyText(std::move(*xml));
 }
 
 }

@@ -1,10 +1,8 @@
 #include "extract/OdtReader.h"
 
 #include "base/Text.h"
-#include "extract/DocumentLimits.h"
 #include "extract/PlainText.h"
 #include "wrap/pugixml/XmlWalker.h"
-#include "wrap/zip/ZipArchive.h"
 
 #include <algorithm>
 #include <string_view>
@@ -21,11 +19,7 @@ bool isSkipped(std::string_view name)
         "text:note", "office:annotation", "text:tracked-changes", "text:sequence-decls",
         "text:variable-decls", "text:user-field-decls", "office:forms", "svg:title", "svg:desc",
     };
-    for (std::string_view skipped : kSkipped) {
-        if (name == skipped)
-            return true;
-    }
-    return false;
+    return std::find(std::begin(kSkipped), std::end(kSkipped), name) != std::end(kSkipped);
 }
 
 bool isCell(std::string_view name)
@@ -116,17 +110,6 @@ Result<std::string> odtBodyText(std::string contentXml)
     if (!walked)
         return fail(std::move(walked).error());
     return visitor.take();
-}
-
-Result<std::string> readOdt(std::string fileBytes)
-{
-    auto archive = zip::ZipArchive::open(std::move(fileBytes));
-    if (!archive)
-        return fail(std::move(archive).error());
-    auto xml = archive->read("content.xml", kMaxMemberBytes);
-    if (!xml)
-        return fail(std::move(xml).error());
-    return odtBodyText(std::move(*xml));
 }
 
 }

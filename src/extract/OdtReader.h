@@ -6,12 +6,9 @@
 
 namespace nearkit {
 
-// The body text of an OpenDocument text file (`content.xml`): paragraphs and headings, spaces,
-// tabs, line breaks, lists and tables; notes and comments are left out. Fails like readDocx;
-// an encrypted .odt fails because its content is not XML.
-Result<std::string> readOdt(std::string fileBytes);
-
-// The text of a `content.xml` part; consumes the buffer.
+// The body text of an OpenDocument text file from its `content.xml` part: paragraphs and headings,
+// spaces, tabs, line breaks, lists and tables; notes and comments are left out. Consumes the
+// buffer; fails when the XML is not well-formed (an encrypted part is not XML) or has no body.
 Result<std::string> odtBodyText(std::string contentXml);
 
 }
