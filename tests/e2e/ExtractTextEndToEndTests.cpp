@@ -1,68 +1,16 @@
-#include "base/Json.h"
+#include "McpSession.h"
 
-#include "support/ChildProcess.h"
-#include "support/TempFolder.h"
-
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace nearkit {
+namespace nearkit::test {
 namespace {
 
 using namespace std::string_literals;
 
-// The server as an AI app starts it, with a home of its own.
-class Server {
-public:
-    explicit Server(const test::TempFolder& home)
-        : m_process({ test::nearkitExecutable(), "--mcp" },
-              { { "HOME", home.path() }, { "XDG_CONFIG_HOME", home.path() + "/.config" },
-                  { "XDG_CACHE_HOME", home.path() + "/.cache" }, { "OMP_THREAD_LIMIT", "1" } })
-    {
-        send(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"e2e","version":"1"}}})");
-        m_process.readLine();
-        send(R"({"jsonrpc":"2.0","method":"notifications/initialized"})");
-    }
-
-    void send(const std::string& line) { m_process.write(line + "\n"); }
-
-    void callExtract(int id, const std::string& path, const std::string& pages = "")
-    {
-        Json arguments = { { "path", path } };
-        if (!pages.empty())
-            arguments["pages"] = pages;
-        Json request = { { "jsonrpc", "2.0" }, { "id", id }, { "method", "tools/call" },
-            { "params", { { "name", "local_extract_text" }, { "arguments", arguments } } } };
-        send(request.dump(-1, ' ', false, Json::error_handler_t::replace));
-    }
-
-    Json answer()
-    {
-        auto line = m_process.readLine(std::chrono::seconds(60));
-        if (!line)
-            return Json();
-        return parseJson(*line).value_or(Json());
-    }
-
-private:
-    test::ChildProcess m_process;
-};
-
-struct Answer {
-    std::string text;
-    bool isError = false;
-};
-
-Answer toolAnswer(const Json& message)
-{
-    const Json& result = message.at("result");
-    return { result.at("content").at(0).at("text").get<std::string>(), result.value("isError", false) };
-}
-
 TEST(ExtractTextEndToEnd, AnswersForEveryKindOfFile)
 {
-    test::TempFolder home;
-    auto fixture = [](const char* name) { return test::readFile(test::dataPath(std::string("extract/") + name)); };
+    TempFolder home;
+    auto fixture = [](const char* name) { return readFile(dataPath(std::string("extract/") + name)); };
     home.write("Notes/plan.md", "# Plan\nship it\n");
     home.write("Notes/korean.txt", fixture("korean-cp949.txt"));
     home.write("Notes/wide.txt", fixture("utf16-le-bom.txt"));
@@ -101,24 +49,19 @@ TEST(ExtractTextEndToEnd, AnswersForEveryKindOfFile)
         { "~/Notes", "This is a folder, not a file: ~/Notes. Use local_search_files with folder to find files in it.", "", true },
     };
     Server server(home);
-    int id = 1;
     for (const auto& test : cases) {
         SCOPED_TRACE(test.path);
-        server.callExtract(id, test.path, "not, a page list");
-        Json message = server.answer();
-        ASSERT_TRUE(message.is_object());
-        EXPECT_EQ(message.value("id", -1), id);
-        ++id;
-        Answer answer = toolAnswer(message);
-        EXPECT_EQ(answer.isError, test.isError);
-        EXPECT_EQ(answer.text.substr(0, std::string_view(test.header).size()), test.header) << answer.text;
-        EXPECT_NE(answer.text.find(test.contains), std::string::npos) << answer.text;
+        // The pages text is ignored for every file that is not a PDF, even when it is malformed.
+        auto [text, isError] = server.tool("local_extract_text", { { "path", test.path }, { "pages", "not, a page list" } });
+        EXPECT_EQ(isError, test.isError);
+        EXPECT_TRUE(text.starts_with(test.header)) << text;
+        EXPECT_NE(text.find(test.contains), std::string::npos) << text;
     }
 }
 
 TEST(ExtractTextEndToEnd, StaysResponsiveWhileALargeTextFileIsRead)
 {
-    test::TempFolder home;
+    TempFolder home;
     std::string line = "한국어 문장과 English words on one line of a long log.\n";
     std::string big;
     big.reserve(64 << 20);
@@ -129,15 +72,14 @@ TEST(ExtractTextEndToEnd, StaysResponsiveWhileALargeTextFileIsRead)
     big.shrink_to_fit();
 
     Server server(home);
-    server.callExtract(1, home.path() + "/big.log");
-    server.send(R"({"jsonrpc":"2.0","id":2,"method":"ping"})");
-    Json first = server.answer();
+    ASSERT_TRUE(server.process().write(Server::toolRequest("local_extract_text", { { "path", home.file("big.log") } }, 1) + "\n"));
+    Json first = server.call(R"({"jsonrpc":"2.0","id":2,"method":"ping"})");
     Json second = server.answer();
     EXPECT_EQ(first.value("id", -1), 2) << "ping waited for the extraction";
     ASSERT_EQ(second.value("id", -1), 1);
-    Answer answer = toolAnswer(second);
-    EXPECT_FALSE(answer.isError);
-    EXPECT_EQ(answer.text.rfind("[text, pages 1 of 1, ", 0), 0u) << answer.text.substr(0, 200);
+    auto [text, isError] = Server::toolResult(second);
+    EXPECT_FALSE(isError);
+    EXPECT_TRUE(text.starts_with("[text, pages 1 of 1, ")) << text.substr(0, 200);
 }
 
 }

@@ -1,45 +1,10 @@
-#include "base/Json.h"
+#include "McpSession.h"
 #include "extract/PdfBuilder.h"
-#include "support/ChildProcess.h"
-#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 namespace nearkit::test {
 namespace {
-
-// A server with its own home folder, driven through its standard input and output.
-class Server {
-public:
-    explicit Server(const TempFolder& home)
-        : m_process({ nearkitExecutable(), "--mcp" },
-              { { "HOME", home.path() }, { "XDG_CONFIG_HOME", home.file(".config") }, { "XDG_CACHE_HOME", home.file(".cache") } })
-    {
-        call(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-06-18","clientInfo":{"name":"e2e"}}})");
-    }
-
-    Json call(const std::string& line, std::chrono::milliseconds timeout = 60s)
-    {
-        EXPECT_TRUE(m_process.write(line + "\n"));
-        auto answer = m_process.readLine(timeout);
-        EXPECT_TRUE(answer);
-        return parseJson(answer.value_or("{}")).value_or(Json());
-    }
-
-    // The text and error flag of a tool call's result.
-    std::pair<std::string, bool> tool(const std::string& name, const Json& arguments, int id = 1)
-    {
-        Json request = { { "jsonrpc", "2.0" }, { "id", id }, { "method", "tools/call" }, { "params", { { "name", name }, { "arguments", arguments } } } };
-        Json answer = call(compactJson(request));
-        const Json& result = answer["result"];
-        return { result["content"][0]["text"].get<std::string>(), result["isError"].get<bool>() };
-    }
-
-    ChildProcess& process() { return m_process; }
-
-private:
-    ChildProcess m_process;
-};
 
 TEST(PdfTools, ExtractTextAnswersWithHeaderAndText)
 {
