@@ -28,7 +28,10 @@ function(nearkit_add_test name)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${ARG_ENVIRONMENT}")
+    # As the server does for itself: OpenMP in the OCR library must not start a team of threads
+    # per page when tests recognise pages in parallel.
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+        ENVIRONMENT "OMP_THREAD_LIMIT=1;${ARG_ENVIRONMENT}")
 endfunction()
 
 # The fuzz build instruments every library for coverage; the targets under fuzz/ add the driver.
