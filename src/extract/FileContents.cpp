@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,6 +81,7 @@ Result<std::string> readRegularFile(const std::string& path, size_t limit)
 
     // One byte more than the size shows whether the file grew while we read it.
     std::string bytes;
+    reserveLargeBuffer(bytes, expected + 1);
     bytes.resize(expected + 1);
     ssize_t got = readInto(fd.get(), bytes.data(), bytes.size());
     if (got < 0)
@@ -99,6 +101,18 @@ Result<std::string> readRegularFile(const std::string& path, size_t limit)
         }
     }
     return bytes;
+}
+
+void reserveLargeBuffer(std::string& buffer, size_t bytes)
+{
+    constexpr size_t kHugePage = size_t(2) << 20;
+    buffer.reserve(buffer.size() + bytes);
+    if (buffer.capacity() < 4 * kHugePage)
+        return;
+    auto start = (reinterpret_cast<uintptr_t>(buffer.data()) + kHugePage - 1) & ~(kHugePage - 1);
+    auto end = (reinterpret_cast<uintptr_t>(buffer.data()) + buffer.capacity()) & ~(kHugePage - 1);
+    if (end > start)
+        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);   // only advice: failure is harmless
 }
 
 Result<std::string> readFileStart(const std::string& path, size_t count)

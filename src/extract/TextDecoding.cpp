@@ -23,7 +23,7 @@ std::optional<DecodedText> decodeStrictly(std::string_view bytes, icu::StrictEnc
     DecodedText decoded { {}, name };
     // Neither code page needs more than three UTF-8 bytes for one byte, and Korean text needs
     // three for two; reserving for the common case keeps a long file from being copied as it grows.
-    decoded.text.reserve(bytes.size() + bytes.size() / 2);
+    reserveLargeBuffer(decoded.text, bytes.size() + bytes.size() / 2);
     if (!icu::decodeStrictly(bytes, encoding, decoded.text))
         return std::nullopt;
     return decoded;
