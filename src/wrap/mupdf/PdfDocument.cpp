@@ -19,7 +19,7 @@ extern "C" {
 
 namespace nearkit::mupdf {
 
-struct PdfDocument::State {
+struct PdfPage::State {
     fz_context* context = nullptr;
     pdf_document* document = nullptr;
     FILE* file = nullptr;   // owned; MuPDF reads it without closing it
@@ -71,7 +71,7 @@ fz_context* newContext()
 
 // Opens the stream as a PDF, then settles the lock state and the page count, so that every
 // later question about the document is cheap and cannot fail.
-Status<> openFrom(PdfDocument::State& state, fz_stream* stream, bool& locked, int& pageCount)
+Status<> openFrom(PdfPage::State& state, fz_stream* stream, bool& locked, int& pageCount)
 {
     fz_context* context = state.context;
     int needsPassword = 0, authenticated = 0, count = 0;
@@ -108,35 +108,30 @@ Result<PdfDocument> PdfDocument::open(const std::string& path)
         ::close(descriptor);
         return fail(Error { std::strerror(errno) });
     }
-
     auto state = std::make_unique<State>();
     state->file = file;
-    state->context = newContext();
-    if (!state->context)
-        return fail(Error { "Out of memory." });
-    fz_stream* stream = nullptr;
-    auto streamOpened = attempt(state->context, [&] { stream = fz_open_file_ptr_no_close(state->context, file); });
-    if (!streamOpened)
-        return fail(std::move(streamOpened).error());
-
-    PdfDocument document(std::move(state));
-    auto opened = openFrom(*document.m_state, stream, document.m_locked, document.m_pageCount);
-    if (!opened)
-        return fail(std::move(opened).error());
-    return document;
+    return fromSource(std::move(state));
 }
 
 Result<PdfDocument> PdfDocument::openBytes(std::string_view bytes)
 {
     auto state = std::make_unique<State>();
     state->bytes.assign(bytes);
+    return fromSource(std::move(state));
+}
+
+Result<PdfDocument> PdfDocument::fromSource(std::unique_ptr<State> state)
+{
     state->context = newContext();
     if (!state->context)
         return fail(Error { "Out of memory." });
+    fz_context* context = state->context;
+    State& source = *state;
     fz_stream* stream = nullptr;
-    const auto* data = reinterpret_cast<const unsigned char*>(state->bytes.data());
-    size_t size = state->bytes.size();
-    auto streamOpened = attempt(state->context, [&] { stream = fz_open_memory(state->context, data, size); });
+    auto streamOpened = attempt(context, [&] {
+        stream = source.file ? fz_open_file_ptr_no_close(context, source.file)
+                             : fz_open_memory(context, reinterpret_cast<const unsigned char*>(source.bytes.data()), source.bytes.size());
+    });
     if (!streamOpened)
         return fail(std::move(streamOpened).error());
 
@@ -161,7 +156,7 @@ Result<PdfPage> PdfDocument::page(int index) const
     auto loaded = attempt(context, [&] { page = fz_load_page(context, m_state->base(), index); });
     if (!loaded)
         return fail(std::move(loaded).error());
-    return PdfPage(*this, page);
+    return PdfPage(*m_state, page);
 }
 
 std::optional<std::string> PdfDocument::metadata(const char* infoKey) const
@@ -235,12 +230,12 @@ PdfPage::PdfPage(PdfPage&& other) noexcept : m_document(other.m_document), m_pag
 PdfPage::~PdfPage()
 {
     if (m_page)
-        fz_drop_page(m_document->m_state->context, static_cast<fz_page*>(m_page));
+        fz_drop_page(m_document->context, static_cast<fz_page*>(m_page));
 }
 
 Result<std::string> PdfPage::text() const
 {
-    fz_context* context = m_document->m_state->context;
+    fz_context* context = m_document->context;
     auto* page = static_cast<fz_page*>(m_page);
     fz_stext_options options {};
     options.flags = FZ_STEXT_PRESERVE_WHITESPACE;
@@ -275,7 +270,7 @@ bool isUsable(const fz_rect& box)
 
 Result<Rect> PdfPage::mediaBox() const
 {
-    fz_context* context = m_document->m_state->context;
+    fz_context* context = m_document->context;
     pdf_page* page = pdf_page_from_fz_page(context, static_cast<fz_page*>(m_page));
     if (!page)
         return fail(Error { "Not a PDF page." });
@@ -305,7 +300,7 @@ Result<GreyImage> PdfPage::render(double scale) const
         scale *= std::sqrt(static_cast<double>(kMaxRenderPixels) / pixels);
     scale = std::min(scale, kMaxRenderSide / std::max(box->width(), box->height()));
 
-    fz_context* context = m_document->m_state->context;
+    fz_context* context = m_document->context;
     auto* page = static_cast<fz_page*>(m_page);
     fz_matrix toPixels = fz_scale(static_cast<float>(scale), static_cast<float>(scale));
     fz_irect bounds = fz_round_rect(fz_transform_rect(fz_make_rect(box->x0, box->y0, box->x1, box->y1), toPixels));
