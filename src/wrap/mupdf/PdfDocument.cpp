@@ -69,6 +69,32 @@ fz_context* newContext()
     return context;
 }
 
+bool pageLoads(fz_context* context, fz_document* document, int index)
+{
+    fz_page* page = nullptr;
+    bool loaded = attempt(context, [&] { page = fz_load_page(context, document, index); }).hasValue();
+    fz_drop_page(context, page);
+    return loaded;
+}
+
+// MuPDF takes the page count from the page tree's /Count, which a broken or hostile file can set
+// to two billion over a single page. When the last claimed page does not load, the count becomes
+// the number of pages that do (found by bisection), so that no reader sizes anything by a lie.
+int existingPageCount(fz_context* context, fz_document* document, int claimed)
+{
+    if (claimed <= 0 || pageLoads(context, document, claimed - 1))
+        return std::max(claimed, 0);
+    int low = 0, high = claimed - 1;   // the first page that fails to load lies in [low, high]
+    while (low < high) {
+        int middle = low + (high - low) / 2;
+        if (pageLoads(context, document, middle))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
 // Opens the stream as a PDF, then settles the lock state and the page count, so that every
 // later question about the document is cheap and cannot fail.
 Status<> openFrom(PdfPage::State& state, fz_stream* stream, bool& locked, int& pageCount)
@@ -86,7 +112,7 @@ Status<> openFrom(PdfPage::State& state, fz_stream* stream, bool& locked, int& p
     if (!opened)
         return opened;
     locked = needsPassword && !authenticated;
-    pageCount = std::max(count, 0);
+    pageCount = locked ? std::max(count, 0) : existingPageCount(context, state.base(), count);
     return Ok {};
 }
 
