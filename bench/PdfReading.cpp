@@ -2,6 +2,7 @@
 // caller can measure wall time and peak memory of exactly one reading (see pdf-bench.sh).
 //
 //   nearkit_bench_pdf make-text OUT PAGES            dense text pages (50 lines of 90 characters)
+//   nearkit_bench_pdf make-html OUT PAGES            HTML of PAGES pages of paragraphs, for mutool convert
 //   nearkit_bench_pdf make-scanned OUT PAGES dense   image-only pages of dense text at 2×
 //   nearkit_bench_pdf make-scanned OUT PAGES light   image-only pages of one short line each
 //   nearkit_bench_pdf read FILE [--pages P] [--characters N] [--seconds S] [--ocr-threads K]
@@ -97,6 +98,26 @@ int makeText(const std::string& path, int pages)
     return write(path, builder);
 }
 
+// Paragraphs as a word processor would lay them out, one page each: `mutool convert` turns this
+// into a PDF with embedded fonts, as most real documents have.
+int makeHtml(const std::string& path, int pages)
+{
+    std::ofstream out(path);
+    out << "<html><body>\n";
+    for (int page = 1; page <= pages; ++page) {
+        out << (page == 1 ? "<div>\n" : "<div style=\"page-break-before: always\">\n");
+        for (int paragraph = 0; paragraph < 3; ++paragraph) {
+            out << "<p>";
+            for (int line = 0; line < 6; ++line)
+                out << denseLine(page, paragraph * 6 + line) << " ";
+            out << "</p>\n";
+        }
+        out << "</div>\n";
+    }
+    out << "</body></html>\n";
+    return 0;
+}
+
 int makeScanned(const std::string& path, int pages, bool dense)
 {
     test::PdfBuilder builder;
@@ -153,6 +174,8 @@ int main(int argc, char** argv)
     std::string command = argc > 1 ? argv[1] : "";
     if (command == "make-text" && argc == 4)
         return makeText(argv[2], std::stoi(argv[3]));
+    if (command == "make-html" && argc == 4)
+        return makeHtml(argv[2], std::stoi(argv[3]));
     if (command == "make-scanned" && argc == 5)
         return makeScanned(argv[2], std::stoi(argv[3]), std::strcmp(argv[4], "dense") == 0);
     if (command == "read" && argc >= 3)

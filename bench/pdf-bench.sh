@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # PDF reading benchmarks, each a ratio within one run on this machine:
-#   1. text layer of a generated 500-page PDF: our extractor vs pdftotext and mutool draw -F txt
-#      (wall time and peak RSS);
+#   1. text layer of generated 500-page PDFs (one converted from HTML with embedded fonts, one of
+#      dense Helvetica lines): our extractor vs pdftotext and mutool draw -F txt (wall time, peak RSS);
 #   3. scanned pages read within one 40-second call, page by page vs with read-ahead;
 #   4. peak RSS reading 100 vs 1,000 scanned pages (the difference must stay under 50 MB).
 #
@@ -33,13 +33,19 @@ best_of_three() {
 }
 
 echo "== 1. Text layer, 500 pages (best of 3: seconds, peak RSS KB)"
-"$tool" make-text "$work/text500.pdf" 500
-ours=$(best_of_three "$tool" read "$work/text500.pdf" --ocr-threads 0)
-poppler=$(best_of_three pdftotext "$work/text500.pdf" "$work/poppler.txt")
-mutool=$(best_of_three mutool draw -q -F txt -o "$work/mutool.txt" "$work/text500.pdf")
-printf '  nearkit    %s\n  pdftotext  %s\n  mutool     %s\n' "$ours" "$poppler" "$mutool"
-awk -v o="${ours%% *}" -v p="${poppler%% *}" -v m="${mutool%% *}" \
-    'BEGIN { printf "  time ratio: nearkit/pdftotext %.2f, nearkit/mutool %.2f\n", o / p, o / m }'
+"$tool" make-html "$work/text500.html" 500
+mutool convert -o "$work/converted500.pdf" "$work/text500.html" 2> /dev/null
+"$tool" make-text "$work/dense500.pdf" 500
+for file in converted500 dense500; do
+    pdf="$work/$file.pdf"
+    echo "  $file.pdf ($(mutool info "$pdf" 2> /dev/null | awk '/^Pages:/ { print $2 }') pages)"
+    ours=$(best_of_three "$tool" read "$pdf" --ocr-threads 0)
+    poppler=$(best_of_three pdftotext "$pdf" "$work/poppler.txt")
+    mutool=$(best_of_three mutool draw -q -F txt -o "$work/mutool.txt" "$pdf")
+    printf '    nearkit    %s\n    pdftotext  %s\n    mutool     %s\n' "$ours" "$poppler" "$mutool"
+    awk -v o="${ours%% *}" -v p="${poppler%% *}" -v m="${mutool%% *}" \
+        'BEGIN { printf "    time ratio: nearkit/pdftotext %.2f, nearkit/mutool %.2f\n", o / p, o / m }'
+done
 
 echo "== 3. Scanned pages read within one 40-second call"
 "$tool" make-scanned "$work/scanned.pdf" 120 dense

@@ -54,7 +54,6 @@ public:
     std::string description() const;
     // The same sentence as our error value, for callers that pass errors of every origin on.
     Error error() const { return Error { description() }; }
-    operator Error() const { return error(); }
 
     friend bool operator==(const Failure&, const Failure&) = default;
 

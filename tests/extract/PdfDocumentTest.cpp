@@ -72,6 +72,21 @@ TEST(PdfDocument, ReadsTextLayerMediaBoxAndRendersAtTwiceThePointSize)
     EXPECT_FALSE(document->page(-1));
 }
 
+TEST(PdfDocument, CountsThePagesThatExistWhenThePageTreeClaimsMore)
+{
+    PdfBuilder builder;
+    builder.addTextPage({ "one" });
+    builder.addTextPage({ "two" });
+    builder.addTextPage({ "three" });
+    std::string bytes = builder.build();
+    size_t count = bytes.find("/Count 3");
+    ASSERT_NE(count, std::string::npos);
+    bytes.replace(count, 8, "/Count 2000000000");   // the xref offsets after it no longer fit: MuPDF repairs
+    auto document = PdfDocument::openBytes(bytes);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->pageCount(), 3);
+}
+
 TEST(PdfDocument, CapsTheBitmapOfAHugePage)
 {
     PdfBuilder builder;

@@ -16,10 +16,12 @@ mupdf::PdfDocument documentOf(const PdfBuilder& builder)
     return std::move(document).value();
 }
 
+// Each test recognises on a pool of its own, so that its engines end with the test.
 nearkit::Result<Result> read(const PdfBuilder& builder, std::optional<std::string> pages, Budget budget = kGenerous,
     Ocr ocr = Ocr::Allowed)
 {
-    return extractPDF(documentOf(builder), pages, ocr, budget, {}, OcrPool::shared());
+    OcrPool pool(2);
+    return extractPDF(documentOf(builder), pages, ocr, budget, {}, pool);
 }
 
 // Lines of 76 characters: `lineCount` lines make a page of 77 × lineCount − 1 characters
@@ -123,7 +125,8 @@ TEST(ExtractPDF, CancellationBeforeAPageDropsEverything)
     PdfBuilder five = textPages(5);
     std::stop_source stop;
     stop.request_stop();
-    auto result = extractPDF(documentOf(five), std::nullopt, Ocr::Allowed, kGenerous, stop.get_token(), OcrPool::shared());
+    OcrPool pool(1);
+    auto result = extractPDF(documentOf(five), std::nullopt, Ocr::Allowed, kGenerous, stop.get_token(), pool);
     ASSERT_FALSE(result);
     EXPECT_TRUE(result.error().isCancellation);
 }

@@ -19,7 +19,7 @@ extern "C" {
 
 namespace nearkit::mupdf {
 
-struct PdfDocument::State {
+struct PdfPage::State {
     fz_context* context = nullptr;
     pdf_document* document = nullptr;
     FILE* file = nullptr;   // owned; MuPDF reads it without closing it
@@ -69,9 +69,35 @@ fz_context* newContext()
     return context;
 }
 
+bool pageLoads(fz_context* context, fz_document* document, int index)
+{
+    fz_page* page = nullptr;
+    bool loaded = attempt(context, [&] { page = fz_load_page(context, document, index); }).hasValue();
+    fz_drop_page(context, page);
+    return loaded;
+}
+
+// MuPDF takes the page count from the page tree's /Count, which a broken or hostile file can set
+// to two billion over a single page. When the last claimed page does not load, the count becomes
+// the number of pages that do (found by bisection), so that no reader sizes anything by a lie.
+int existingPageCount(fz_context* context, fz_document* document, int claimed)
+{
+    if (claimed <= 0 || pageLoads(context, document, claimed - 1))
+        return std::max(claimed, 0);
+    int low = 0, high = claimed - 1;   // the first page that fails to load lies in [low, high]
+    while (low < high) {
+        int middle = low + (high - low) / 2;
+        if (pageLoads(context, document, middle))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
 // Opens the stream as a PDF, then settles the lock state and the page count, so that every
 // later question about the document is cheap and cannot fail.
-Status<> openFrom(PdfDocument::State& state, fz_stream* stream, bool& locked, int& pageCount)
+Status<> openFrom(PdfPage::State& state, fz_stream* stream, bool& locked, int& pageCount)
 {
     fz_context* context = state.context;
     int needsPassword = 0, authenticated = 0, count = 0;
@@ -86,7 +112,7 @@ Status<> openFrom(PdfDocument::State& state, fz_stream* stream, bool& locked, in
     if (!opened)
         return opened;
     locked = needsPassword && !authenticated;
-    pageCount = std::max(count, 0);
+    pageCount = locked ? std::max(count, 0) : existingPageCount(context, state.base(), count);
     return Ok {};
 }
 
@@ -108,35 +134,30 @@ Result<PdfDocument> PdfDocument::open(const std::string& path)
         ::close(descriptor);
         return fail(Error { std::strerror(errno) });
     }
-
     auto state = std::make_unique<State>();
     state->file = file;
-    state->context = newContext();
-    if (!state->context)
-        return fail(Error { "Out of memory." });
-    fz_stream* stream = nullptr;
-    auto streamOpened = attempt(state->context, [&] { stream = fz_open_file_ptr_no_close(state->context, file); });
-    if (!streamOpened)
-        return fail(std::move(streamOpened).error());
-
-    PdfDocument document(std::move(state));
-    auto opened = openFrom(*document.m_state, stream, document.m_locked, document.m_pageCount);
-    if (!opened)
-        return fail(std::move(opened).error());
-    return document;
+    return fromSource(std::move(state));
 }
 
 Result<PdfDocument> PdfDocument::openBytes(std::string_view bytes)
 {
     auto state = std::make_unique<State>();
     state->bytes.assign(bytes);
+    return fromSource(std::move(state));
+}
+
+Result<PdfDocument> PdfDocument::fromSource(std::unique_ptr<State> state)
+{
     state->context = newContext();
     if (!state->context)
         return fail(Error { "Out of memory." });
+    fz_context* context = state->context;
+    State& source = *state;
     fz_stream* stream = nullptr;
-    const auto* data = reinterpret_cast<const unsigned char*>(state->bytes.data());
-    size_t size = state->bytes.size();
-    auto streamOpened = attempt(state->context, [&] { stream = fz_open_memory(state->context, data, size); });
+    auto streamOpened = attempt(context, [&] {
+        stream = source.file ? fz_open_file_ptr_no_close(context, source.file)
+                             : fz_open_memory(context, reinterpret_cast<const unsigned char*>(source.bytes.data()), source.bytes.size());
+    });
     if (!streamOpened)
         return fail(std::move(streamOpened).error());
 
@@ -161,7 +182,7 @@ Result<PdfPage> PdfDocument::page(int index) const
     auto loaded = attempt(context, [&] { page = fz_load_page(context, m_state->base(), index); });
     if (!loaded)
         return fail(std::move(loaded).error());
-    return PdfPage(*this, page);
+    return PdfPage(*m_state, page);
 }
 
 std::optional<std::string> PdfDocument::metadata(const char* infoKey) const
@@ -235,12 +256,12 @@ PdfPage::PdfPage(PdfPage&& other) noexcept : m_document(other.m_document), m_pag
 PdfPage::~PdfPage()
 {
     if (m_page)
-        fz_drop_page(m_document->m_state->context, static_cast<fz_page*>(m_page));
+        fz_drop_page(m_document->context, static_cast<fz_page*>(m_page));
 }
 
 Result<std::string> PdfPage::text() const
 {
-    fz_context* context = m_document->m_state->context;
+    fz_context* context = m_document->context;
     auto* page = static_cast<fz_page*>(m_page);
     fz_stext_options options {};
     options.flags = FZ_STEXT_PRESERVE_WHITESPACE;
@@ -275,7 +296,7 @@ bool isUsable(const fz_rect& box)
 
 Result<Rect> PdfPage::mediaBox() const
 {
-    fz_context* context = m_document->m_state->context;
+    fz_context* context = m_document->context;
     pdf_page* page = pdf_page_from_fz_page(context, static_cast<fz_page*>(m_page));
     if (!page)
         return fail(Error { "Not a PDF page." });
@@ -305,7 +326,7 @@ Result<GreyImage> PdfPage::render(double scale) const
         scale *= std::sqrt(static_cast<double>(kMaxRenderPixels) / pixels);
     scale = std::min(scale, kMaxRenderSide / std::max(box->width(), box->height()));
 
-    fz_context* context = m_document->m_state->context;
+    fz_context* context = m_document->context;
     auto* page = static_cast<fz_page*>(m_page);
     fz_matrix toPixels = fz_scale(static_cast<float>(scale), static_cast<float>(scale));
     fz_irect bounds = fz_round_rect(fz_transform_rect(fz_make_rect(box->x0, box->y0, box->x1, box->y1), toPixels));

@@ -29,8 +29,6 @@ struct OutlineItem {
 inline constexpr int64_t kMaxRenderPixels = 36'000'000;
 inline constexpr int kMaxRenderSide = 16'384;
 
-class PdfDocument;
-
 // One loaded page. It borrows its document and must not outlive it.
 class PdfPage {
 public:
@@ -45,11 +43,13 @@ public:
     // when it would exceed kMaxRenderPixels or kMaxRenderSide.
     Result<GreyImage> render(double scale) const;
 
+    struct State;   // the document's, which stays put when the document moves
+
 private:
     friend class PdfDocument;
-    PdfPage(const PdfDocument& document, void* page) : m_document(&document), m_page(page) { }
+    PdfPage(State& document, void* page) : m_document(&document), m_page(page) { }
 
-    const PdfDocument* m_document;
+    State* m_document;
     void* m_page;   // fz_page*
 };
 
@@ -80,11 +80,12 @@ public:
     // so that a huge or looping outline costs no more than what is shown.
     std::vector<OutlineItem> outline(int depth, size_t maxItems) const;
 
-    struct State;
+    using State = PdfPage::State;
 
 private:
     explicit PdfDocument(std::unique_ptr<State> state);
-    friend class PdfPage;
+    // Opens the file or the bytes that `state` holds.
+    static Result<PdfDocument> fromSource(std::unique_ptr<State> state);
 
     std::unique_ptr<State> m_state;
     bool m_locked = false;
