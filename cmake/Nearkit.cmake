@@ -2,15 +2,20 @@
 # and the sanitizer build applies to all of them, libraries included.
 
 set(NEARKIT_WARNINGS -Wall -Wextra -Werror)
+# GCC 12 at -O3 reports impossible overlaps inside std::string's own copies (its bug 105651).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND NEARKIT_WARNINGS -Wno-restrict)
+endif()
 
 if(NEARKIT_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Fuzz builds instrument our libraries for coverage too, not only the fuzz targets.
 if(NEARKIT_FUZZ)
-    # Coverage for every library, so the fuzzers see into the code they drive.
-    add_compile_options(-fsanitize=fuzzer-no-link)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
 endif()
 
 # nearkit_add_library(name SOURCES ... LIBS ...): one static library per folder.
@@ -33,5 +38,8 @@ function(nearkit_add_test name)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${ARG_ENVIRONMENT}")
+    # As the server does for itself: OpenMP in the OCR library must not start a team of threads
+    # per page when tests recognise pages in parallel.
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+        ENVIRONMENT "OMP_THREAD_LIMIT=1;${ARG_ENVIRONMENT}")
 endfunction()
