@@ -62,10 +62,18 @@ std::vector<Line> inColumnOrder(std::vector<Line> lines)
     std::vector<double> splits = columnSplits(lines);
     if (splits.empty())
         return lines;
-    auto crossing = [&](double split) {
-        return std::count_if(lines.begin(), lines.end(), [&](const Line& line) { return line.minX() < split && line.maxX() > split; });
-    };
-    double split = *std::min_element(splits.begin(), splits.end(), [&](double a, double b) { return crossing(a) < crossing(b); });
+    // The columns' edges, from the wide lines that decided the split: where the right column
+    // starts and where the left one ends.
+    double rightStart = 1;
+    double leftEnd = 0;
+    for (const Line& line : lines) {
+        if (line.width <= kWideLineWidth)
+            continue;
+        if (line.maxX() <= splits.front())
+            leftEnd = std::max(leftEnd, line.maxX());
+        else if (line.minX() >= splits.front())
+            rightStart = std::min(rightStart, line.minX());
+    }
     std::vector<Line> ordered, left, right;
     ordered.reserve(lines.size());
     auto closeColumns = [&] {
@@ -75,9 +83,9 @@ std::vector<Line> inColumnOrder(std::vector<Line> lines)
         right.clear();
     };
     for (Line& line : lines) {
-        if (line.maxX() <= split) {
+        if (line.maxX() <= rightStart) {
             left.push_back(std::move(line));
-        } else if (line.minX() >= split) {
+        } else if (line.minX() >= leftEnd) {
             right.push_back(std::move(line));
         } else {
             closeColumns();

@@ -17,11 +17,11 @@ namespace nearkit::TextExtractor {
 // Boxes become normalised, origin lower left.
 std::vector<Line> observedLines(std::span<const tesseract::TextLine> found, int imageWidth, int imageHeight);
 
-// The recognizer's order for a two-column page (see columnSplits): the lines left of the
-// split, then those right of it, each in the order given; a line across the split (a heading,
-// a footer) closes both columns above it. Of the qualifying splits, the one that fewest lines
-// cross is taken (the first of equals), so that the split lies in the gutter. Other pages keep
-// the order given.
+// The recognizer's order for a two-column page (see isTwoColumn): the lines of the left column,
+// then those of the right, each in the order given; a line across both (a heading, a footer)
+// closes both columns above it. The columns' edges come from the wide lines on either side of
+// the first qualifying split: a left line may reach past that split but not into the right
+// column. Other pages keep the order given.
 std::vector<Line> inColumnOrder(std::vector<Line> lines);
 
 }

@@ -19,7 +19,6 @@ namespace {
 // cells, values and columns.
 constexpr auto kPageSegmentation = tesseract::PageSegmentation::SingleColumn;
 
-constexpr double kWideLineWidth = 0.25;
 constexpr size_t kMinimumWideLines = 12;
 constexpr size_t kLinesPerSide = 6;
 constexpr double kRowOverlap = 0.5;

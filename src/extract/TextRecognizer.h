@@ -42,6 +42,8 @@ std::string orderedText(std::span<const Line> lines);
 bool isTwoColumn(std::span<const Line> lines);
 // The split positions that qualify there, ascending; none for a page of one column.
 std::vector<double> columnSplits(std::span<const Line> lines);
+// Lines at most this wide (a fraction of the image's width) do not count for columns.
+inline constexpr double kWideLineWidth = 0.25;
 
 // The lines of one row, left to right: a tab where the gap exceeds the previous line's height,
 // else a space.

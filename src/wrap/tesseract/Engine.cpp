@@ -14,7 +14,8 @@ namespace {
 
 std::atomic<int64_t> g_created { 0 };
 
-// Pages are rendered at twice their size in points; image files rarely say better.
+// Pages are rendered at 144 dots per inch, twice their size in points; image files get the same
+// figure, since the resolution they state is often missing or wrong.
 constexpr int kResolution = 144;
 // The recognizer's own limit on either side of an image.
 constexpr int kLargestSide = 32767;
@@ -30,12 +31,12 @@ bool stopRequested(void* stop, int)
 }
 
 // Takes ownership of a text the recognizer allocated.
-std::string trimmedText(char* owned)
+std::string trimmedText(char* allocated)
 {
+    std::unique_ptr<char[]> owned(allocated);
     if (!owned)
         return {};
-    std::string repaired = repairedUtf8(owned);
-    delete[] owned;
+    std::string repaired = repairedUtf8(owned.get());
     return std::string(trimmed(repaired, Blank::SpacesAndNewlines));
 }
 
@@ -71,6 +72,8 @@ int64_t Engine::createdCount()
 Result<std::vector<TextLine>> Engine::recognize(const GreyImage& image, std::stop_token stop)
 {
     std::vector<TextLine> lines;
+    if (stop.stop_requested())
+        return fail(Error::cancellation());
     if (image.width <= 0 || image.height <= 0)
         return lines;
     if (image.stride < image.width || image.pixels.size() < static_cast<size_t>(image.stride) * static_cast<size_t>(image.height))
