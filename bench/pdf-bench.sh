@@ -17,7 +17,7 @@ export OMP_THREAD_LIMIT=1
 
 # Runs a command, prints "seconds peak-KB" of it; its own output goes to $work/out.
 measure() {
-    /usr/bin/time -f "%e %M" -o "$work/time" "$@" > "$work/out"
+    /usr/bin/time -f "%e %M" -o "$work/time" "$@" > "$work/out" 2> "$work/errors"
     cat "$work/time"
 }
 

@@ -59,9 +59,13 @@ Status<> attempt(fz_context* context, Body&& body)
 
 void ignoreMessage(void*, const char*) { }
 
+// MuPDF keeps decoded fonts and images for reuse up to this size. Its default of 256 MB would let
+// a long scanned document grow every call by that much; fonts, the part worth keeping, fit well within.
+constexpr size_t kStoreBytes = 64u << 20;
+
 fz_context* newContext()
 {
-    fz_context* context = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    fz_context* context = fz_new_context(nullptr, nullptr, kStoreBytes);
     if (context) {
         fz_set_warning_callback(context, ignoreMessage, nullptr);
         fz_set_error_callback(context, ignoreMessage, nullptr);
