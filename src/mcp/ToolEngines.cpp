@@ -1,12 +1,27 @@
 #include "mcp/ToolEngines.h"
 
+#include "extract/TextExtractor.h"
+#include "mcp/ToolTexts.h"
+
 namespace nearkit::mcp {
 
 namespace {
 
+constexpr TextExtractor::Budget kExtractionBudget { 40000, 40.0 };
+
 Error notYetAvailable(const char* tool)
 {
     return Error { std::string(tool) + " is not available in this build yet." };
+}
+
+// Counting and cutting a long answer happens here, on the worker, so the main executor only
+// wraps the finished text.
+Result<std::string> extractedText(const ExtractTextRequest& request, std::stop_token stop)
+{
+    return TextExtractor::extract(request.path, request.pages, TextExtractor::Ocr::Allowed, kExtractionBudget, std::move(stop))
+        .map([&](TextExtractor::Result result) {
+            return extractionHeader(result, request.start) + "\n" + shapeText(result.text, result.pages, result.unread);
+        });
 }
 
 }
@@ -14,8 +29,8 @@ Error notYetAvailable(const char* tool)
 ToolEngines ToolEngines::standard()
 {
     return {
-        [](const ExtractTextRequest&, std::stop_token) -> Result<std::string> { return fail(notYetAvailable("local_extract_text")); },
-        [](const std::string&, std::stop_token) -> Result<std::string> { return fail(notYetAvailable("local_pdf_info")); },
+        extractedText,
+        [](const std::string& path, std::stop_token) { return pdfInfoJSON(path); },
         [](const SearchFilesRequest&, std::stop_token) -> Result<std::string> { return fail(notYetAvailable("local_search_files")); },
     };
 }
