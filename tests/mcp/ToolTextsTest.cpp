@@ -55,7 +55,7 @@ TEST(ToolTexts, CutsAtTheLimitAndNamesThePagesToReadNext)
     const Case cases[] = {
         { "exactly at the limit", std::string(40000, 'a'), { 1 }, {}, "" },
         { "one over, no markers, digits first", "12" + std::string(39999, '3'), { 1 }, {}, cutNote + "Ask for a smaller page range.]" },
-        { "cut inside page 7 of 5-9 with 10-12 unread", markedPages(5, 9, 12000), { 5, 6, 7, 8, 9 }, { 10, 11, 12 },
+        { "cut inside page 7 of 5-9 with 10-12 unread", markedPages(5, 9, 15000), { 5, 6, 7, 8, 9 }, { 10, 11, 12 },
             cutNote + "Read the rest with pages \"7-12\".]" },
         { "stopped early", "text", { 1, 2 }, { 8, 9, 10, 15 },
             "\n\n[Stopped early so the answer arrives before the client's time limit. Read the rest with pages \"8-10,15\".]" },
@@ -70,8 +70,9 @@ TEST(ToolTexts, CutsAtTheLimitAndNamesThePagesToReadNext)
         ASSERT_TRUE(shaped.ends_with(c.ending)) << shaped.substr(shaped.size() - std::min<size_t>(shaped.size(), 200));
         std::string kept = shaped.substr(0, shaped.size() - c.ending.size());
         EXPECT_TRUE(c.text.starts_with(kept));
-        if (kept.size() < c.text.size())
+        if (kept.size() < c.text.size()) {
             EXPECT_EQ(kept.size(), 40000u);   // all ASCII here: one byte a character
+        }
     }
 }
 
