@@ -1,5 +1,5 @@
 // Cost of the answer cut: the token-aware walk beside the plain character walk it replaces.
-// Run: build/bench/answer-cut-bench
+// Run: build/bench/nearkit_bench_answer_cut
 #include "mcp/TokenEstimate.h"
 #include "wrap/icu/Graphemes.h"
 

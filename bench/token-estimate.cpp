@@ -1,5 +1,7 @@
-// Prints the token estimate of standard input, for the calibration in bench/tokens.
+// For the calibration in bench/tokens: reads a text on standard input and prints its token
+// estimate, then how many characters and bytes of it one answer keeps.
 #include "mcp/TokenEstimate.h"
+#include "mcp/ToolTexts.h"
 
 #include <iostream>
 #include <iterator>
@@ -7,6 +9,8 @@
 
 int main()
 {
+    using namespace nearkit::mcp;
     std::string text { std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>() };
-    std::cout << nearkit::mcp::estimatedTokens(text) << '\n';
+    KeptText kept = keptForAnswer(text, { kOutputCharacterLimit, kOutputTokenLimit });
+    std::cout << estimatedTokens(text) << ' ' << kept.characters << ' ' << kept.bytes << '\n';
 }

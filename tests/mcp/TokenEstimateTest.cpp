@@ -1,5 +1,6 @@
 #include "mcp/TokenEstimate.h"
 
+#include "support/TempFolder.h"
 #include "wrap/icu/Graphemes.h"
 
 #include <gtest/gtest.h>
@@ -8,23 +9,9 @@
 namespace nearkit::mcp {
 namespace {
 
-constexpr AnswerBounds kAnswerBounds { 40000, 22000 };
-
-constexpr std::string_view kKoreanProse =
-    "할머니는 부엌 창문 앞에 앉아 따뜻한 보리차를 마시며 언덕이 깨어나는 모습을 말없이 바라보곤 하셨다. "
-    "무엇을 그렇게 오래 보시느냐고 물으면 웃으면서 기다리는 거란다라고만 대답하셨다.\n";
-constexpr std::string_view kEnglishProse =
-    "My grandmother would sit by the kitchen window with a cup of warm barley tea and watch the hill wake up "
-    "without saying a word. When I asked what she was looking at, she would only say that she was waiting.\n";
-
-// `pattern` repeated and cut to exactly `characters` user-perceived characters.
-std::string repeatedTo(std::string_view pattern, int64_t characters)
+std::string sample(std::string_view name)
 {
-    std::string text;
-    for (int64_t have = 0, each = icu::graphemeCount(pattern); have < characters; have += each)
-        text += pattern;
-    text.resize(icu::prefixOfGraphemes(text, characters));
-    return text;
+    return test::readFile(test::dataPath(std::string("mcp/") + std::string(name)));
 }
 
 enum class Expect { Whole, CharacterBound, TokenBound };
@@ -37,18 +24,18 @@ TEST(KeptForAnswer, StopsAtTheTighterBound)
         AnswerBounds bounds;
         Expect expect;
     };
-    const std::string family = "👨‍👩‍👧‍👦";
+    const std::string korean = sample("korean-prose.txt");
+    const std::string english = sample("english-prose.txt");
+    const std::string family = "👨‍👩‍👧‍👦👨‍👩‍👧‍👦👨‍👩‍👧‍👦👨‍👩‍👧‍👦👨‍👩‍👧‍👦";
     const Case cases[] = {
-        { "empty text", "", kAnswerBounds, Expect::Whole },
-        { "English of exactly 40000 characters", repeatedTo(kEnglishProse, 40000), kAnswerBounds, Expect::Whole },
-        { "English one character over", repeatedTo(kEnglishProse, 40001), kAnswerBounds, Expect::CharacterBound },
-        { "English far over", repeatedTo(kEnglishProse, 120000), kAnswerBounds, Expect::CharacterBound },
-        { "Korean within both bounds", repeatedTo(kKoreanProse, 10000), kAnswerBounds, Expect::Whole },
-        { "Korean of 30000 characters", repeatedTo(kKoreanProse, 30000), kAnswerBounds, Expect::TokenBound },
-        { "Korean over both bounds", repeatedTo(kKoreanProse, 50000), kAnswerBounds, Expect::TokenBound },
-        { "emoji sequences by characters", repeatedTo(family, 10), { 3, 1000 }, Expect::CharacterBound },
-        { "emoji sequences by tokens", repeatedTo(family, 10), { 1000, 40 }, Expect::TokenBound },
-        { "combining marks by tokens", repeatedTo("e\u0301\u0323 ", 100), { 1000, 20 }, Expect::TokenBound },
+        { "empty text", "", { 40000, 22000 }, Expect::Whole },
+        { "text within both bounds", korean, { 40000, 22000 }, Expect::Whole },
+        { "English: the characters are the tighter bound", english, { 300, 200 }, Expect::CharacterBound },
+        { "Korean: the tokens are the tighter bound", korean, { 300, 200 }, Expect::TokenBound },
+        { "bounds of exactly the text", english, { icu::graphemeCount(english), estimatedTokens(english) }, Expect::Whole },
+        { "emoji sequences by characters", family, { 3, 1000 }, Expect::CharacterBound },
+        { "emoji sequences by tokens", family, { 1000, 40 }, Expect::TokenBound },
+        { "combining marks by tokens", "e\u0301\u0323 e\u0301\u0323 e\u0301\u0323 e\u0301\u0323", { 1000, 10 }, Expect::TokenBound },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,7 +107,7 @@ TEST(EstimatedTokens, InvalidUtf8IsEstimatedWithoutReadingPastTheText)
     const std::string_view cases[] = { "\xE1\x84", "abc\xF0\x9F", "\x80\x80\x80", "\xFF" };
     for (std::string_view text : cases) {
         EXPECT_GT(estimatedTokens(text), 0);
-        EXPECT_TRUE(keptForAnswer(text, kAnswerBounds).isWhole);
+        EXPECT_TRUE(keptForAnswer(text, { 40000, 22000 }).isWhole);
     }
 }
 
