@@ -46,7 +46,7 @@ Weight weightOf(Script script)
     case Script::HangulJamo: return {250, 250};     // lone jamo (ㅋㅋ) cost two tokens each
     case Script::Ideograph: return {150, 150};
     case Script::Kana: return {140, 140};
-    case Script::OtherLetter: return {160, 150};    // Latin with diacritics, Greek, Cyrillic, Hebrew, Arabic
+    case Script::OtherLetter: return {160, 150};    // below U+0800: accented Latin, Greek, Cyrillic, Arabic…
     case Script::WideSymbol: return {200, 200};     // general and CJK punctuation, halfwidth forms
     case Script::None:
     case Script::Rare: break;
