@@ -39,6 +39,7 @@ nearkit::Result<std::vector<int64_t>> selection(const std::optional<std::string>
 struct PreparedPage {
     bool exists = false;
     std::string text;
+    int64_t characters = 0;   // of `text`
     std::shared_ptr<OcrTicket> recognition;
     size_t bitmapBytes = 0;
 };
@@ -77,6 +78,7 @@ public:
                 continue;
 
             std::string text = std::move(page.text);
+            int64_t pageCharacters = page.characters;
             if (page.recognition) {
                 m_bitmapBytes -= page.bitmapBytes;
                 --m_bitmaps;
@@ -84,6 +86,7 @@ public:
                 if (!recognisedText)
                     return fail(std::move(recognisedText).error());
                 text = std::move(recognisedText).value();
+                pageCharacters = icu::graphemeCount(text);
                 recognised = true;
             }
 
@@ -93,7 +96,7 @@ public:
                 result.text += "--- page " + std::to_string(number) + " ---\n";
             result.text += text;
             result.pages.push_back(number);
-            characters += icu::graphemeCount(text);
+            characters += pageCharacters;
 
             if (position + 1 < m_selection.size()) {
                 bool spent = characters >= budget.characters
@@ -140,7 +143,8 @@ private:
         prepared.exists = true;
         std::string layer = page->text().valueOr({});   // a page without a text layer gives the empty text
         prepared.text = std::string(trimmed(layer, Blank::SpacesAndNewlines));
-        if (m_ocr == Ocr::Off || icu::graphemeCount(prepared.text) >= kNearlyEmptyBelow)
+        prepared.characters = icu::graphemeCount(prepared.text);
+        if (m_ocr == Ocr::Off || prepared.characters >= kNearlyEmptyBelow)
             return prepared;
 
         auto bitmap = page->render(kRenderScale);

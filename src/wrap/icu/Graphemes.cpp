@@ -1,5 +1,6 @@
 #include "wrap/icu/Graphemes.h"
 
+#include <algorithm>
 #include <memory>
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
@@ -55,6 +56,14 @@ ClusterWalker& walker()
 
 int64_t graphemeCount(std::string_view utf8)
 {
+    // ASCII needs no break iterator: every byte is a cluster, except that CR LF is one. Most
+    // text layers are ASCII, and this runs over every page read.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        int64_t count = static_cast<int64_t>(utf8.size());
+        for (size_t at = utf8.find("\r\n"); at != std::string_view::npos; at = utf8.find("\r\n", at + 2))
+            --count;
+        return count;
+    }
     int64_t count = 0;
     walker().walk(utf8, [&](std::string_view) { ++count; return true; });
     return count;

@@ -243,7 +243,7 @@ Result<std::string> PdfPage::text() const
     fz_context* context = m_document->m_state->context;
     auto* page = static_cast<fz_page*>(m_page);
     fz_stext_options options {};
-    options.flags = FZ_STEXT_PRESERVE_WHITESPACE | FZ_STEXT_MEDIABOX_CLIP;
+    options.flags = FZ_STEXT_PRESERVE_WHITESPACE;
     fz_stext_page* structured = nullptr;
     fz_buffer* buffer = nullptr;
     auto made = attempt(context, [&] {
