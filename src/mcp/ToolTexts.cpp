@@ -3,6 +3,7 @@
 #include "base/Json.h"
 #include "base/Text.h"
 #include "extract/TextExtractor.h"
+#include "mcp/TokenEstimate.h"
 #include "wrap/icu/Graphemes.h"
 
 #include <cstdio>
@@ -79,10 +80,10 @@ std::string pageRangesText(std::span<const int64_t> pages)
 
 std::optional<Cut> answerCut(std::string_view text)
 {
-    size_t kept = icu::prefixOfGraphemes(text, kOutputCharacterLimit);
-    if (kept == text.size())
+    KeptText kept = keptForAnswer(text, { kOutputCharacterLimit, kOutputTokenLimit });
+    if (kept.isWhole)
         return std::nullopt;
-    return Cut { kept, kOutputCharacterLimit };
+    return Cut { kept.bytes, kept.characters };
 }
 
 std::string shapeText(std::string_view text, std::span<const int64_t> pages, std::span<const int64_t> unread)

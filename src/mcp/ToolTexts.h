@@ -15,6 +15,10 @@ namespace nearkit::mcp {
 // The most characters of extracted text sent in one answer. Same value as the character
 // budget, but a separate bound: the budget stops reading, this cuts what was read.
 inline constexpr int64_t kOutputCharacterLimit = 40000;
+// The most estimated tokens of extracted text sent in one answer: the AI apps reject answers
+// above 25,000 tokens, and Korean reaches that long before 40000 characters. The margin
+// leaves room for the header and the note.
+inline constexpr int64_t kOutputTokenLimit = 22000;
 
 // "[pdf-text, pages 1-3 of 12, 980 characters, 0.4 s]", without line feed.
 std::string extractionHeader(const TextExtractor::Result& result, SteadyClock::time_point start,

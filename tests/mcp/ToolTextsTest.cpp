@@ -1,5 +1,8 @@
 #include "mcp/ToolTexts.h"
 
+#include "support/TempFolder.h"
+#include "wrap/icu/Graphemes.h"
+
 #include <gtest/gtest.h>
 
 namespace nearkit::mcp {
@@ -83,7 +86,80 @@ TEST(ToolTexts, NeverSplitsACharacterWhenCutting)
     for (int k = 0; k < 40001; ++k)
         text += family;
     std::string shaped = shapeText(text, Pages { 1 }, Pages {});
-    EXPECT_EQ(shaped.find("\n\n[Cut at"), family.size() * 40000);
+    // Emoji sequences cost many tokens each, so the token bound cuts long before 40000.
+    size_t cut = shaped.find("\n\n[Cut at ");
+    ASSERT_NE(cut, std::string::npos);
+    EXPECT_EQ(cut % family.size(), 0u);
+    EXPECT_TRUE(shaped.substr(cut).starts_with("\n\n[Cut at " + std::to_string(cut / family.size()) + " characters"));
+}
+
+// `pattern` repeated and cut to exactly `characters` user-perceived characters.
+std::string repeatedTo(std::string_view pattern, int64_t characters)
+{
+    std::string text;
+    for (int64_t have = 0, each = icu::graphemeCount(pattern); have < characters; have += each)
+        text += pattern;
+    text.resize(icu::prefixOfGraphemes(text, characters));
+    return text;
+}
+
+std::string sample(std::string_view name)
+{
+    return test::readFile(test::dataPath(std::string("mcp/") + std::string(name)));
+}
+
+std::string pageMarker(int64_t page)
+{
+    return "--- page " + std::to_string(page) + " ---\n";
+}
+
+// The cut note reads the same whichever bound cut: N is the number of characters kept, and the
+// pages to read next start at the page the cut falls in.
+TEST(ToolTexts, CutsAtTheTighterOfTheCharacterAndTokenLimits)
+{
+    const std::string english = sample("english-prose.txt");
+    const std::string korean = sample("korean-prose.txt");
+    const std::string mixed = sample("mixed-korean-english.txt");
+    const std::string koreanPages = pageMarker(1) + repeatedTo(korean, 1000) + "\n\n" + pageMarker(2);
+    const std::string mixedPages = pageMarker(6) + repeatedTo(mixed, 2000) + "\n\n" + pageMarker(7) + repeatedTo(mixed, 25000)
+        + "\n\n" + pageMarker(8) + repeatedTo(mixed, 2000) + "\n\n" + pageMarker(3) + repeatedTo(mixed, 2000);
+    struct Case {
+        const char* name;
+        std::string text;
+        Pages pages, unread;
+        int64_t kept;          // characters kept; 0: fewer than the text has, as the tokens allow
+        std::string hint;      // empty: the text comes back unchanged
+    };
+    const Case cases[] = {
+        { "English just over 40000 characters", repeatedTo(english, 40001), { 1 }, {}, 40000, "Ask for a smaller page range." },
+        { "English pages over 40000 characters", pageMarker(1) + repeatedTo(english, 30000) + "\n\n" + pageMarker(2) + repeatedTo(english, 30000),
+            { 1, 2 }, { 3 }, 40000, "Read the rest with pages \"2-3\"." },
+        { "Korean of 30000 characters", repeatedTo(korean, 30000), { 1 }, {}, 0, "Ask for a smaller page range." },
+        { "Korean pages of 30000 characters", koreanPages + repeatedTo(korean, 30000 - icu::graphemeCount(koreanPages)),
+            { 1, 2 }, { 3 }, 0, "Read the rest with pages \"2-3\"." },
+        { "mixed Korean and English pages, selection 6-8,3", mixedPages, { 6, 7, 8, 3 }, { 9, 10 }, 0, "Read the rest with pages \"7-10\"." },
+        { "Korean within both limits", repeatedTo(korean, 5000), { 1 }, {}, 0, "" },
+        { "English of exactly 40000 characters", repeatedTo(english, 40000), { 1 }, {}, 0, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string shaped = shapeText(c.text, c.pages, c.unread);
+        if (c.hint.empty()) {
+            EXPECT_EQ(shaped, c.text);
+            continue;
+        }
+        size_t note = shaped.rfind("\n\n[Cut at ");
+        ASSERT_NE(note, std::string::npos);
+        std::string kept = shaped.substr(0, note);
+        int64_t characters = icu::graphemeCount(kept);
+        EXPECT_TRUE(c.text.starts_with(kept));
+        if (c.kept > 0) {
+            EXPECT_EQ(characters, c.kept);
+        } else {
+            EXPECT_LT(characters, std::min<int64_t>(icu::graphemeCount(c.text), kOutputCharacterLimit));
+        }
+        EXPECT_EQ(shaped.substr(note), "\n\n[Cut at " + std::to_string(characters) + " characters to fit the client's tool output limit. " + c.hint + "]");
+    }
 }
 
 }
