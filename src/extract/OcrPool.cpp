@@ -73,7 +73,9 @@ OcrPool::~OcrPool()
 
 OcrPool& OcrPool::shared()
 {
-    static OcrPool pool;
+    // Never destroyed: the OCR library's own caches are statics that die before a function-local
+    // pool would, and the engines must not outlive what they point into.
+    static OcrPool& pool = *new OcrPool;
     return pool;
 }
 
