@@ -25,7 +25,8 @@ public:
         std::chrono::seconds heartbeatInterval { 5 };
     };
 
-    explicit BackgroundIndexer(Settings settings = {});
+    BackgroundIndexer();
+    explicit BackgroundIndexer(Settings settings);
     ~BackgroundIndexer();   // stops and joins
     BackgroundIndexer(const BackgroundIndexer&) = delete;
     BackgroundIndexer& operator=(const BackgroundIndexer&) = delete;

@@ -101,6 +101,8 @@ Result<Crawler::Outcome> Crawler::walk(const std::string& root, const std::optio
         std::string folder = std::move(pending.back());
         pending.pop_back();
 
+        if (m_folderObserver)
+            m_folderObserver(folder);
         int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (folder == root ? 0 : O_NOFOLLOW));
         std::unique_ptr<DIR, DirectoryCloser> directory(descriptor >= 0 ? ::fdopendir(descriptor) : nullptr);
         if (!directory) {

@@ -5,6 +5,7 @@
 #include "search/ContentReader.h"
 #include "search/FileIndex.h"
 
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -30,11 +31,16 @@ public:
 
     Status<> finishBatch() { return m_index.commit(); }
 
+    // Called with each folder just before it is listed (the root included), so that a watch put
+    // on it then misses no change that the listing does not see.
+    void setFolderObserver(std::function<void(const std::string& folder)> observer) { m_folderObserver = std::move(observer); }
+
 private:
     Status<> change(const auto& work);
 
     FileIndex& m_index;
     ContentReader m_reader;
+    std::function<void(const std::string&)> m_folderObserver;
     std::string m_indexFolder;
     size_t m_batchChanges = 0;
     SteadyClock::time_point m_batchStart;

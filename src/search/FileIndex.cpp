@@ -37,7 +37,7 @@ CREATE VIRTUAL TABLE IF NOT EXISTS contents USING fts5(terms, detail=none, token
 CREATE VIRTUAL TABLE IF NOT EXISTS contents_instance USING fts5vocab(contents, instance);
 CREATE TABLE IF NOT EXISTS terms(term TEXT PRIMARY KEY) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS conformance(ancestor TEXT NOT NULL, type TEXT NOT NULL, PRIMARY KEY(ancestor, type)) WITHOUT ROWID;
-CREATE TABLE IF NOT EXISTS indexers(pid INTEGER PRIMARY KEY, root BLOB NOT NULL, heartbeat INTEGER NOT NULL, watching INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS indexers(pid INTEGER NOT NULL, root BLOB NOT NULL, heartbeat INTEGER NOT NULL, watching INTEGER NOT NULL, PRIMARY KEY(pid, root));
 )sql";
 
 // Setting WAL needs a moment alone with the file; another process may hold it just then.
@@ -46,7 +46,8 @@ Status<> enableWal(sqlite::Database& database, std::chrono::milliseconds patienc
     auto deadline = std::chrono::steady_clock::now() + patience;
     while (true) {
         auto done = database.execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL");
-        if (done || std::chrono::steady_clock::now() >= deadline)
+        bool busy = !done && done.error().description.find("locked") != std::string::npos;
+        if (!busy || std::chrono::steady_clock::now() >= deadline)
             return done;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

@@ -6,6 +6,17 @@ namespace nearkit::search {
 
 namespace {
 
+// SQLite refuses longer GLOB patterns. No name or indexed word is anywhere near that long,
+// so a value beyond it simply matches nothing.
+constexpr size_t kMaxGlobBytes = 50000;
+
+SqlCondition globCondition(const char* sql, std::string glob)
+{
+    if (glob.size() > kMaxGlobBytes)
+        return { "0", {} };
+    return { sql, { std::move(glob) } };
+}
+
 // SQLite limits the depth of expression trees, so long chains are nested as balanced halves.
 void appendBalanced(std::span<const SqlCondition> parts, const char* op, SqlCondition& out)
 {
@@ -73,9 +84,9 @@ SqlCondition contentCondition(const Pattern& pattern, const Folding& folding)
         bool closedLeft = i == 0 && anchoredStart && pieceOf[i] == 0;
         bool closedRight = i + 1 == terms.size() && anchoredEnd && pieceOf[i] + 1 == pattern.pieces.size();
         std::string glob = (closedLeft ? "" : "*") + escapedForGlob(terms[i]) + (closedRight ? "" : "*");
-        parts.push_back({ "items.id IN (SELECT doc FROM contents_instance WHERE term IN "
-                          "(SELECT term FROM terms WHERE term GLOB ?))",
-            { std::move(glob) } });
+        parts.push_back(globCondition("items.id IN (SELECT doc FROM contents_instance WHERE term IN "
+                                      "(SELECT term FROM terms WHERE term GLOB ?))",
+            std::move(glob)));
     }
     return joined(std::move(parts), " AND ", "1");
 }
@@ -88,11 +99,11 @@ SqlCondition comparisonCondition(const Comparison& comparison, const Folding& fo
         condition = contentCondition(comparison.value, folding);
     } else if (attribute == "kMDItemFSName") {
         // Names are stored folded only: the comparison ignores case and diacritics with or without c and d.
-        condition = { "items.folded_name GLOB ?", { globOf(comparison.value, folding.foldName) } };
+        condition = globCondition("items.folded_name GLOB ?", globOf(comparison.value, folding.foldName));
     } else if (attribute == "kMDItemContentTypeTree") {
-        condition = { "items.type IN (SELECT type FROM conformance WHERE ancestor GLOB ?)", { globOf(comparison.value, {}) } };
+        condition = globCondition("items.type IN (SELECT type FROM conformance WHERE ancestor GLOB ?)", globOf(comparison.value, {}));
     } else if (attribute == "kMDItemPath") {
-        condition = { "CAST(items.path AS TEXT) GLOB ?", { globOf(comparison.value, {}) } };
+        condition = globCondition("CAST(items.path AS TEXT) GLOB ?", globOf(comparison.value, {}));
     } else {
         condition = { "0", {} };
     }

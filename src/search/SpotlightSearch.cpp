@@ -137,11 +137,16 @@ Result<std::vector<Hit>> search(std::string_view query, const std::optional<std:
             hit.bytes = static_cast<int64_t>(*size);
         hits.push_back(std::move(hit));
     }
-    // The index already answers newest first; the stable sort keeps that promise whatever it did.
+    // The index already answers newest first; the sort keeps that promise whatever it did.
+    sortNewestFirst(hits);
+    return hits;
+}
+
+void sortNewestFirst(std::vector<Hit>& hits)
+{
     std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
         return a.modified.has_value() && (!b.modified || *a.modified > *b.modified);
     });
-    return hits;
 }
 
 }

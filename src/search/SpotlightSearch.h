@@ -28,6 +28,9 @@ std::optional<std::string> contentType(const std::optional<std::string>& kind);
 // check that fails ("Give a query…", "Unknown kind…").
 Result<std::string> queryText(std::string_view query, const std::optional<std::string>& kind);
 
+// Newest first, undated after all dated hits; equal dates keep their order.
+void sortNewestFirst(std::vector<Hit>& hits);
+
 // How long a search may spend bringing its scope up to date before it answers from the index
 // as it stands.
 inline constexpr auto kFreshnessWalkCap = std::chrono::seconds(2);
