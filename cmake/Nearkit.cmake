@@ -8,6 +8,12 @@ if(NEARKIT_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Fuzz builds instrument every library for coverage, so the fuzzers see into the code they drive.
+if(NEARKIT_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
 # nearkit_add_library(name SOURCES ... LIBS ...): one static library per folder.
 function(nearkit_add_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})

@@ -54,8 +54,16 @@ public:
         m_folders[watch] = folder;
     }
 
-    // Reads what is queued: the changed paths, and whether the queue overflowed.
-    std::vector<std::string> drain(bool& overflowed)
+    // Watches the folder of the index for the searches' requests to catch up.
+    void addSyncWatch(const std::string& indexFolder)
+    {
+        if (m_usable)
+            m_syncWatch = ::inotify_add_watch(m_inotify.get(), indexFolder.c_str(), IN_ATTRIB | IN_CREATE | IN_ONLYDIR);
+    }
+
+    // Reads what is queued: the changed paths, whether the queue overflowed and whether a
+    // search asked to be told once everything before its request is applied.
+    std::vector<std::string> drain(bool& overflowed, bool& syncRequested)
     {
         std::vector<std::string> changed;
         alignas(inotify_event) char buffer[64 * 1024];
@@ -68,6 +76,10 @@ public:
                 at += sizeof(inotify_event) + event->len;
                 if (event->mask & IN_Q_OVERFLOW) {
                     overflowed = true;
+                    continue;
+                }
+                if (event->wd == m_syncWatch) {
+                    syncRequested = syncRequested || (event->len > 0 && std::string_view(event->name) == m_syncName);
                     continue;
                 }
                 auto folder = m_folders.find(event->wd);
@@ -88,6 +100,8 @@ public:
 private:
     FileDescriptor m_inotify;
     bool m_usable = false;
+    int m_syncWatch = -1;
+    std::string m_syncName = lastPathComponent(FileIndex::syncRequestPath("/index"));
     std::unordered_map<int, std::string> m_folders;
 };
 
@@ -145,6 +159,7 @@ void BackgroundIndexer::run(std::stop_token stop)
     };
 
     Watches watches;
+    watches.addSyncWatch(parentFolder(m_settings.indexPath));
     Crawler crawler(index, m_settings.reader);
     crawler.setFolderObserver([&watches](const std::string& folder) { watches.add(folder); });
     auto walkAll = [&] {
@@ -175,7 +190,8 @@ void BackgroundIndexer::run(std::stop_token stop)
 
         if (m_watching && (waits[1].revents & POLLIN)) {
             bool overflowed = false;
-            for (const auto& path : watches.drain(overflowed)) {
+            bool syncRequested = false;
+            for (const auto& path : watches.drain(overflowed, syncRequested)) {
                 if (isHiddenName(path) && fileKind(path) == FileKind::Folder)
                     continue;
                 (void)crawler.refresh(path);
@@ -186,6 +202,8 @@ void BackgroundIndexer::run(std::stop_token stop)
             (void)crawler.finishBatch();
             if (overflowed)
                 walkAll();
+            if (syncRequested)
+                (void)index.markCaughtUp(pid);
             if (!watches.usable()) {
                 m_watching = false;
                 record(false);

@@ -156,8 +156,8 @@ Result<Crawler::Outcome> Crawler::walk(const std::string& root, const std::optio
             outcome = Outcome::Interrupted;
             break;
         }
-        for (const auto& [name, item] : vanished) {
-            if (auto removed = change([&] { return m_index.remove(item.path); }); !removed)
+        for (const auto& entry : vanished) {
+            if (auto removed = change([&] { return m_index.remove(entry.second.path); }); !removed)
                 return fail(std::move(removed).error());
         }
     }

@@ -2,11 +2,15 @@
 
 #include "base/Paths.h"
 #include "base/Text.h"
+#include "base/Time.h"
 #include "search/ContentTypes.h"
 #include "wrap/icu/Folding.h"
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <ctime>
 #include <thread>
 
@@ -37,7 +41,8 @@ CREATE VIRTUAL TABLE IF NOT EXISTS contents USING fts5(terms, detail=none, token
 CREATE VIRTUAL TABLE IF NOT EXISTS contents_instance USING fts5vocab(contents, instance);
 CREATE TABLE IF NOT EXISTS terms(term TEXT PRIMARY KEY) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS conformance(ancestor TEXT NOT NULL, type TEXT NOT NULL, PRIMARY KEY(ancestor, type)) WITHOUT ROWID;
-CREATE TABLE IF NOT EXISTS indexers(pid INTEGER NOT NULL, root BLOB NOT NULL, heartbeat INTEGER NOT NULL, watching INTEGER NOT NULL, PRIMARY KEY(pid, root));
+CREATE TABLE IF NOT EXISTS indexers(pid INTEGER NOT NULL, root BLOB NOT NULL, heartbeat INTEGER NOT NULL, watching INTEGER NOT NULL,
+    caught_up INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(pid, root));
 )sql";
 
 // Setting WAL needs a moment alone with the file; another process may hold it just then.
@@ -90,6 +95,11 @@ Status<> createSchema(sqlite::Database& database)
 }
 
 int64_t nowSeconds() { return static_cast<int64_t>(::time(nullptr)); }
+
+int64_t nanosecondsNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(WallClock::now().time_since_epoch()).count();
+}
 
 }
 
@@ -296,7 +306,9 @@ Result<std::vector<IndexHit>> FileIndex::find(const SqlCondition& condition, con
 
 Status<> FileIndex::recordIndexer(int64_t pid, const std::string& root, bool watching)
 {
-    auto statement = m_database.prepare("INSERT OR REPLACE INTO indexers(pid, root, heartbeat, watching) VALUES (?1, ?2, ?3, ?4)");
+    auto statement = m_database.prepare(
+        "INSERT INTO indexers(pid, root, heartbeat, watching) VALUES (?1, ?2, ?3, ?4) "
+        "ON CONFLICT(pid, root) DO UPDATE SET heartbeat = excluded.heartbeat, watching = excluded.watching");
     if (!statement)
         return fail(std::move(statement).error());
     return statement->bind(1, pid).bindBlob(2, root).bind(3, nowSeconds()).bind(4, int64_t(watching ? 1 : 0)).run();
@@ -310,24 +322,66 @@ Status<> FileIndex::forgetIndexer(int64_t pid)
     return statement->bind(1, pid).run();
 }
 
-bool FileIndex::isCoveredByLiveIndexer(const std::string& scope)
+std::optional<int64_t> FileIndex::liveIndexerCovering(const std::string& scope)
 {
     auto statement = m_database.prepare("SELECT pid, root FROM indexers WHERE watching = 1 AND heartbeat >= ?1");
     if (!statement)
-        return false;
+        return std::nullopt;
     statement->bind(1, nowSeconds() - kIndexerHeartbeatSeconds);
     while (true) {
         auto row = statement->step();
         if (!row || !*row)
-            return false;
+            return std::nullopt;
         auto pid = static_cast<pid_t>(statement->integer(0));
         std::string root = statement->blob(1);
         bool inside = scope == root || (scope.size() > root.size() && scope.starts_with(root) && (root == "/" || scope[root.size()] == '/'));
         // Hidden folders are not watched, so a scope inside one is never covered.
         bool hidden = inside && scope.find("/.", root == "/" ? 0 : root.size()) != std::string::npos;
         if (inside && !hidden && (::kill(pid, 0) == 0 || errno == EPERM))
-            return true;
+            return pid;
     }
+}
+
+std::string FileIndex::syncRequestPath(const std::string& indexPath)
+{
+    return parentFolder(indexPath) + "/sync-request";
+}
+
+Status<> FileIndex::markCaughtUp(int64_t pid)
+{
+    auto statement = m_database.prepare("UPDATE indexers SET caught_up = ?2 WHERE pid = ?1");
+    if (!statement)
+        return fail(std::move(statement).error());
+    return statement->bind(1, pid).bind(2, nanosecondsNow()).run();
+}
+
+bool FileIndex::waitForIndexer(int64_t pid, const std::string& indexPath, std::chrono::milliseconds patience)
+{
+    int64_t asked = nanosecondsNow();
+    // The touch lands in the indexer's event queue behind every change made before it, so once
+    // the indexer has answered it, all of those are in the index.
+    int fd = ::open(syncRequestPath(indexPath).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    bool touched = ::futimens(fd, nullptr) == 0;
+    ::close(fd);
+    if (!touched)
+        return false;
+    auto statement = m_database.prepare("SELECT max(caught_up) FROM indexers WHERE pid = ?1");
+    if (!statement)
+        return false;
+    Deadline deadline(patience);
+    while (!deadline.passed()) {
+        statement->reset();
+        statement->bind(1, pid);
+        auto row = statement->step();
+        if (!row)
+            return false;
+        if (*row && statement->integer(0) >= asked)
+            return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return false;
 }
 
 }

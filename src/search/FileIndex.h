@@ -66,8 +66,15 @@ public:
     // Live indexers: a process that keeps `root` fresh with watches records itself here.
     Status<> recordIndexer(int64_t pid, const std::string& root, bool watching);
     Status<> forgetIndexer(int64_t pid);
-    // Whether a live indexer that is watching keeps `scope` fresh.
-    bool isCoveredByLiveIndexer(const std::string& scope);
+    // The process id of a live indexer whose watches keep `scope` fresh, if there is one.
+    std::optional<int64_t> liveIndexerCovering(const std::string& scope);
+    // Asks that indexer to apply every change made so far and waits until it has, at most
+    // `patience`. False when it did not answer in time: the caller walks instead.
+    bool waitForIndexer(int64_t pid, const std::string& indexPath, std::chrono::milliseconds patience);
+    // The indexer's side: every change noticed up to now is in the index.
+    Status<> markCaughtUp(int64_t pid);
+    // The file whose touch asks the indexers to catch up; it lives beside the index.
+    static std::string syncRequestPath(const std::string& indexPath);
 
     sqlite::Database& database() { return m_database; }
 

@@ -114,13 +114,16 @@ Result<std::vector<Hit>> search(std::string_view query, const std::optional<std:
     }
     int64_t clamped = std::min<int64_t>(std::max<int64_t>(limit, 1), 100);
 
-    auto index = search::FileIndex::open(search::FileIndex::standardPath());
+    std::string indexPath = search::FileIndex::standardPath();
+    auto index = search::FileIndex::open(indexPath);
     if (!index)
         return fail(kSearchFailed);
-    // See what changed in the scope before answering, unless the menu-bar app's watches keep it
-    // fresh. A walk that fails or runs out of time leaves the index as it stands.
+    // See what changed in the scope before answering: the menu-bar app's indexer applies what
+    // its watches saw, or this search walks the scope itself. A walk that fails or runs out of
+    // time leaves the index as it stands.
     std::string walkRoot = scope.value_or(homeFolder());
-    if (!index->isCoveredByLiveIndexer(walkRoot)) {
+    auto indexer = index->liveIndexerCovering(walkRoot);
+    if (!indexer || !index->waitForIndexer(*indexer, indexPath, kIndexerPatience)) {
         search::Crawler crawler(*index, search::standardContentReader());
         (void)crawler.walk(walkRoot, Deadline(kFreshnessWalkCap), {});
     }

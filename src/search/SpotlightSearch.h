@@ -34,6 +34,9 @@ void sortNewestFirst(std::vector<Hit>& hits);
 // How long a search may spend bringing its scope up to date before it answers from the index
 // as it stands.
 inline constexpr auto kFreshnessWalkCap = std::chrono::seconds(2);
+// How long a search waits for the menu-bar app's indexer to apply what its watches saw before
+// walking the scope itself.
+inline constexpr auto kIndexerPatience = std::chrono::milliseconds(500);
 
 // Files whose names or contents hold every word of `query`, inside `folder` when given and of
 // `kind` when given, newest first (undated last), at most `limit` clamped to 1…100. Fails with

@@ -2,7 +2,9 @@
 #include "search/FileIndex.h"
 #include "search/SearchFixture.h"
 
+#include <filesystem>
 #include <thread>
+#include <unistd.h>
 
 namespace nearkit::test {
 namespace {
@@ -29,21 +31,24 @@ TEST_F(BackgroundIndexerTest, WatchesTheHomeFolderAndRecordsThatItIsLive)
     ASSERT_TRUE(eventually([&] { return indexer.isWatching(); }));
     auto index = search::FileIndex::open(search::FileIndex::standardPath());
     ASSERT_TRUE(index);
-    EXPECT_TRUE(index->isCoveredByLiveIndexer(home()));
-    EXPECT_TRUE(index->isCoveredByLiveIndexer(home() + "/notes"));
-    EXPECT_FALSE(index->isCoveredByLiveIndexer(home() + "/.hidden"));
-    EXPECT_FALSE(index->isCoveredByLiveIndexer("/elsewhere"));
+    EXPECT_EQ(index->liveIndexerCovering(home()), ::getpid());
+    EXPECT_EQ(index->liveIndexerCovering(home() + "/notes"), ::getpid());
+    EXPECT_EQ(index->liveIndexerCovering(home() + "/.hidden"), std::nullopt);
+    EXPECT_EQ(index->liveIndexerCovering("/elsewhere"), std::nullopt);
+    EXPECT_TRUE(index->waitForIndexer(::getpid(), search::FileIndex::standardPath(), std::chrono::seconds(5)));
 
-    // Changes reach the index through the watches alone: the search does not walk.
+    // Changes reach the index through the watches, and a search right after a change sees it.
     auto late = put("notes/new folder/late.txt", "alpha beta");
-    EXPECT_TRUE(eventually([&] { return find("beta") == std::vector<std::string> { late }; }));
+    EXPECT_EQ(find("beta"), std::vector<std::string> { late });
     put("notes/early.txt", "gamma", 1800000000);
-    EXPECT_TRUE(eventually([&] { return find("gamma") == std::vector<std::string> { early }; }));
+    EXPECT_EQ(find("gamma"), std::vector<std::string> { early });
     ::unlink(late.c_str());
-    EXPECT_TRUE(eventually([&] { return find("beta").empty(); }));
+    EXPECT_EQ(find("beta"), std::vector<std::string> {});
+    std::filesystem::rename(home() + "/notes", home() + "/moved");
+    EXPECT_EQ(find("gamma"), std::vector<std::string> { home() + "/moved/early.txt" });
 
     indexer.stop();
-    EXPECT_FALSE(index->isCoveredByLiveIndexer(home()));
+    EXPECT_EQ(index->liveIndexerCovering(home()), std::nullopt);
     indexer.stop();   // twice is harmless
 }
 

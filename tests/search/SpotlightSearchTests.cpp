@@ -182,11 +182,12 @@ TEST_F(SpotlightSearchTest, GivesSizeFromTheDiskAndNoneWhenTheFileIsGone)
     auto path = put("gone.txt", "vanishing words", 1700000000);
     auto kept = put("kept.txt", "vanishing too", 1600000000);
     ASSERT_EQ(find("vanishing").size(), 2u);
-    // A live indexer that covers the home folder spares the search its own walk, so the
-    // index still holds the deleted file.
+    // A live indexer that covers the home folder and has caught up spares the search its own
+    // walk, so the index still holds the deleted file.
     auto index = search::FileIndex::open(search::FileIndex::standardPath());
     ASSERT_TRUE(index);
     ASSERT_TRUE(index->recordIndexer(::getpid(), home(), true));
+    ASSERT_TRUE(index->database().execute("UPDATE indexers SET caught_up = 9000000000000000000"));
     ::unlink(path.c_str());
     auto hits = SpotlightSearch::search("vanishing", std::nullopt, std::nullopt, 20);
     ASSERT_TRUE(hits);
