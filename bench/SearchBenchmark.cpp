@@ -11,6 +11,7 @@
 #include "search/Crawler.h"
 #include "search/FileIndex.h"
 #include "search/SpotlightSearch.h"
+#include "support/MinimalPdf.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -78,33 +79,6 @@ private:
     std::mt19937 m_random;
 };
 
-std::string minimalPdf(const std::string& text)
-{
-    std::string stream = "BT /F1 12 Tf 72 720 Td (" + text + ") Tj ET";
-    std::vector<std::string> objects {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
-        "<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "\nendstream",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-    };
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t offset : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
-}
-
 void write(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -152,7 +126,7 @@ int main(int argc, char** argv)
         write(folder + "/note-" + std::to_string(i) + ".txt", text);
     }
     for (size_t i = 0; i < pdfCount; ++i)
-        write(tree + "/d" + std::to_string(i % 100) + "/report-" + std::to_string(i) + ".pdf", minimalPdf(prose.paragraph(300)));
+        write(tree + "/d" + std::to_string(i % 100) + "/report-" + std::to_string(i) + ".pdf", test::minimalPdf({ prose.paragraph(300) }));
     std::printf("tree: %zu text files (%.1f MB of text), %zu PDFs\n", fileCount, textBytes / 1e6, pdfCount);
 
     // (1) First full index.

@@ -8,12 +8,6 @@ if(NEARKIT_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Fuzz builds instrument every library for coverage, so the fuzzers see into the code they drive.
-if(NEARKIT_FUZZ)
-    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-    add_link_options(-fsanitize=address,undefined)
-endif()
-
 # nearkit_add_library(name SOURCES ... LIBS ...): one static library per folder.
 function(nearkit_add_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
@@ -23,9 +17,10 @@ function(nearkit_add_library name)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# nearkit_add_test(name SOURCES ... LIBS ...): registers one GoogleTest binary with CTest.
+# nearkit_add_test(name SOURCES ... LIBS ... [TIMEOUT s] [ENVIRONMENT VAR=value ...]): registers one
+# GoogleTest binary with CTest.
 function(nearkit_add_test name)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_compile_options(${name} PRIVATE ${NEARKIT_WARNINGS})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
@@ -33,5 +28,11 @@ function(nearkit_add_test name)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${ARG_ENVIRONMENT}")
 endfunction()
+
+# The fuzz build instruments every library for coverage; the targets under fuzz/ add the driver.
+if(NEARKIT_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()

@@ -1,5 +1,7 @@
 #include "mcp/ToolEngines.h"
 
+#include "extract/TextExtractor.h"
+#include "mcp/ToolTexts.h"
 #include "mcp/FormatHits.h"
 #include "search/SpotlightSearch.h"
 
@@ -7,9 +9,17 @@ namespace nearkit::mcp {
 
 namespace {
 
-Error notYetAvailable(const char* tool)
+constexpr TextExtractor::Budget kExtractionBudget { 40000, 40.0 };
+
+
+// Counting and cutting a long answer happens here, on the worker, so the main executor only
+// wraps the finished text.
+Result<std::string> extractedText(const ExtractTextRequest& request, std::stop_token stop)
 {
-    return Error { std::string(tool) + " is not available in this build yet." };
+    return TextExtractor::extract(request.path, request.pages, TextExtractor::Ocr::Allowed, kExtractionBudget, std::move(stop))
+        .map([&](TextExtractor::Result result) {
+            return extractionHeader(result, request.start) + "\n" + shapeText(result.text, result.pages, result.unread);
+        });
 }
 
 }
@@ -17,8 +27,8 @@ Error notYetAvailable(const char* tool)
 ToolEngines ToolEngines::standard()
 {
     return {
-        [](const ExtractTextRequest&, std::stop_token) -> Result<std::string> { return fail(notYetAvailable("local_extract_text")); },
-        [](const std::string&, std::stop_token) -> Result<std::string> { return fail(notYetAvailable("local_pdf_info")); },
+        extractedText,
+        [](const std::string& path, std::stop_token) { return pdfInfoJSON(path); },
         [](const SearchFilesRequest& request, std::stop_token) -> Result<std::string> {
             return SpotlightSearch::search(request.query, request.folder, request.kind, request.limit)
                 .map([&](std::vector<SpotlightSearch::Hit> hits) { return formatHits(hits, request.query); });

@@ -1,6 +1,8 @@
 #include "search/ContentReader.h"
 
-#include "base/Text.h"
+#include "extract/DocumentReader.h"
+#include "extract/TextDecoding.h"
+#include "extract/TextExtractor.h"
 #include "search/ContentTypes.h"
 
 #include <cerrno>
@@ -12,46 +14,85 @@ namespace nearkit::search {
 
 namespace {
 
-// UTF-16 in the byte order that `bigEndian` names; unpaired surrogates become U+FFFD.
-std::string fromUtf16(std::string_view bytes, bool bigEndian)
+// A PDF's text layer is read within this budget when it is indexed; OCR never runs for the index.
+constexpr TextExtractor::Budget kPdfIndexingBudget { static_cast<int64_t>(kMaxIndexedTextBytes), 5.0 };
+
+// Cuts valid UTF-8 to at most `limit` bytes, at a character boundary.
+void capText(std::string& text, size_t limit)
 {
-    std::string out;
-    out.reserve(bytes.size());
-    auto unit = [&](size_t i) -> char32_t {
-        auto hi = static_cast<unsigned char>(bytes[i + (bigEndian ? 0 : 1)]);
-        auto lo = static_cast<unsigned char>(bytes[i + (bigEndian ? 1 : 0)]);
-        return static_cast<char32_t>(hi << 8 | lo);
-    };
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        char32_t first = unit(i);
-        if (first >= 0xD800 && first < 0xDC00 && i + 3 < bytes.size()) {
-            char32_t second = unit(i + 2);
-            if (second >= 0xDC00 && second < 0xE000) {
-                appendUtf8(out, 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00));
-                i += 2;
-                continue;
-            }
-        }
-        appendUtf8(out, first >= 0xD800 && first < 0xE000 ? 0xFFFD : first);
+    if (text.size() <= limit)
+        return;
+    size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    text.resize(end);
+}
+
+// Drops what a cut at the end of a prefix may have left of a UTF-8 character or a UTF-16 unit,
+// so that strict decoding does not mistake the file for another encoding.
+void dropCutCharacter(std::string& bytes)
+{
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+        bytes.resize(bytes.size() & ~size_t(1));
+        return;
     }
-    return out;
+    size_t end = bytes.size();
+    size_t lead = end;
+    while (lead > 0 && end - lead < 4 && (static_cast<unsigned char>(bytes[lead - 1]) & 0xC0) == 0x80)
+        --lead;
+    if (lead == 0)
+        return;
+    auto first = static_cast<unsigned char>(bytes[lead - 1]);
+    size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    if (length > 1 && end - (lead - 1) < length)
+        bytes.resize(lead - 1);
 }
 
 std::optional<std::string> plainText(const std::string& path)
 {
-    auto bytes = readFilePrefix(path, kMaxIndexedTextBytes);
+    // One byte more than kept tells whether the file was cut.
+    auto bytes = readFilePrefix(path, kMaxIndexedTextBytes + 1);
     if (!bytes)
         return std::nullopt;
-    std::string_view view(*bytes);
-    if (view.starts_with("\xFF\xFE") || view.starts_with("\xFE\xFF"))
-        return fromUtf16(view.substr(2), view[0] == '\xFE');
-    if (view.starts_with("\xEF\xBB\xBF"))
-        view.remove_prefix(3);
-    // Text in other code pages still yields its ASCII words; the rest becomes U+FFFD.
-    std::string text = repairedUtf8(view);
-    if (text.size() > kMaxIndexedTextBytes)
-        text.resize(kMaxIndexedTextBytes - 4), text = repairedUtf8(text);
+    if (bytes->size() > kMaxIndexedTextBytes) {
+        bytes->resize(kMaxIndexedTextBytes);
+        dropCutCharacter(*bytes);
+    }
+    auto decoded = TextExtractor::decodeText(std::move(*bytes));
+    if (!decoded)
+        return std::nullopt;
+    capText(decoded->text, kMaxIndexedTextBytes);
+    return std::move(decoded->text);
+}
+
+// The text layer without the page markers, which would make "page" a word of every PDF.
+std::optional<std::string> pdfText(const std::string& path)
+{
+    auto extracted = TextExtractor::extract(path, std::nullopt, TextExtractor::Ocr::Off, kPdfIndexingBudget);
+    if (!extracted)
+        return std::nullopt;
+    std::string text;
+    std::string_view rest(extracted->text);
+    while (!rest.empty()) {
+        size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (line.starts_with("--- page ") && line.ends_with(" ---"))
+            continue;
+        text += line;
+        text += '\n';
+    }
+    capText(text, kMaxIndexedTextBytes);
     return text;
+}
+
+std::optional<std::string> documentText(const std::string& path)
+{
+    auto read = readDocument(path, TextExtractor::lowercasedExtension(path));
+    if (!read)
+        return std::nullopt;
+    capText(*read, kMaxIndexedTextBytes);
+    return std::move(*read);
 }
 
 }
@@ -84,8 +125,12 @@ std::optional<std::string> readFilePrefix(const std::string& path, size_t limit)
 ContentReader standardContentReader()
 {
     return [](const std::string& path, std::string_view type) -> std::optional<std::string> {
-        // RTF is text by type but markup by content: it waits for a document reader.
-        if (conformsTo(type, "public.text") && type != "public.rtf")
+        if (type == "com.adobe.pdf")
+            return pdfText(path);
+        // RTF is text by type but markup by content: the document readers take it.
+        if (type == "public.rtf" || conformsTo(type, "public.composite-content"))
+            return documentText(path);
+        if (conformsTo(type, "public.text"))
             return plainText(path);
         return std::nullopt;
     };

@@ -16,7 +16,8 @@ inline constexpr size_t kMaxIndexedTextBytes = 1 << 20;
 // `type` is the file's content type. Called on indexing threads, several at a time.
 using ContentReader = std::function<std::optional<std::string>(const std::string& path, std::string_view type)>;
 
-// The readers of this build: plain-text types (UTF-8, or UTF-16 with a byte-order mark).
+// The readers of this build: plain text in its four encodings, the text layer of PDFs (no OCR),
+// and Word, OpenDocument and RTF documents.
 ContentReader standardContentReader();
 
 // Reads at most `limit` bytes of a regular file without following a symbolic link at its end

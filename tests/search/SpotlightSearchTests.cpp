@@ -1,5 +1,6 @@
 #include "search/FileIndex.h"
 #include "search/SearchFixture.h"
+#include "support/MinimalPdf.h"
 
 #include "base/Paths.h"
 
@@ -54,6 +55,34 @@ TEST_F(SpotlightSearchTest, FindsWordsInNamesAndContents)
     }
     // One letter is found inside words and names alike, newest first.
     EXPECT_EQ(find("r"), (Paths { accents, report, korean, resume, syntax }));
+}
+
+TEST_F(SpotlightSearchTest, ReadsTheTextOfPdfsDocumentsAndEncodedText)
+{
+    auto pdf = put("files/two-sheets.pdf", minimalPdf({ "Quarterly invoice", "Appendix zebra" }));
+    auto docx = put("files/table.docx", readFile(dataPath("extract/table.docx")));
+    auto rtf = put("files/korean.rtf", readFile(dataPath("extract/korean.rtf")));
+    auto cp949 = put("files/korean-cp949.txt", readFile(dataPath("extract/korean-cp949.txt")));
+    auto utf16 = put("files/utf16.txt", readFile(dataPath("extract/utf16-le-bom.txt")));
+    auto western = put("files/western.txt", readFile(dataPath("extract/western-1252.txt")));
+    struct Case {
+        const char* query;
+        Paths expected;
+    };
+    const Case cases[] = {
+        { "invoice zebra", { pdf } },
+        { "page", {} },   // the page markers of the text layer are not words of the PDF
+        { "regards Seoul", { docx } },
+        { "똠방각하", { cp949 } },
+        { "세계", { utf16 } },
+        { "naive cafe", { western } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        EXPECT_EQ(find(c.query), c.expected);
+    }
+    auto korean = find("문서", std::nullopt, "document");
+    EXPECT_NE(std::find(korean.begin(), korean.end(), rtf), korean.end()) << "RTF text is read";
 }
 
 TEST_F(SpotlightSearchTest, FiltersByKindAndFolder)

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace nearkit {
+
+// The most any one part of a document (a zip member, an OLE2 stream) may decompress to.
+// Real documents stay far below it; a zip bomb stops here instead of filling memory.
+inline constexpr size_t kMaxMemberBytes = size_t(256) << 20;
+
+// The most pixels an image may have to be decoded: 100 megapixels, more than a 600 dpi scan of
+// an A3 page, and at most 400 MB while the decoder holds it in colour.
+inline constexpr uint64_t kMaxImagePixels = 100'000'000;
+
+}

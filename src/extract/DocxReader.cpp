@@ -1,0 +1,98 @@
+#include "extract/DocxReader.h"
+
+#include "extract/DocumentLimits.h"
+#include "extract/PlainText.h"
+#include "wrap/pugixml/XmlWalker.h"
+#include "wrap/zip/ZipArchive.h"
+
+#include <string_view>
+
+namespace nearkit {
+
+namespace {
+
+// Subtrees without body text: properties (which hold tab stops named like tabs), deleted and
+// moved-away revisions, field instructions, and the legacy copy of drawings that Word writes
+// after the modern one.
+bool isSkipped(std::string_view name)
+{
+    static constexpr std::string_view kSkipped[] = {
+        "w:pPr", "w:rPr", "w:tblPr", "w:tblGrid", "w:trPr", "w:tcPr", "w:sectPr", "w:del", "w:moveFrom",
+        "w:instrText", "w:delText", "w:delInstrText", "mc:Fallback",
+    };
+    for (std::string_view skipped : kSkipped) {
+        if (name == skipped)
+            return true;
+    }
+    return false;
+}
+
+class DocxVisitor : public xml::Visitor {
+public:
+    bool enter(const xml::Element& element) override
+    {
+        std::string_view name = element.name();
+        if (isSkipped(name))
+            return false;
+        if (name == "w:t")
+            ++m_textDepth;
+        else if (name == "w:tab" || name == "w:ptab")
+            m_text.tab();
+        else if (name == "w:br" || name == "w:cr")
+            m_text.lineBreak();
+        else if (name == "w:noBreakHyphen")
+            m_text.append(U'\u2011');
+        else if (name == "w:tc")
+            m_text.cellStart();
+        return true;
+    }
+
+    void leave(const xml::Element& element) override
+    {
+        std::string_view name = element.name();
+        if (name == "w:t")
+            --m_textDepth;
+        else if (name == "w:p")
+            m_text.paragraphEnd();
+        else if (name == "w:tc")
+            m_text.cellEnd();
+        else if (name == "w:tr")
+            m_text.rowEnd();
+    }
+
+    void text(std::string_view text) override
+    {
+        if (m_textDepth > 0)
+            m_text.append(text);
+    }
+
+    std::string take() { return m_text.take(); }
+
+private:
+    PlainText m_text;
+    int m_textDepth = 0;
+};
+
+}
+
+Result<std::string> docxBodyText(std::string documentXml)
+{
+    DocxVisitor visitor;
+    auto walked = xml::walkXml(documentXml, "w:body", visitor);
+    if (!walked)
+        return fail(std::move(walked).error());
+    return visitor.take();
+}
+
+Result<std::string> readDocx(std::string fileBytes)
+{
+    auto archive = zip::ZipArchive::open(std::move(fileBytes));
+    if (!archive)
+        return fail(std::move(archive).error());
+    auto xml = archive->read("word/document.xml", kMaxMemberBytes);
+    if (!xml)
+        return fail(std::move(xml).error());
+    return docxBodyText(std::move(*xml));
+}
+
+}

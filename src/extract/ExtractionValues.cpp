@@ -1,0 +1,31 @@
+#include "extract/ExtractionValues.h"
+
+namespace nearkit::TextExtractor {
+
+std::string Method::textIn(const std::string& encoding)
+{
+    return "text (" + encoding + ")";
+}
+
+std::string Failure::description() const
+{
+    switch (m_kind) {
+    case Kind::NotFound:
+        return "File not found: " + m_value;
+    case Kind::Unreadable:
+        return "Could not open the file: " + m_value;
+    case Kind::Unsupported:
+        return "Unsupported file type " + (m_value.empty() ? std::string("(no extension)") : "." + m_value)
+            + ". Use a PDF, an image (png, jpg, heic, tiff, gif, bmp, webp), a Word or RTF document, or a plain text file.";
+    case Kind::PageRange:
+        return m_value;
+    case Kind::Locked:
+        return "This PDF is password-protected, so its pages cannot be read: " + m_value
+            + ". Ask the user for a copy without the password (in Preview: File \u203A Export as PDF, with Encrypt turned off).";
+    case Kind::Folder:
+        return "This is a folder, not a file: " + m_value + ". Use local_search_files with folder to find files in it.";
+    }
+    return m_value;
+}
+
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "base/Error.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace nearkit::TextExtractor {
+
+// The limits of one extraction. Only the PDF reader applies them: it stops before further
+// pages once either is spent.
+struct Budget {
+    int64_t characters = 0;   // user-perceived characters collected
+    double seconds = 0;       // since the PDF reading began
+};
+
+// The outcome of one extraction. Page numbers are 1-based.
+struct Result {
+    std::string text;
+    std::string method;            // one of the method names below
+    int64_t pageCount = 1;         // 1 for every file that is not a PDF
+    std::vector<int64_t> pages;    // read, in the order read
+    std::vector<int64_t> unread;   // asked for but left when the budget ran out, in the order asked
+
+    friend bool operator==(const Result&, const Result&) = default;
+};
+
+namespace Method {
+inline constexpr const char* kPdfText = "pdf-text";
+inline constexpr const char* kPdfTextAndOcr = "pdf-text+ocr";
+inline constexpr const char* kOcr = "ocr";
+inline constexpr const char* kText = "text";
+// "text (cp949)": a plain-text file decoded in an encoding other than UTF-8.
+std::string textIn(const std::string& encoding);
+}
+
+// Why an extraction failed. The path carried is always the path exactly as the caller wrote it.
+class Failure {
+public:
+    enum class Kind { NotFound, Unreadable, Unsupported, PageRange, Locked, Folder };
+
+    static Failure notFound(std::string path) { return { Kind::NotFound, std::move(path) }; }
+    static Failure unreadable(std::string path) { return { Kind::Unreadable, std::move(path) }; }
+    static Failure unsupported(std::string extension) { return { Kind::Unsupported, std::move(extension) }; }
+    static Failure pageRange(std::string message) { return { Kind::PageRange, std::move(message) }; }
+    static Failure locked(std::string path) { return { Kind::Locked, std::move(path) }; }
+    static Failure folder(std::string path) { return { Kind::Folder, std::move(path) }; }
+
+    Kind kind() const { return m_kind; }
+    const std::string& value() const { return m_value; }
+
+    // The sentence the AI app receives.
+    std::string description() const;
+    // The same sentence as our error value, for callers that pass errors of every origin on.
+    Error error() const { return Error { description() }; }
+    operator Error() const { return error(); }
+
+    friend bool operator==(const Failure&, const Failure&) = default;
+
+private:
+    Failure(Kind kind, std::string value) : m_kind(kind), m_value(std::move(value)) { }
+
+    Kind m_kind;
+    std::string m_value;
+};
+
+}

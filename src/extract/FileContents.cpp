@@ -1,0 +1,118 @@
+#include "extract/FileContents.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace nearkit {
+
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) { }
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+Error systemError(const std::string& path, int code)
+{
+    return Error { path + ": " + std::strerror(code) };
+}
+
+// O_NONBLOCK keeps the open itself from waiting on a FIFO without a writer; the type check
+// after it, on the descriptor we hold, cannot be raced by a rename.
+Result<int> openRegularFile(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return fail(systemError(path, errno));
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return fail(Error { path + ": not a regular file" });
+    }
+    return fd;
+}
+
+// Reads until `buffer` holds `limit` bytes or the file ends; returns the bytes read or -1.
+ssize_t readInto(int fd, char* buffer, size_t limit)
+{
+    size_t filled = 0;
+    while (filled < limit) {
+        ssize_t n = ::read(fd, buffer + filled, limit - filled);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        filled += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(filled);
+}
+
+}
+
+Result<std::string> readRegularFile(const std::string& path, size_t limit)
+{
+    auto opened = openRegularFile(path);
+    if (!opened)
+        return fail(std::move(opened).error());
+    FileDescriptor fd(*opened);
+    struct stat info;
+    if (::fstat(fd.get(), &info) != 0)
+        return fail(systemError(path, errno));
+    size_t expected = static_cast<size_t>(info.st_size);
+    if (expected > limit)
+        return fail(Error { path + ": larger than " + std::to_string(limit) + " bytes" });
+
+    // One byte more than the size shows whether the file grew while we read it.
+    std::string bytes;
+    bytes.resize(expected + 1);
+    ssize_t got = readInto(fd.get(), bytes.data(), bytes.size());
+    if (got < 0)
+        return fail(systemError(path, errno));
+    bytes.resize(static_cast<size_t>(got));
+    if (static_cast<size_t>(got) > expected) {
+        char chunk[65536];
+        while (true) {
+            ssize_t n = readInto(fd.get(), chunk, sizeof chunk);
+            if (n < 0)
+                return fail(systemError(path, errno));
+            if (n == 0)
+                break;
+            if (bytes.size() + static_cast<size_t>(n) > limit)
+                return fail(Error { path + ": larger than " + std::to_string(limit) + " bytes" });
+            bytes.append(chunk, static_cast<size_t>(n));
+        }
+    }
+    return bytes;
+}
+
+Result<std::string> readFileStart(const std::string& path, size_t count)
+{
+    auto opened = openRegularFile(path);
+    if (!opened)
+        return fail(std::move(opened).error());
+    FileDescriptor fd(*opened);
+    std::string bytes(count, '\0');
+    ssize_t got = readInto(fd.get(), bytes.data(), count);
+    if (got < 0)
+        return fail(systemError(path, errno));
+    bytes.resize(static_cast<size_t>(got));
+    return bytes;
+}
+
+}

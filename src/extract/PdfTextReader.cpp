@@ -1,0 +1,177 @@
+#include "base/Text.h"
+#include "base/Time.h"
+#include "extract/OcrPool.h"
+#include "extract/PageRange.h"
+#include "extract/TextExtractor.h"
+#include "wrap/icu/Graphemes.h"
+#include "wrap/mupdf/PdfDocument.h"
+
+#include <deque>
+#include <thread>
+
+namespace nearkit::TextExtractor {
+
+namespace {
+
+constexpr double kRenderScale = 2.0;
+
+// Read-ahead bounds: enough bitmaps queued to keep every OCR thread busy, never more than a
+// few pages' worth of memory, and a short text-layer window past the current page.
+constexpr size_t kReadAheadPositions = 16;
+constexpr size_t kReadAheadBitmapBytes = 64u << 20;
+size_t readAheadBitmaps() { return std::max(2u, std::thread::hardware_concurrency()); }
+
+nearkit::Result<std::vector<int64_t>> selection(const std::optional<std::string>& pages, int64_t pageCount)
+{
+    if (!pages || isBlank(*pages, Blank::SpacesAndTabs)) {
+        std::vector<int64_t> all;
+        for (int64_t page = 1; page <= std::max<int64_t>(pageCount, 1); ++page)   // a 0-page document still gets page 1
+            all.push_back(page);
+        return all;
+    }
+    return PageRange::parse(*pages, pageCount).mapError([](PageRange::Failure failure) {
+        return Failure::pageRange(std::move(failure.description)).error();
+    });
+}
+
+// One selected page, read as far as the reader's own thread can take it: its text layer, or the
+// ticket of its recognition.
+struct PreparedPage {
+    bool exists = false;
+    std::string text;
+    std::shared_ptr<OcrTicket> recognition;
+    size_t bitmapBytes = 0;
+};
+
+class PdfTextReader {
+public:
+    PdfTextReader(const mupdf::PdfDocument& document, std::vector<int64_t> selection, Ocr ocr, OcrPool& pool)
+        : m_document(document), m_selection(std::move(selection)), m_ocr(ocr), m_pool(pool)
+    {
+    }
+
+    ~PdfTextReader()
+    {
+        // Whatever was read ahead past the stopping point is never used.
+        for (PreparedPage& page : m_ahead) {
+            if (page.recognition)
+                page.recognition->cancel();
+        }
+    }
+
+    nearkit::Result<Result> read(Budget budget, const std::stop_token& stop)
+    {
+        auto start = SteadyClock::now();
+        Result result { {}, Method::kPdfText, m_document.pageCount(), {}, {} };
+        bool recognised = false;
+        int64_t characters = 0;
+        bool marked = m_selection.size() >= 2;
+
+        for (size_t position = 0; position < m_selection.size(); ++position) {
+            if (stop.stop_requested())
+                return fail(Error::cancellation());
+            int64_t number = m_selection[position];
+            readAhead();
+            PreparedPage page = takeNext();
+            if (!page.exists)
+                continue;
+
+            std::string text = std::move(page.text);
+            if (page.recognition) {
+                m_bitmapBytes -= page.bitmapBytes;
+                --m_bitmaps;
+                auto recognisedText = page.recognition->take();
+                if (!recognisedText)
+                    return fail(std::move(recognisedText).error());
+                text = std::move(recognisedText).value();
+                recognised = true;
+            }
+
+            if (!result.pages.empty())
+                result.text += "\n\n";
+            if (marked)
+                result.text += "--- page " + std::to_string(number) + " ---\n";
+            result.text += text;
+            result.pages.push_back(number);
+            characters += icu::graphemeCount(text);
+
+            if (position + 1 < m_selection.size()) {
+                bool spent = characters >= budget.characters
+                    || std::chrono::duration<double>(SteadyClock::now() - start).count() >= budget.seconds;
+                if (spent) {
+                    result.unread.assign(m_selection.begin() + static_cast<std::ptrdiff_t>(position) + 1, m_selection.end());
+                    break;
+                }
+            }
+        }
+        if (recognised)
+            result.method = Method::kPdfTextAndOcr;
+        return result;
+    }
+
+private:
+    // The page at the front of the window, prepared now if read-ahead has not reached it.
+    PreparedPage takeNext()
+    {
+        if (m_ahead.empty())
+            m_ahead.push_back(prepare(m_selection[m_prepared++]));
+        PreparedPage page = std::move(m_ahead.front());
+        m_ahead.pop_front();
+        return page;
+    }
+
+    // Reads text layers and renders bitmaps of the next pages, handing bitmaps to the OCR
+    // threads, until the window is full. Only pages that need recognition make it worth while.
+    void readAhead()
+    {
+        if (m_ocr == Ocr::Off)
+            return;
+        while (m_prepared < m_selection.size() && m_ahead.size() < kReadAheadPositions && m_bitmaps < readAheadBitmaps()
+            && (m_bitmaps == 0 || m_bitmapBytes < kReadAheadBitmapBytes))
+            m_ahead.push_back(prepare(m_selection[m_prepared++]));
+    }
+
+    PreparedPage prepare(int64_t number)
+    {
+        PreparedPage prepared;
+        auto page = m_document.page(static_cast<int>(number - 1));
+        if (!page)
+            return prepared;   // a page the document cannot return is skipped
+        prepared.exists = true;
+        std::string layer = page->text().valueOr({});   // a page without a text layer gives the empty text
+        prepared.text = std::string(trimmed(layer, Blank::SpacesAndNewlines));
+        if (m_ocr == Ocr::Off || icu::graphemeCount(prepared.text) >= kNearlyEmptyBelow)
+            return prepared;
+
+        auto bitmap = page->render(kRenderScale);
+        if (!bitmap)
+            return prepared;   // no bitmap: the short text layer stands
+        prepared.bitmapBytes = bitmap->pixels.size();
+        m_bitmapBytes += prepared.bitmapBytes;
+        ++m_bitmaps;
+        prepared.recognition = m_pool.submit(std::move(bitmap).value());
+        return prepared;
+    }
+
+    const mupdf::PdfDocument& m_document;
+    std::vector<int64_t> m_selection;
+    Ocr m_ocr;
+    OcrPool& m_pool;
+    std::deque<PreparedPage> m_ahead;   // prepared pages following the current one, in selection order
+    size_t m_prepared = 0;              // selection positions prepared so far
+    size_t m_bitmaps = 0;               // recognitions submitted and not yet taken
+    size_t m_bitmapBytes = 0;
+};
+
+}
+
+nearkit::Result<Result> extractPDF(const mupdf::PdfDocument& document, const std::optional<std::string>& pages, Ocr ocr,
+    Budget budget, std::stop_token stop, OcrPool& pool)
+{
+    auto selected = selection(pages, document.pageCount());
+    if (!selected)
+        return fail(std::move(selected).error());
+    return PdfTextReader(document, std::move(selected).value(), ocr, pool).read(budget, stop);
+}
+
+}

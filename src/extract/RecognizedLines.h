@@ -1,0 +1,27 @@
+#pragma once
+
+#include "extract/TextRecognizer.h"
+#include "wrap/tesseract/Engine.h"
+
+#include <span>
+#include <vector>
+
+namespace nearkit::TextExtractor {
+
+// Turns the recognizer's text lines into the lines the reading-order rules expect, one per run
+// of words: a text line is cut where the gap between two words is greater than twice the
+// line's height (both as fractions of the image's size, as joinRow compares them), so that
+// table cells, a label and its value, or the two halves of a row across two columns become
+// lines of their own, and joinRow puts its tab there. Gaps between one and two heights stay
+// inside the line: full-width punctuation and loosely justified words make them in prose.
+// Boxes become normalised, origin lower left.
+std::vector<Line> observedLines(std::span<const tesseract::TextLine> found, int imageWidth, int imageHeight);
+
+// The recognizer's order for a two-column page (see columnSplits): the lines left of the
+// split, then those right of it, each in the order given; a line across the split (a heading,
+// a footer) closes both columns above it. Of the qualifying splits, the one that fewest lines
+// cross is taken (the first of equals), so that the split lies in the gutter. Other pages keep
+// the order given.
+std::vector<Line> inColumnOrder(std::vector<Line> lines);
+
+}

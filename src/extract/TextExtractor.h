@@ -1,0 +1,44 @@
+#pragma once
+
+#include "base/Json.h"
+#include "base/Result.h"
+#include "extract/ExtractionValues.h"
+
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+namespace nearkit::mupdf {
+class PdfDocument;
+}
+
+namespace nearkit::TextExtractor {
+
+class OcrPool;
+
+// Whether PDF pages without a usable text layer may be recognised. Image files are always recognised.
+enum class Ocr { Allowed, Off };
+
+// A page's text layer counts as missing below this many characters.
+inline constexpr int64_t kNearlyEmptyBelow = 20;
+
+// The extension of the path's last component, ASCII letters lower-cased; empty when it has none.
+std::string lowercasedExtension(std::string_view path);
+
+// The text of the file at `path` (as the AI app wrote it). `pages` selects PDF pages and is
+// ignored for every other file. Fails with a Failure's error, Error::cancellation() when `stop`
+// is requested before a PDF page, or the recognizer's error. Blocks; runs on a worker thread.
+nearkit::Result<Result> extract(const std::string& path, const std::optional<std::string>& pages, Ocr ocr, Budget budget,
+    std::stop_token stop = {});
+
+// Reads the selected pages of an open, unlocked PDF in order within the budget, recognising
+// nearly empty pages on `pool` ahead of need. The answer is the one that reading and recognising
+// page by page would give.
+nearkit::Result<Result> extractPDF(const mupdf::PdfDocument& document, const std::optional<std::string>& pages, Ocr ocr,
+    Budget budget, std::stop_token stop, OcrPool& pool);
+
+// The information of `local_pdf_info` as a JSON object (keys sorted when written).
+nearkit::Result<Json> pdfInfo(const std::string& path);
+
+}

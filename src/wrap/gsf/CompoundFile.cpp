@@ -1,0 +1,112 @@
+#include "wrap/gsf/CompoundFile.h"
+
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-memory.h>
+#include <gsf/gsf-output-stdio.h>
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-utils.h>
+#include <mutex>
+
+namespace nearkit::gsf {
+
+namespace {
+
+struct ObjectUnref {
+    void operator()(void* object) const { g_object_unref(object); }
+};
+template<typename T>
+using Owned = std::unique_ptr<T, ObjectUnref>;
+
+void initialiseOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { gsf_init(); });
+}
+
+Error takeError(GError* error, std::string_view what)
+{
+    Error result { std::string(what) + (error && error->message ? std::string(": ") + error->message : std::string()) };
+    if (error)
+        g_error_free(error);
+    return result;
+}
+
+}
+
+struct CompoundFile::State {
+    std::string bytes;   // the input reads from here without a copy
+    Owned<GsfInput> input;
+    Owned<GsfInfile> file;
+};
+
+CompoundFile::CompoundFile(std::unique_ptr<State> state) : m_state(std::move(state)) { }
+CompoundFile::~CompoundFile() = default;
+CompoundFile::CompoundFile(CompoundFile&&) noexcept = default;
+CompoundFile& CompoundFile::operator=(CompoundFile&&) noexcept = default;
+
+Result<CompoundFile> CompoundFile::open(std::string bytes)
+{
+    initialiseOnce();
+    auto state = std::make_unique<State>();
+    state->bytes = std::move(bytes);
+    state->input.reset(gsf_input_memory_new(reinterpret_cast<const guint8*>(state->bytes.data()),
+        static_cast<gsf_off_t>(state->bytes.size()), FALSE));
+    if (!state->input)
+        return fail(Error { "OLE2: cannot read" });
+    GError* error = nullptr;
+    state->file.reset(gsf_infile_msole_new(state->input.get(), &error));
+    if (!state->file)
+        return fail(takeError(error, "OLE2"));
+    return CompoundFile(std::move(state));
+}
+
+bool CompoundFile::hasStream(std::string_view name) const
+{
+    Owned<GsfInput> child(gsf_infile_child_by_name(m_state->file.get(), std::string(name).c_str()));
+    return child != nullptr;
+}
+
+Result<std::string> CompoundFile::stream(std::string_view name, size_t maxBytes) const
+{
+    std::string member(name);
+    Owned<GsfInput> child(gsf_infile_child_by_name(m_state->file.get(), member.c_str()));
+    if (!child)
+        return fail(Error { member + ": no such stream" });
+    gsf_off_t size = gsf_input_size(child.get());
+    if (size < 0 || static_cast<uint64_t>(size) > maxBytes)
+        return fail(Error { member + ": larger than the cap" });
+    std::string bytes(static_cast<size_t>(size), '\0');
+    size_t done = 0;
+    while (done < bytes.size()) {
+        size_t n = std::min<size_t>(bytes.size() - done, 1 << 20);
+        if (!gsf_input_read(child.get(), n, reinterpret_cast<guint8*>(bytes.data() + done)))
+            return fail(Error { member + ": truncated" });
+        done += n;
+    }
+    return bytes;
+}
+
+Status<> writeCompoundFile(const std::string& path, const std::map<std::string, std::string>& streams)
+{
+    initialiseOnce();
+    GError* error = nullptr;
+    Owned<GsfOutput> sink(gsf_output_stdio_new(path.c_str(), &error));
+    if (!sink)
+        return fail(takeError(error, path));
+    Owned<GsfOutfile> file(gsf_outfile_msole_new(sink.get()));
+    if (!file)
+        return fail(Error { path + ": cannot write OLE2" });
+    for (const auto& [name, bytes] : streams) {
+        Owned<GsfOutput> child(gsf_outfile_new_child(file.get(), name.c_str(), FALSE));
+        if (!child || !gsf_output_write(child.get(), bytes.size(), reinterpret_cast<const guint8*>(bytes.data()))
+            || !gsf_output_close(child.get()))
+            return fail(Error { path + ": cannot write " + name });
+    }
+    // Closing the compound file writes its directory and closes the file under it.
+    if (!gsf_output_close(GSF_OUTPUT(file.get())))
+        return fail(Error { path + ": cannot finish OLE2" });
+    return Ok {};
+}
+
+}

@@ -1,0 +1,207 @@
+#include "wrap/icu/TextCodec.h"
+
+#include "base/Text.h"
+
+#include <array>
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_err.h>
+
+namespace nearkit::icu {
+
+namespace {
+
+struct ConverterCloser {
+    void operator()(UConverter* converter) const { ucnv_close(converter); }
+};
+using ConverterHandle = std::unique_ptr<UConverter, ConverterCloser>;
+
+ConverterHandle openConverter(const char* name)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    ConverterHandle converter(ucnv_open(name, &status));
+    if (U_FAILURE(status))
+        return nullptr;
+    return converter;
+}
+
+// ICU's alias "cp949" is IBM's table, not Microsoft's Unified Hangul Code: name the table itself.
+const char* converterName(int codePage)
+{
+    switch (codePage) {
+    case 874: return "windows-874-2000";
+    case 932: return "ibm-943_P15A-2003";
+    case 936: return "windows-936-2000";
+    case 949: return "windows-949-2000";
+    case 950: return "windows-950-2000";
+    case 1250: return "ibm-5346_P100-1998";
+    case 1251: return "ibm-5347_P100-1998";
+    case 1253: return "ibm-5349_P100-1998";
+    case 1254: return "ibm-5350_P100-1998";
+    case 1255: return "ibm-9447_P100-2002";
+    case 1256: return "ibm-9448_X100-2005";
+    case 1257: return "ibm-9449_P100-2002";
+    case 1258: return "ibm-5354_P100-1998";
+    case 10000: return "macos-0_2-10.2";
+    default: return "ibm-5348_P100-1997";   // windows-1252
+    }
+}
+
+bool isPrivateUse(char32_t c) { return c >= 0xE000 && c <= 0xF8FF; }
+
+// Appends UTF-16 code units as UTF-8, carrying a high surrogate that ends one chunk into the next.
+// Each chunk is encoded into a local buffer and appended at once: a byte at a time was the
+// slowest part of decoding a large file.
+class Utf16ToUtf8 {
+public:
+    explicit Utf16ToUtf8(std::string& out) : m_out(out) { }
+
+    // False when a code point fails `accept`.
+    template<typename Accept>
+    bool append(const UChar* units, const UChar* end, Accept&& accept)
+    {
+        char buffer[4096 * 3 + 8];
+        size_t used = 0;
+        for (; units != end; ++units) {
+            char32_t c = *units;
+            if (m_high) {
+                if (c >= 0xDC00 && c <= 0xDFFF) {
+                    c = 0x10000 + ((m_high - 0xD800) << 10) + (c - 0xDC00);
+                    m_high = 0;
+                } else {
+                    m_high = 0;
+                    used += encode(0xFFFD, buffer + used);
+                }
+            } else if (c >= 0xD800 && c <= 0xDBFF) {
+                m_high = c;
+                continue;
+            }
+            if (c >= 0xDC00 && c <= 0xDFFF)
+                c = 0xFFFD;   // only a forgiving converter lets a lone surrogate through
+            if (!accept(c))
+                return false;
+            used += encode(c, buffer + used);
+            if (used > sizeof buffer - 8) {
+                m_out.append(buffer, used);
+                used = 0;
+            }
+        }
+        m_out.append(buffer, used);
+        return true;
+    }
+
+    void finish()
+    {
+        if (m_high)
+            appendUtf8(m_out, 0xFFFD);
+        m_high = 0;
+    }
+
+private:
+    static size_t encode(char32_t c, char* out)
+    {
+        if (c < 0x80) {
+            out[0] = static_cast<char>(c);
+            return 1;
+        }
+        if (c < 0x800) {
+            out[0] = static_cast<char>(0xC0 | (c >> 6));
+            out[1] = static_cast<char>(0x80 | (c & 0x3F));
+            return 2;
+        }
+        if (c < 0x10000) {
+            out[0] = static_cast<char>(0xE0 | (c >> 12));
+            out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out[2] = static_cast<char>(0x80 | (c & 0x3F));
+            return 3;
+        }
+        out[0] = static_cast<char>(0xF0 | (c >> 18));
+        out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[3] = static_cast<char>(0x80 | (c & 0x3F));
+        return 4;
+    }
+
+    std::string& m_out;
+    char32_t m_high = 0;
+};
+
+// Runs `converter` over all of `bytes` in chunks, so the UTF-16 pivot never grows with the file.
+template<typename Accept>
+bool convert(UConverter* converter, std::string_view bytes, bool flush, std::string& out, Accept&& accept)
+{
+    std::array<UChar, 16384> buffer;
+    Utf16ToUtf8 sink(out);
+    const char* source = bytes.data();
+    const char* sourceEnd = bytes.data() + bytes.size();
+    while (true) {
+        UChar* target = buffer.data();
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_toUnicode(converter, &target, buffer.data() + buffer.size(), &source, sourceEnd, nullptr, flush, &status);
+        if (!sink.append(buffer.data(), target, accept))
+            return false;
+        if (status == U_BUFFER_OVERFLOW_ERROR)
+            continue;
+        if (U_FAILURE(status))
+            return false;
+        break;
+    }
+    if (flush)
+        sink.finish();
+    return true;
+}
+
+}
+
+bool decodeStrictly(std::string_view bytes, StrictEncoding encoding, std::string& out)
+{
+    const char* name = nullptr;
+    switch (encoding) {
+    case StrictEncoding::Utf16LE: name = "UTF-16LE"; break;
+    case StrictEncoding::Utf16BE: name = "UTF-16BE"; break;
+    case StrictEncoding::Cp949: name = converterName(949); break;
+    case StrictEncoding::Windows1252:
+        // ICU maps these five to C1 controls; the code page leaves them undefined.
+        if (bytes.find_first_of(std::string_view("\x81\x8D\x8F\x90\x9D", 5)) != std::string_view::npos)
+            return false;
+        name = converterName(1252);
+        break;
+    }
+    ConverterHandle converter = openConverter(name);
+    if (!converter)
+        return false;
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    if (U_FAILURE(status))
+        return false;
+    if (encoding == StrictEncoding::Cp949)
+        return convert(converter.get(), bytes, true, out, [](char32_t c) { return !isPrivateUse(c); });
+    return convert(converter.get(), bytes, true, out, [](char32_t) { return true; });
+}
+
+struct CodePageDecoder::Converter {
+    ConverterHandle handle;
+};
+
+CodePageDecoder::CodePageDecoder(int codePage)
+    : m_codePage(codePage)
+    , m_converter(std::make_unique<Converter>(Converter { openConverter(converterName(codePage)) }))
+{
+    if (!m_converter->handle)
+        m_converter->handle = openConverter(converterName(1252));
+}
+
+CodePageDecoder::~CodePageDecoder() = default;
+CodePageDecoder::CodePageDecoder(CodePageDecoder&&) noexcept = default;
+CodePageDecoder& CodePageDecoder::operator=(CodePageDecoder&&) noexcept = default;
+
+void CodePageDecoder::decode(std::string_view bytes, std::string& out)
+{
+    if (!m_converter->handle) {   // no ICU data at all: keep what is ASCII
+        for (char c : bytes)
+            out += static_cast<unsigned char>(c) < 0x80 ? c : '?';
+        return;
+    }
+    convert(m_converter->handle.get(), bytes, true, out, [](char32_t) { return true; });
+}
+
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace nearkit::icu {
+
+// The encodings that plain-text files are tried in, after UTF-8 (which needs no converter).
+enum class StrictEncoding { Utf16LE, Utf16BE, Cp949, Windows1252 };
+
+// Decodes all of `bytes` and appends the text to `out` as UTF-8. False, with `out` holding an
+// unspecified prefix, when any byte sequence is invalid or unassigned in the encoding: a truncated
+// sequence at the end, an unpaired surrogate, one of windows-1252's five undefined bytes, or a
+// code page 949 code without a character (ICU hands those out as private-use characters).
+bool decodeStrictly(std::string_view bytes, StrictEncoding encoding, std::string& out);
+
+// Decodes text that a document declares to be in a Windows code page (1252, 949, 932, …), as RTF
+// and old Word files do. Forgiving: a byte sequence without a character becomes U+FFFD, because one
+// bad byte must not cost the user the rest of the document. An unknown code page reads as 1252.
+// Each call decodes a complete run of bytes. Not thread-safe.
+class CodePageDecoder {
+public:
+    explicit CodePageDecoder(int codePage);
+    ~CodePageDecoder();
+    CodePageDecoder(CodePageDecoder&&) noexcept;
+    CodePageDecoder& operator=(CodePageDecoder&&) noexcept;
+
+    int codePage() const { return m_codePage; }
+    void decode(std::string_view bytes, std::string& out);
+
+private:
+    struct Converter;
+    int m_codePage;
+    std::unique_ptr<Converter> m_converter;
+};
+
+}

@@ -1,0 +1,342 @@
+#include "wrap/mupdf/PdfDocument.h"
+
+#include "base/Text.h"
+
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_set>
+
+namespace nearkit::mupdf {
+
+struct PdfDocument::State {
+    fz_context* context = nullptr;
+    pdf_document* document = nullptr;
+    FILE* file = nullptr;   // owned; MuPDF reads it without closing it
+    std::string bytes;      // the source of a document opened from memory
+
+    fz_document* base() const { return reinterpret_cast<fz_document*>(document); }
+
+    ~State()
+    {
+        if (context) {
+            pdf_drop_document(context, document);
+            fz_drop_context(context);
+        }
+        if (file)
+            std::fclose(file);
+    }
+};
+
+namespace {
+
+// Runs `body` under fz_try and turns a MuPDF error into ours. The body must hold only C calls
+// and trivially destructible locals: a MuPDF error leaves it by longjmp, which runs no destructors.
+template<typename Body>
+Status<> attempt(fz_context* context, Body&& body)
+{
+    const char* volatile message = nullptr;   // volatile: it lives across setjmp
+    fz_try(context) {
+        body();
+    }
+    fz_catch(context) {
+        message = fz_caught_message(context);
+    }
+    if (message)
+        return fail(Error { repairedUtf8(message) });
+    return Ok {};
+}
+
+void ignoreMessage(void*, const char*) { }
+
+fz_context* newContext()
+{
+    fz_context* context = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    if (context) {
+        fz_set_warning_callback(context, ignoreMessage, nullptr);
+        fz_set_error_callback(context, ignoreMessage, nullptr);
+    }
+    return context;
+}
+
+// Opens the stream as a PDF, then settles the lock state and the page count, so that every
+// later question about the document is cheap and cannot fail.
+Status<> openFrom(PdfDocument::State& state, fz_stream* stream, bool& locked, int& pageCount)
+{
+    fz_context* context = state.context;
+    int needsPassword = 0, authenticated = 0, count = 0;
+    auto opened = attempt(context, [&] {
+        state.document = pdf_open_document_with_stream(context, stream);
+        needsPassword = fz_needs_password(context, state.base());
+        if (needsPassword)
+            authenticated = fz_authenticate_password(context, state.base(), "");
+        count = fz_count_pages(context, state.base());
+    });
+    fz_drop_stream(context, stream);
+    if (!opened)
+        return opened;
+    locked = needsPassword && !authenticated;
+    pageCount = std::max(count, 0);
+    return Ok {};
+}
+
+}
+
+Result<PdfDocument> PdfDocument::open(const std::string& path)
+{
+    // O_NONBLOCK: opening a FIFO for reading must not wait for a writer.
+    int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        return fail(Error { std::strerror(errno) });
+    struct stat info;
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(descriptor);
+        return fail(Error { "Not a regular file." });
+    }
+    FILE* file = fdopen(descriptor, "rb");
+    if (!file) {
+        ::close(descriptor);
+        return fail(Error { std::strerror(errno) });
+    }
+
+    auto state = std::make_unique<State>();
+    state->file = file;
+    state->context = newContext();
+    if (!state->context)
+        return fail(Error { "Out of memory." });
+    fz_stream* stream = nullptr;
+    auto streamOpened = attempt(state->context, [&] { stream = fz_open_file_ptr_no_close(state->context, file); });
+    if (!streamOpened)
+        return fail(std::move(streamOpened).error());
+
+    PdfDocument document(std::move(state));
+    auto opened = openFrom(*document.m_state, stream, document.m_locked, document.m_pageCount);
+    if (!opened)
+        return fail(std::move(opened).error());
+    return document;
+}
+
+Result<PdfDocument> PdfDocument::openBytes(std::string_view bytes)
+{
+    auto state = std::make_unique<State>();
+    state->bytes.assign(bytes);
+    state->context = newContext();
+    if (!state->context)
+        return fail(Error { "Out of memory." });
+    fz_stream* stream = nullptr;
+    const auto* data = reinterpret_cast<const unsigned char*>(state->bytes.data());
+    size_t size = state->bytes.size();
+    auto streamOpened = attempt(state->context, [&] { stream = fz_open_memory(state->context, data, size); });
+    if (!streamOpened)
+        return fail(std::move(streamOpened).error());
+
+    PdfDocument document(std::move(state));
+    auto opened = openFrom(*document.m_state, stream, document.m_locked, document.m_pageCount);
+    if (!opened)
+        return fail(std::move(opened).error());
+    return document;
+}
+
+PdfDocument::PdfDocument(std::unique_ptr<State> state) : m_state(std::move(state)) { }
+PdfDocument::PdfDocument(PdfDocument&&) noexcept = default;
+PdfDocument& PdfDocument::operator=(PdfDocument&&) noexcept = default;
+PdfDocument::~PdfDocument() = default;
+
+Result<PdfPage> PdfDocument::page(int index) const
+{
+    if (m_locked || index < 0 || index >= m_pageCount)
+        return fail(Error { "No such page." });
+    fz_context* context = m_state->context;
+    fz_page* page = nullptr;
+    auto loaded = attempt(context, [&] { page = fz_load_page(context, m_state->base(), index); });
+    if (!loaded)
+        return fail(std::move(loaded).error());
+    return PdfPage(*this, page);
+}
+
+std::optional<std::string> PdfDocument::metadata(const char* infoKey) const
+{
+    if (m_locked)
+        return std::nullopt;
+    fz_context* context = m_state->context;
+    std::string key = std::string("info:") + infoKey;
+    int needed = -1;
+    if (!attempt(context, [&] { needed = fz_lookup_metadata(context, m_state->base(), key.c_str(), nullptr, 0); }) || needed <= 0)
+        return std::nullopt;
+    std::string value(static_cast<size_t>(needed), '\0');
+    if (!attempt(context, [&] { fz_lookup_metadata(context, m_state->base(), key.c_str(), value.data(), needed); }))
+        return std::nullopt;
+    value.resize(std::strlen(value.c_str()));
+    return repairedUtf8(value);
+}
+
+namespace {
+
+struct OutlineWalk {
+    fz_context* context;
+    fz_document* document;
+    size_t maxItems;
+    size_t taken = 0;
+    std::unordered_set<const fz_outline*> seen;
+
+    std::vector<OutlineItem> items(const fz_outline* first, int depth)
+    {
+        std::vector<OutlineItem> result;
+        for (const fz_outline* node = first; node && taken < maxItems; node = node->next) {
+            if (!seen.insert(node).second)
+                break;   // a list that points back into itself
+            ++taken;
+            OutlineItem item;
+            item.title = node->title ? repairedUtf8(node->title) : std::string();
+            int number = -1;
+            if (node->uri && node->page.page >= 0) {
+                fz_location location = node->page;
+                if (!attempt(context, [&] { number = fz_page_number_from_location(context, document, location); }))
+                    number = -1;
+            }
+            if (number >= 0)
+                item.pageIndex = number;
+            if (depth > 1)
+                item.children = items(node->down, depth - 1);
+            result.push_back(std::move(item));
+        }
+        return result;
+    }
+};
+
+}
+
+std::vector<OutlineItem> PdfDocument::outline(int depth, size_t maxItems) const
+{
+    if (m_locked || depth < 1)
+        return {};
+    fz_context* context = m_state->context;
+    fz_outline* root = nullptr;
+    if (!attempt(context, [&] { root = fz_load_outline(context, m_state->base()); }))
+        return {};
+    OutlineWalk walk { context, m_state->base(), maxItems, 0, {} };
+    auto items = walk.items(root, depth);
+    fz_drop_outline(context, root);
+    return items;
+}
+
+PdfPage::PdfPage(PdfPage&& other) noexcept : m_document(other.m_document), m_page(std::exchange(other.m_page, nullptr)) { }
+
+PdfPage::~PdfPage()
+{
+    if (m_page)
+        fz_drop_page(m_document->m_state->context, static_cast<fz_page*>(m_page));
+}
+
+Result<std::string> PdfPage::text() const
+{
+    fz_context* context = m_document->m_state->context;
+    auto* page = static_cast<fz_page*>(m_page);
+    fz_stext_options options {};
+    options.flags = FZ_STEXT_PRESERVE_WHITESPACE | FZ_STEXT_MEDIABOX_CLIP;
+    fz_stext_page* structured = nullptr;
+    fz_buffer* buffer = nullptr;
+    auto made = attempt(context, [&] {
+        structured = fz_new_stext_page_from_page(context, page, &options);
+        buffer = fz_new_buffer_from_stext_page(context, structured);
+    });
+    std::string text;
+    if (made) {
+        unsigned char* data = nullptr;
+        size_t size = fz_buffer_storage(context, buffer, &data);
+        text.assign(reinterpret_cast<const char*>(data), size);
+    }
+    fz_drop_buffer(context, buffer);
+    fz_drop_stext_page(context, structured);
+    if (!made)
+        return fail(std::move(made).error());
+    return isValidUtf8(text) ? text : repairedUtf8(text);
+}
+
+namespace {
+
+bool isUsable(const fz_rect& box)
+{
+    return std::isfinite(box.x0) && std::isfinite(box.y0) && std::isfinite(box.x1) && std::isfinite(box.y1)
+        && box.x1 > box.x0 && box.y1 > box.y0;
+}
+
+}
+
+Result<Rect> PdfPage::mediaBox() const
+{
+    fz_context* context = m_document->m_state->context;
+    pdf_page* page = pdf_page_from_fz_page(context, static_cast<fz_page*>(m_page));
+    if (!page)
+        return fail(Error { "Not a PDF page." });
+    fz_rect box = fz_empty_rect;
+    auto found = attempt(context, [&] {
+        fz_rect effective;
+        fz_matrix pageToDevice;
+        pdf_page_transform(context, page, &effective, &pageToDevice);
+        fz_rect media = pdf_to_rect(context, pdf_dict_get_inheritable(context, page->obj, PDF_NAME(MediaBox)));
+        // A missing or broken MediaBox is replaced by MuPDF's own default, as when it draws the page.
+        box = fz_transform_rect(fz_is_empty_rect(media) ? effective : media, pageToDevice);
+    });
+    if (!found)
+        return fail(std::move(found).error());
+    if (!isUsable(box))
+        return fail(Error { "The page has no area." });
+    return Rect { box.x0, box.y0, box.x1, box.y1 };
+}
+
+Result<GreyImage> PdfPage::render(double scale) const
+{
+    auto box = mediaBox();
+    if (!box)
+        return fail(std::move(box).error());
+    double pixels = box->width() * scale * box->height() * scale;
+    if (pixels > static_cast<double>(kMaxRenderPixels))
+        scale *= std::sqrt(static_cast<double>(kMaxRenderPixels) / pixels);
+    scale = std::min(scale, kMaxRenderSide / std::max(box->width(), box->height()));
+
+    fz_context* context = m_document->m_state->context;
+    auto* page = static_cast<fz_page*>(m_page);
+    fz_matrix toPixels = fz_scale(static_cast<float>(scale), static_cast<float>(scale));
+    fz_irect bounds = fz_round_rect(fz_transform_rect(fz_make_rect(box->x0, box->y0, box->x1, box->y1), toPixels));
+    if (fz_is_empty_irect(bounds))
+        return fail(Error { "The page has no area." });
+
+    fz_pixmap* pixmap = nullptr;
+    fz_device* device = nullptr;
+    auto drawn = attempt(context, [&] {
+        pixmap = fz_new_pixmap_with_bbox(context, fz_device_gray(context), bounds, nullptr, 0);
+        fz_clear_pixmap_with_value(context, pixmap, 255);
+        device = fz_new_draw_device(context, fz_identity, pixmap);
+        fz_run_page(context, page, device, toPixels, nullptr);
+        fz_close_device(context, device);
+    });
+    GreyImage image;
+    if (drawn) {
+        image.width = fz_pixmap_width(context, pixmap);
+        image.height = fz_pixmap_height(context, pixmap);
+        image.stride = image.width;
+        image.pixels.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
+        const unsigned char* samples = fz_pixmap_samples(context, pixmap);
+        auto sourceStride = static_cast<size_t>(fz_pixmap_stride(context, pixmap));
+        for (int row = 0; row < image.height; ++row)
+            std::memcpy(image.pixels.data() + static_cast<size_t>(row) * image.stride, samples + row * sourceStride, image.width);
+    }
+    fz_drop_device(context, device);
+    fz_drop_pixmap(context, pixmap);
+    if (!drawn)
+        return fail(std::move(drawn).error());
+    return image;
+}
+
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "base/GreyImage.h"
+#include "base/Result.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nearkit::mupdf {
+
+struct Rect {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;   // points, page space as displayed (rotation applied)
+    double width() const { return x1 - x0; }
+    double height() const { return y1 - y0; }
+};
+
+struct OutlineItem {
+    std::string title;                  // UTF-8; empty when the bookmark has none
+    std::optional<int> pageIndex;       // 0-based; nothing when it points at no page of this document
+    std::vector<OutlineItem> children;
+};
+
+// Rendering never allocates more than this: larger pages are scaled down to fit, so a
+// hostile 200 × 200-inch page costs 36 MB of bitmap, not gigabytes.
+inline constexpr int64_t kMaxRenderPixels = 36'000'000;
+inline constexpr int kMaxRenderSide = 16'384;
+
+class PdfDocument;
+
+// One loaded page. It borrows its document and must not outlive it.
+class PdfPage {
+public:
+    PdfPage(PdfPage&&) noexcept;
+    PdfPage& operator=(PdfPage&&) = delete;
+    ~PdfPage();
+
+    // The text layer as structured text (white space preserved, no dehyphenation), UTF-8.
+    Result<std::string> text() const;
+    Result<Rect> mediaBox() const;
+    // The media box at `scale` pixels per point in 8-bit grey on white, scaled down further
+    // when it would exceed kMaxRenderPixels or kMaxRenderSide.
+    Result<GreyImage> render(double scale) const;
+
+private:
+    friend class PdfDocument;
+    PdfPage(const PdfDocument& document, void* page) : m_document(&document), m_page(page) { }
+
+    const PdfDocument* m_document;
+    void* m_page;   // fz_page*
+};
+
+// An open PDF with a MuPDF context of its own. A document and its pages are used by one
+// thread at a time; open one per call. Nothing here writes to standard error.
+class PdfDocument {
+public:
+    // Opens a regular file only: a FIFO or device named like a PDF is refused without blocking.
+    static Result<PdfDocument> open(const std::string& path);
+    // Opens a PDF held in memory (the bytes are copied).
+    static Result<PdfDocument> openBytes(std::string_view bytes);
+
+    PdfDocument(PdfDocument&&) noexcept;
+    PdfDocument& operator=(PdfDocument&&) noexcept;
+    ~PdfDocument();
+
+    // Needs a password, and the empty password does not open it.
+    bool isLocked() const { return m_locked; }
+    int pageCount() const { return m_pageCount; }
+
+    Result<PdfPage> page(int index) const;
+
+    // "Title", "Author", "Subject", "CreationDate" of the document information, UTF-8 as
+    // MuPDF decodes it; nothing when absent or when the document is locked.
+    std::optional<std::string> metadata(const char* infoKey) const;
+
+    // The bookmarks down to `depth` levels, at most `maxItems` items in all (visiting order),
+    // so that a huge or looping outline costs no more than what is shown.
+    std::vector<OutlineItem> outline(int depth, size_t maxItems) const;
+
+    struct State;
+
+private:
+    explicit PdfDocument(std::unique_ptr<State> state);
+    friend class PdfPage;
+
+    std::unique_ptr<State> m_state;
+    bool m_locked = false;
+    int m_pageCount = 0;
+};
+
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "base/Result.h"
+
+#include <string>
+#include <string_view>
+
+namespace nearkit::xml {
+
+// One element met during a walk; valid only during the call it is passed to.
+class Element {
+public:
+    explicit Element(const void* node) : m_node(node) { }
+    // The qualified name as written ("w:p"), and the part after the prefix ("p").
+    std::string_view name() const;
+    std::string_view localName() const;
+    // The attribute's value, or empty when the element has none of that qualified name.
+    std::string_view attribute(const char* qualifiedName) const;
+
+private:
+    const void* m_node;
+};
+
+// What a walk reports, in document order.
+class Visitor {
+public:
+    virtual ~Visitor() = default;
+    // Return false to skip the element's content; `leave` is then not called for it.
+    virtual bool enter(const Element& element) = 0;
+    virtual void leave(const Element& element) = 0;
+    // Character data, CDATA included, entities resolved, white space kept.
+    virtual void text(std::string_view text) = 0;
+};
+
+// Parses `xml` (in place: the buffer is consumed) and walks the elements below `rootName`
+// (a qualified name; the first element of that name in document order), or the whole document
+// when `rootName` is empty. Depth costs no stack: neither the parse nor the walk recurses, so
+// hostile nesting is only a matter of memory. Fails when the XML is not well-formed or the
+// root element is missing.
+Status<> walkXml(std::string& xml, std::string_view rootName, Visitor& visitor);
+
+}

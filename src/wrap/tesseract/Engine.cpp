@@ -1,0 +1,131 @@
+#include "wrap/tesseract/Engine.h"
+
+#include "base/Text.h"
+
+#include <atomic>
+#include <exception>
+#include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
+#include <tesseract/resultiterator.h>
+
+namespace nearkit::tesseract {
+
+namespace {
+
+std::atomic<int64_t> g_created { 0 };
+
+// Pages are rendered at twice their size in points; image files rarely say better.
+constexpr int kResolution = 144;
+// The recognizer's own limit on either side of an image.
+constexpr int kLargestSide = 32767;
+
+const Error kLanguageDataMissing {
+    "Text recognition is unavailable: its Korean and English language data (kor+eng) could not be loaded."
+};
+const Error kRecognitionFailed { "Text recognition failed on this image." };
+
+bool stopRequested(void* stop, int)
+{
+    return static_cast<std::stop_token*>(stop)->stop_requested();
+}
+
+// Takes ownership of a text the recognizer allocated.
+std::string trimmedText(char* owned)
+{
+    if (!owned)
+        return {};
+    std::string repaired = repairedUtf8(owned);
+    delete[] owned;
+    return std::string(trimmed(repaired, Blank::SpacesAndNewlines));
+}
+
+}
+
+Result<Engine> Engine::create(PageSegmentation mode)
+{
+    try {
+        auto api = std::make_unique<::tesseract::TessBaseAPI>();
+        // The recognizer prints diagnostics (and its complaint about missing data) to standard
+        // error unless told otherwise, and a server's standard error belongs to its peer.
+        api->SetVariable("debug_file", "/dev/null");
+        if (api->Init(nullptr, "kor+eng", ::tesseract::OEM_LSTM_ONLY) != 0)
+            return fail(kLanguageDataMissing);
+        api->SetPageSegMode(static_cast<::tesseract::PageSegMode>(mode));
+        ++g_created;
+        return Engine(std::move(api));
+    } catch (const std::exception&) {
+        return fail(kLanguageDataMissing);
+    }
+}
+
+Engine::Engine(std::unique_ptr<::tesseract::TessBaseAPI> api) : m_api(std::move(api)) { }
+Engine::Engine(Engine&& other) noexcept = default;
+Engine& Engine::operator=(Engine&& other) noexcept = default;
+Engine::~Engine() = default;
+
+int64_t Engine::createdCount()
+{
+    return g_created.load();
+}
+
+Result<std::vector<TextLine>> Engine::recognize(const GreyImage& image, std::stop_token stop)
+{
+    std::vector<TextLine> lines;
+    if (image.width <= 0 || image.height <= 0)
+        return lines;
+    if (image.stride < image.width || image.pixels.size() < static_cast<size_t>(image.stride) * static_cast<size_t>(image.height))
+        return fail(kRecognitionFailed);
+    if (image.width > kLargestSide || image.height > kLargestSide)
+        return fail(Error { "This image is too large for text recognition." });
+
+    try {
+        m_api->SetImage(image.pixels.data(), image.width, image.height, 1, image.stride);
+        m_api->SetSourceResolution(kResolution);
+        ::tesseract::ETEXT_DESC monitor;
+        monitor.cancel = stopRequested;
+        monitor.cancel_this = &stop;
+        int status = m_api->Recognize(&monitor);
+        if (stop.stop_requested()) {
+            m_api->Clear();
+            return fail(Error::cancellation());
+        }
+        if (status != 0) {
+            m_api->Clear();
+            return fail(kRecognitionFailed);
+        }
+
+        std::unique_ptr<::tesseract::ResultIterator> word(m_api->GetIterator());
+        size_t cursor = 0;   // in the current line's text, just past the last word found there
+        if (word && !word->Empty(::tesseract::RIL_WORD)) {
+            do {
+                if (word->IsAtBeginningOf(::tesseract::RIL_TEXTLINE) || lines.empty()) {
+                    TextLine& line = lines.emplace_back();
+                    line.text = trimmedText(word->GetUTF8Text(::tesseract::RIL_TEXTLINE));
+                    word->BoundingBox(::tesseract::RIL_TEXTLINE, &line.box.left, &line.box.top, &line.box.right, &line.box.bottom);
+                    cursor = 0;
+                }
+                Word found { trimmedText(word->GetUTF8Text(::tesseract::RIL_WORD)), {}, true };
+                if (found.text.empty())
+                    continue;
+                word->BoundingBox(::tesseract::RIL_WORD, &found.box.left, &found.box.top, &found.box.right, &found.box.bottom);
+                // The recognizer keeps the spaces it saw only in the line's text: find the word
+                // there to learn whether one precedes it.
+                const std::string& lineText = lines.back().text;
+                size_t at = lineText.find(found.text, cursor);
+                if (at != std::string::npos) {
+                    found.spaceBefore = at > cursor;
+                    cursor = at + found.text.size();
+                }
+                lines.back().words.push_back(std::move(found));
+            } while (word->Next(::tesseract::RIL_WORD));
+        }
+        std::erase_if(lines, [](const TextLine& line) { return line.words.empty(); });
+        m_api->Clear();
+        return lines;
+    } catch (const std::exception&) {
+        m_api->Clear();
+        return fail(kRecognitionFailed);
+    }
+}
+
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "base/Result.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace nearkit::zip {
+
+// A zip archive read from memory (a .docx or .odt file). Move-only.
+class ZipArchive {
+public:
+    // Fails when the bytes are no zip archive, or a truncated one (no central directory).
+    static Result<ZipArchive> open(std::string bytes);
+
+    ~ZipArchive();
+    ZipArchive(ZipArchive&&) noexcept;
+    ZipArchive& operator=(ZipArchive&&) noexcept;
+
+    bool contains(std::string_view name) const;
+
+    // The member's bytes, decompressed. Fails when the member is missing, encrypted, damaged
+    // (its checksum does not match), or would decompress to more than `maxBytes` — the last
+    // whatever the archive's directory claims, so a zip bomb stops at the cap.
+    Result<std::string> read(std::string_view name, size_t maxBytes) const;
+
+private:
+    struct State;
+    explicit ZipArchive(std::unique_ptr<State> state);
+    std::unique_ptr<State> m_state;
+};
+
+}

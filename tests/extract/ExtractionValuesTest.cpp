@@ -1,0 +1,34 @@
+#include "extract/ExtractionValues.h"
+
+#include <gtest/gtest.h>
+
+namespace nearkit::TextExtractor {
+namespace {
+
+TEST(ExtractionValues, FailuresCarryTheirExactSentences)
+{
+    const std::pair<Failure, std::string> cases[] = {
+        { Failure::notFound("~/a.pdf"), "File not found: ~/a.pdf" },
+        { Failure::unreadable("x.pdf"), "Could not open the file: x.pdf" },
+        { Failure::unsupported("txt"),
+            "Unsupported file type .txt. Use a PDF, an image (png, jpg, heic, tiff, gif, bmp, webp), a Word or RTF document, or a plain text file." },
+        { Failure::unsupported(""),
+            "Unsupported file type (no extension). Use a PDF, an image (png, jpg, heic, tiff, gif, bmp, webp), a Word or RTF document, or a plain text file." },
+        { Failure::pageRange("Bad page range \"0\"."), "Bad page range \"0\"." },
+        { Failure::locked("~/s.pdf"),
+            "This PDF is password-protected, so its pages cannot be read: ~/s.pdf. Ask the user for a copy without the password "
+            "(in Preview: File \xE2\x80\xBA Export as PDF, with Encrypt turned off)." },
+        { Failure::folder("~/Docs"), "This is a folder, not a file: ~/Docs. Use local_search_files with folder to find files in it." },
+    };
+    for (const auto& [failure, sentence] : cases) {
+        SCOPED_TRACE(sentence);
+        EXPECT_EQ(failure.description(), sentence);
+        EXPECT_EQ(failure.error(), Error { sentence });
+    }
+    EXPECT_EQ(Failure::notFound("a"), Failure::notFound("a"));
+    EXPECT_NE(Failure::notFound("a"), Failure::unreadable("a"));
+    EXPECT_EQ(Method::textIn("cp949"), "text (cp949)");
+}
+
+}
+}

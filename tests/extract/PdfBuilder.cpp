@@ -1,0 +1,85 @@
+#include "extract/PdfBuilder.h"
+
+namespace nearkit::test {
+
+std::string pdfString(const std::string& text)
+{
+    std::string out = "(";
+    for (char c : text) {
+        if (c == '(' || c == ')' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + ")";
+}
+
+PdfBuilder::PdfBuilder()
+{
+    m_objects[3] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+}
+
+int PdfBuilder::add(std::string body)
+{
+    int number = reserve();
+    set(number, std::move(body));
+    return number;
+}
+
+int PdfBuilder::addPage(const std::string& content, const std::string& mediaBox, const std::string& resources, const std::string& pageEntries)
+{
+    int stream = add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    int page = add("<< /Type /Page /Parent 2 0 R /MediaBox [" + mediaBox + "] /Resources << /Font << /F1 3 0 R >> " + resources
+        + " >> /Contents " + std::to_string(stream) + " 0 R " + pageEntries + " >>");
+    m_pages.push_back(page);
+    return page;
+}
+
+int PdfBuilder::addTextPage(const std::vector<std::string>& lines, double width, double height, const std::string& pageEntries)
+{
+    std::string content = "BT /F1 12 Tf 14 TL 20 " + std::to_string(height - 6) + " Td";
+    for (const auto& line : lines)
+        content += " " + pdfString(line) + " ' ";
+    content += " ET";
+    return addPage(content, "0 0 " + std::to_string(width) + " " + std::to_string(height), "", pageEntries);
+}
+
+int PdfBuilder::addImagePage(const GreyImage& image, double width, double height)
+{
+    std::string pixels;
+    for (int row = 0; row < image.height; ++row)
+        pixels.append(reinterpret_cast<const char*>(image.pixels.data()) + static_cast<size_t>(row) * image.stride, image.width);
+    int picture = add("<< /Type /XObject /Subtype /Image /Width " + std::to_string(image.width) + " /Height " + std::to_string(image.height)
+        + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Length " + std::to_string(pixels.size()) + " >>\nstream\n" + pixels + "\nendstream");
+    std::string size = std::to_string(width) + " 0 0 " + std::to_string(height);
+    return addPage("q " + size + " 0 0 cm /Im1 Do Q", "0 0 " + std::to_string(width) + " " + std::to_string(height),
+        "/XObject << /Im1 " + std::to_string(picture) + " 0 R >>");
+}
+
+std::string PdfBuilder::build() const
+{
+    std::map<int, std::string> objects = m_objects;
+    objects[1] = "<< /Type /Catalog /Pages 2 0 R" + m_catalog + " >>";
+    std::string kids;
+    for (int page : m_pages)
+        kids += std::to_string(page) + " 0 R ";
+    objects[2] = "<< /Type /Pages /Count " + std::to_string(m_pages.size()) + " /Kids [" + kids + "] >>";
+
+    std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+    int size = objects.rbegin()->first + 1;
+    std::vector<size_t> offsets(static_cast<size_t>(size), 0);
+    for (const auto& [number, body] : objects) {
+        offsets[static_cast<size_t>(number)] = out.size();
+        out += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+    }
+    size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n";
+    for (int number = 1; number < size; ++number) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 %c \n", offsets[static_cast<size_t>(number)], offsets[static_cast<size_t>(number)] ? 'n' : 'f');
+        out += entry;
+    }
+    out += "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R" + m_trailer + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+}

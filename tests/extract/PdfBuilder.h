@@ -1,0 +1,46 @@
+#pragma once
+
+#include "base/GreyImage.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace nearkit::test {
+
+// Writes small PDFs by hand, so that tests can make exactly the structure they need (broken
+// outlines, odd media boxes, thousands of pages) without sample files.
+class PdfBuilder {
+public:
+    PdfBuilder();
+
+    // A page of 12-point Helvetica text from the top left corner, one line per entry.
+    // `pageEntries` go into the page dictionary as written ("/Rotate 90").
+    int addTextPage(const std::vector<std::string>& lines, double width = 612, double height = 792, const std::string& pageEntries = "");
+    // A page showing only the image, stretched over the media box: a scanned page.
+    int addImagePage(const GreyImage& image, double width, double height);
+    // A page whose content is `content` as given.
+    int addPage(const std::string& content, const std::string& mediaBox, const std::string& resources = "", const std::string& pageEntries = "");
+
+    int reserve() { return m_next++; }
+    void set(int number, std::string body) { m_objects[number] = std::move(body); }
+    int add(std::string body);
+
+    // Extra entries of the catalogue ("/Outlines 9 0 R") and of the trailer ("/Info 8 0 R").
+    void addToCatalog(std::string entries) { m_catalog += " " + std::move(entries); }
+    void addToTrailer(std::string entries) { m_trailer += " " + std::move(entries); }
+
+    std::string build() const;
+
+private:
+    std::map<int, std::string> m_objects;
+    std::vector<int> m_pages;
+    std::string m_catalog;
+    std::string m_trailer;
+    int m_next = 4;   // 1 catalogue, 2 page tree, 3 font
+};
+
+// A PDF literal string with (, ) and \ escaped.
+std::string pdfString(const std::string& text);
+
+}
