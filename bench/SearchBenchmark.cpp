@@ -3,9 +3,9 @@
 // one-word searches with `rg -l -i -F word` over the tree, and whether a search right after a
 // file was touched finds it.
 //
-//   build/bench/bench_search [files=50000] [pdfs=500]
+//   build/bench/bench_search [files=50000] [pdfs=500] [keep]
 //
-// Everything happens under a temporary HOME that is removed at the end.
+// Everything happens under a temporary HOME that is removed at the end, unless `keep` is given.
 #include "base/Paths.h"
 #include "search/BackgroundIndexer.h"
 #include "search/Crawler.h"
@@ -22,6 +22,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -31,6 +32,15 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// CPU time of this thread, which runs the search and SQLite: on a busy machine it shows what a
+// search costs apart from waiting for a core.
+double threadCpuMilliseconds()
+{
+    timespec now;
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 struct Percentiles {
     double p50, p99;
@@ -127,6 +137,7 @@ int main(int argc, char** argv)
     }
     for (size_t i = 0; i < pdfCount; ++i)
         write(tree + "/d" + std::to_string(i % 100) + "/report-" + std::to_string(i) + ".pdf", test::minimalPdf({ prose.paragraph(300) }));
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("tree: %zu text files (%.1f MB of text), %zu PDFs\n", fileCount, textBytes / 1e6, pdfCount);
 
     // (1) First full index.
@@ -152,21 +163,23 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
     auto runQueries = [&](const char* label, int words, bool scoped, size_t rounds) {
-        std::vector<double> samples;
+        std::vector<double> samples, cpu;
         for (size_t round = 0; round < rounds; ++round) {
             std::string query;
             for (int w = 0; w < words; ++w)
                 query += (w ? " " : "") + prose.middleWord(round * 3 + w);
             auto start = Clock::now();
+            double cpuStart = threadCpuMilliseconds();
             auto hits = SpotlightSearch::search(query, scoped ? std::optional<std::string>(tree + "/d7") : std::nullopt,
                 scoped ? std::optional<std::string>("text") : std::nullopt, 20);
             samples.push_back(milliseconds(Clock::now() - start));
+            cpu.push_back(threadCpuMilliseconds() - cpuStart);
             if (!hits)
                 std::printf("  failed: %s\n", hits.error().description.c_str());
         }
         auto p = percentiles(samples);
-        std::printf("%-34s %d word%s %-16s p50 %7.2f ms  p99 %7.2f ms\n", label, words, words > 1 ? "s" : " ",
-            scoped ? "folder + kind" : "whole index", p.p50, p.p99);
+        std::printf("%-34s %d word%s %-16s p50 %7.2f ms  p99 %7.2f ms  (CPU p50 %6.2f ms)\n", label, words, words > 1 ? "s" : " ",
+            scoped ? "folder + kind" : "whole index", p.p50, p.p99, percentiles(cpu).p50);
         return p;
     };
     Percentiles oneWord {};
@@ -200,7 +213,11 @@ int main(int argc, char** argv)
     auto fresh2 = SpotlightSearch::search("zzyzxfresher", std::nullopt, std::nullopt, 20);
     std::printf("search right after writing a file (no indexer): %s\n", fresh2 && fresh2->size() == 1 ? "found" : "NOT found");
 
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
+    if (argc > 3 && std::string_view(argv[3]) == "keep") {
+        std::printf("kept: %s\n", home.c_str());
+    } else {
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
+    }
     return 0;
 }

@@ -18,11 +18,13 @@ namespace nearkit::search {
 
 namespace {
 
-constexpr int64_t kSchemaVersion = 1;
+constexpr int64_t kSchemaVersion = 2;
 // A live indexer's record counts while its heartbeat is younger than this.
 constexpr int64_t kIndexerHeartbeatSeconds = 30;
 constexpr size_t kRememberedTermsCap = 200000;
 
+// The newest-first index covers every column a search looks at, so a search that has to pass
+// over many items never visits the table itself.
 // Terms are stored once per document, so the contents table holds each document's distinct
 // terms rather than its text: FTS5 with detail=none needs nothing else, and the index stays
 // smaller than the text it covers.
@@ -36,7 +38,8 @@ CREATE TABLE IF NOT EXISTS items(
     size INTEGER NOT NULL,
     type TEXT NOT NULL);
 CREATE INDEX IF NOT EXISTS items_by_parent ON items(parent);
-CREATE INDEX IF NOT EXISTS items_newest ON items(modified DESC, id);
+DROP INDEX IF EXISTS items_newest;
+CREATE INDEX items_newest ON items(modified DESC, id, type, folded_name, path);
 CREATE VIRTUAL TABLE IF NOT EXISTS contents USING fts5(terms, detail=none, tokenize='unicode61 remove_diacritics 2');
 CREATE VIRTUAL TABLE IF NOT EXISTS contents_instance USING fts5vocab(contents, instance);
 CREATE TABLE IF NOT EXISTS terms(term TEXT PRIMARY KEY) WITHOUT ROWID;
@@ -50,7 +53,10 @@ Status<> enableWal(sqlite::Database& database, std::chrono::milliseconds patienc
 {
     auto deadline = std::chrono::steady_clock::now() + patience;
     while (true) {
-        auto done = database.execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL");
+        // Reads through a memory map and a larger cache: walks and searches touch rows all
+        // over the file, and the file is a cache of ours that no other program writes.
+        auto done = database.execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
+                                     "PRAGMA mmap_size=1073741824; PRAGMA cache_size=-16384");
         bool busy = !done && done.error().description.find("locked") != std::string::npos;
         if (!busy || std::chrono::steady_clock::now() >= deadline)
             return done;
@@ -89,7 +95,7 @@ Status<> createSchema(sqlite::Database& database)
         if (auto done = insert->bind(1, type).bind(2, ancestor).run(); !done)
             return done;
     }
-    if (auto versioned = database.execute("PRAGMA user_version = 1"); !versioned)
+    if (auto versioned = database.execute("PRAGMA user_version = 2"); !versioned)
         return versioned;
     return transaction->commit();
 }

@@ -12,14 +12,15 @@ std::string clause(const std::string& escapedWord)
     return "(kMDItemTextContent == \"*" + escapedWord + "*\"cdw || kMDItemFSName == \"*" + escapedWord + "*\"cdw)";
 }
 
+struct Case {
+    const char* name;
+    std::string query;
+    std::optional<std::string> kind;
+    std::string expected;   // the query text, or the failure sentence
+};
+
 TEST(QueryText, IsBuiltByteForByte)
 {
-    struct Case {
-        const char* name;
-        std::string query;
-        std::optional<std::string> kind;
-        std::string expected;
-    };
     const Case cases[] = {
         { "one word", "tax", std::nullopt, clause("tax") },
         { "words and kind in order", "tax 2023", "pdf",
@@ -47,12 +48,6 @@ TEST(QueryText, IsBuiltByteForByte)
 
 TEST(QueryText, FailsWithTheFirstFailingCheck)
 {
-    struct Case {
-        const char* name;
-        std::string query;
-        std::optional<std::string> kind;
-        std::string expected;
-    };
     const Case cases[] = {
         { "empty query", "", std::nullopt, kGiveAQuery },
         { "only blanks", " \t\r\n\u2029 ", std::nullopt, kGiveAQuery },
