@@ -173,9 +173,11 @@ void BackgroundIndexer::run(std::stop_token stop)
     record(false);
     walkAll();
     m_walkedOnce = true;
-    m_watching = watches.usable() && !stop.stop_requested();
-    record(m_watching);
-    if (!m_watching)
+    // Recorded before it is reported, so that whoever sees isWatching() also finds the record.
+    bool watching = watches.usable() && !stop.stop_requested();
+    record(watching);
+    m_watching = watching;
+    if (!watching)
         crawler.setFolderObserver({});
 
     auto nextHeartbeat = SteadyClock::now() + m_settings.heartbeatInterval;
