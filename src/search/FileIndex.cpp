@@ -23,8 +23,8 @@ constexpr int64_t kSchemaVersion = 2;
 constexpr int64_t kIndexerHeartbeatSeconds = 30;
 constexpr size_t kRememberedTermsCap = 200000;
 
-// The newest-first index covers every column a search looks at, so a search that has to pass
-// over many items never visits the table itself.
+// The newest-first index covers every column a search looks at, and the parent index every
+// column a walk compares, so neither visits the table row by row.
 // Terms are stored once per document, so the contents table holds each document's distinct
 // terms rather than its text: FTS5 with detail=none needs nothing else, and the index stays
 // smaller than the text it covers.
@@ -37,7 +37,8 @@ CREATE TABLE IF NOT EXISTS items(
     modified INTEGER,
     size INTEGER NOT NULL,
     type TEXT NOT NULL);
-CREATE INDEX IF NOT EXISTS items_by_parent ON items(parent);
+DROP INDEX IF EXISTS items_by_parent;
+CREATE INDEX items_by_parent ON items(parent, path, modified, size);
 DROP INDEX IF EXISTS items_newest;
 CREATE INDEX items_newest ON items(modified DESC, id, type, folded_name, path);
 CREATE VIRTUAL TABLE IF NOT EXISTS contents USING fts5(terms, detail=none, tokenize='unicode61 remove_diacritics 2');
