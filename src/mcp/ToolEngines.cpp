@@ -2,6 +2,8 @@
 
 #include "extract/TextExtractor.h"
 #include "mcp/ToolTexts.h"
+#include "mcp/FormatHits.h"
+#include "search/SpotlightSearch.h"
 
 namespace nearkit::mcp {
 
@@ -9,10 +11,6 @@ namespace {
 
 constexpr TextExtractor::Budget kExtractionBudget { 40000, 40.0 };
 
-Error notYetAvailable(const char* tool)
-{
-    return Error { std::string(tool) + " is not available in this build yet." };
-}
 
 // Counting and cutting a long answer happens here, on the worker, so the main executor only
 // wraps the finished text.
@@ -31,7 +29,10 @@ ToolEngines ToolEngines::standard()
     return {
         extractedText,
         [](const std::string& path, std::stop_token) { return pdfInfoJSON(path); },
-        [](const SearchFilesRequest&, std::stop_token) -> Result<std::string> { return fail(notYetAvailable("local_search_files")); },
+        [](const SearchFilesRequest& request, std::stop_token) -> Result<std::string> {
+            return SpotlightSearch::search(request.query, request.folder, request.kind, request.limit)
+                .map([&](std::vector<SpotlightSearch::Hit> hits) { return formatHits(hits, request.query); });
+        },
     };
 }
 

@@ -1,0 +1,223 @@
+// File search on a generated tree: first full index (time, size against the indexed text),
+// query latency p50/p99 for 1-, 2- and 3-word queries with and without folder and kind, the same
+// one-word searches with `rg -l -i -F word` over the tree, and whether a search right after a
+// file was touched finds it.
+//
+//   build/bench/bench_search [files=50000] [pdfs=500] [keep]
+//
+// Everything happens under a temporary HOME that is removed at the end, unless `keep` is given.
+#include "base/Paths.h"
+#include "search/BackgroundIndexer.h"
+#include "search/Crawler.h"
+#include "search/FileIndex.h"
+#include "search/SpotlightSearch.h"
+#include "support/MinimalPdf.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace nearkit;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// CPU time of this thread, which runs the search and SQLite: on a busy machine it shows what a
+// search costs apart from waiting for a core.
+double threadCpuMilliseconds()
+{
+    timespec now;
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+struct Percentiles {
+    double p50, p99;
+};
+
+Percentiles percentiles(std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    auto at = [&](double q) { return samples[std::min(samples.size() - 1, static_cast<size_t>(q * samples.size()))]; };
+    return { at(0.50), at(0.99) };
+}
+
+// Pseudo-words with a Zipf-like frequency, as in prose.
+class Prose {
+public:
+    explicit Prose(size_t vocabularySize) : m_random(42)
+    {
+        std::uniform_int_distribution<int> length(3, 10), letter('a', 'z');
+        while (m_words.size() < vocabularySize) {
+            std::string word;
+            for (int i = length(m_random); i > 0; --i)
+                word += static_cast<char>(letter(m_random));
+            m_words.push_back(word);
+        }
+        std::vector<double> weights;
+        for (size_t i = 0; i < m_words.size(); ++i)
+            weights.push_back(1.0 / static_cast<double>(i + 1));
+        m_pick = std::discrete_distribution<size_t>(weights.begin(), weights.end());
+    }
+
+    std::string paragraph(size_t bytes)
+    {
+        std::string text;
+        while (text.size() < bytes)
+            text += m_words[m_pick(m_random)] + (m_random() % 12 == 0 ? ".\n" : " ");
+        return text;
+    }
+
+    // Words that occur now and then: neither in every file nor in none.
+    std::string middleWord(size_t i) const { return m_words[200 + (i * 37) % 2000]; }
+    std::mt19937& random() { return m_random; }
+
+private:
+    std::vector<std::string> m_words;
+    std::discrete_distribution<size_t> m_pick;
+    std::mt19937 m_random;
+};
+
+void write(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Whole-process time of one ripgrep run, output discarded.
+double ripgrepMilliseconds(const std::string& word, const std::string& tree)
+{
+    std::fflush(stdout);   // or the child would print our buffered lines again
+    auto start = Clock::now();
+    pid_t child = ::fork();
+    if (child == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        ::execlp("rg", "rg", "-l", "-i", "-F", word.c_str(), tree.c_str(), nullptr);
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return milliseconds(Clock::now() - start);
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    size_t fileCount = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 50000;
+    size_t pdfCount = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 500;
+
+    char base[] = "/tmp/nearkit-bench-XXXXXX";
+    if (!::mkdtemp(base))
+        return 1;
+    std::string home = base;
+    ::setenv("HOME", home.c_str(), 1);
+    ::unsetenv("XDG_CACHE_HOME");
+    std::string tree = home + "/tree";
+
+    Prose prose(30000);
+    uint64_t textBytes = 0;
+    for (size_t i = 0; i < fileCount; ++i) {
+        std::string folder = tree + "/d" + std::to_string(i % 100) + "/e" + std::to_string(i % 7);
+        if (i < 700)
+            makeFolders(folder);
+        std::string text = prose.paragraph(2048);
+        textBytes += text.size();
+        write(folder + "/note-" + std::to_string(i) + ".txt", text);
+    }
+    for (size_t i = 0; i < pdfCount; ++i)
+        write(tree + "/d" + std::to_string(i % 100) + "/report-" + std::to_string(i) + ".pdf", test::minimalPdf({ prose.paragraph(300) }));
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::printf("tree: %zu text files (%.1f MB of text), %zu PDFs\n", fileCount, textBytes / 1e6, pdfCount);
+
+    // (1) First full index.
+    {
+        auto index = search::FileIndex::open(search::FileIndex::standardPath());
+        if (!index)
+            return 1;
+        search::Crawler crawler(*index, search::standardContentReader());
+        auto start = Clock::now();
+        (void)crawler.walk(home, std::nullopt, {});
+        double seconds = milliseconds(Clock::now() - start) / 1000;
+        (void)index->database().execute("PRAGMA wal_checkpoint(TRUNCATE)");
+        auto size = fileSize(search::FileIndex::standardPath()).value_or(0);
+        std::printf("first full index: %.1f s, index %.1f MB = %.2f x the indexed text\n", seconds, size / 1e6,
+            static_cast<double>(size) / static_cast<double>(textBytes));
+    }
+
+    // (2) Query latency, index warm, nothing changed. The live indexer's record spares the
+    // searches their walk, as when the menu-bar app runs; the second pass has no indexer.
+    search::BackgroundIndexer indexer;
+    indexer.start();
+    while (!indexer.isWatching())
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    auto runQueries = [&](const char* label, int words, bool scoped, size_t rounds) {
+        std::vector<double> samples, cpu;
+        for (size_t round = 0; round < rounds; ++round) {
+            std::string query;
+            for (int w = 0; w < words; ++w)
+                query += (w ? " " : "") + prose.middleWord(round * 3 + w);
+            auto start = Clock::now();
+            double cpuStart = threadCpuMilliseconds();
+            auto hits = SpotlightSearch::search(query, scoped ? std::optional<std::string>(tree + "/d7") : std::nullopt,
+                scoped ? std::optional<std::string>("text") : std::nullopt, 20);
+            samples.push_back(milliseconds(Clock::now() - start));
+            cpu.push_back(threadCpuMilliseconds() - cpuStart);
+            if (!hits)
+                std::printf("  failed: %s\n", hits.error().description.c_str());
+        }
+        auto p = percentiles(samples);
+        std::printf("%-34s %d word%s %-16s p50 %7.2f ms  p99 %7.2f ms  (CPU p50 %6.2f ms)\n", label, words, words > 1 ? "s" : " ",
+            scoped ? "folder + kind" : "whole index", p.p50, p.p99, percentiles(cpu).p50);
+        return p;
+    };
+    Percentiles oneWord {};
+    for (int words = 1; words <= 3; ++words) {
+        for (bool scoped : { false, true }) {
+            auto p = runQueries("search (live indexer, no walk)", words, scoped, 100);
+            if (words == 1 && !scoped)
+                oneWord = p;
+        }
+    }
+
+    // (3) The same one-word searches with ripgrep over the whole tree.
+    std::vector<double> ripgrep;
+    for (size_t round = 0; round < 20; ++round)
+        ripgrep.push_back(ripgrepMilliseconds(prose.middleWord(round * 3), tree));
+    auto rg = percentiles(ripgrep);
+    std::printf("rg -l -i -F word, whole tree        p50 %7.2f ms  p99 %7.2f ms  (search is %.0fx faster at p50)\n",
+        rg.p50, rg.p99, rg.p50 / oneWord.p50);
+
+    // A file touched just before the search is found.
+    write(tree + "/d3/fresh.txt", "zzyzxfresh words");
+    auto fresh = SpotlightSearch::search("zzyzxfresh", std::nullopt, std::nullopt, 20);
+    std::printf("search right after writing a file (live indexer): %s\n", fresh && fresh->size() == 1 ? "found" : "NOT found");
+
+    indexer.stop();
+    for (int words = 1; words <= 3; words += 2) {
+        for (bool scoped : { false, true })
+            runQueries("search (no indexer: walks first)", words, scoped, 10);
+    }
+    write(tree + "/d4/fresh2.txt", "zzyzxfresher words");
+    auto fresh2 = SpotlightSearch::search("zzyzxfresher", std::nullopt, std::nullopt, 20);
+    std::printf("search right after writing a file (no indexer): %s\n", fresh2 && fresh2->size() == 1 ? "found" : "NOT found");
+
+    if (argc > 3 && std::string_view(argv[3]) == "keep") {
+        std::printf("kept: %s\n", home.c_str());
+    } else {
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
+    }
+    return 0;
+}

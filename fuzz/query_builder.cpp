@@ -1,0 +1,64 @@
+// Every query the search builds from the AI app's words and kind is read back by the parser
+// and runs on a real index without an SQL error.
+#include "search/FileIndex.h"
+#include "search/QueryLanguage.h"
+#include "search/QuerySql.h"
+#include "search/SpotlightSearch.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <unistd.h>
+
+using namespace nearkit;
+
+namespace {
+
+search::FileIndex& sharedIndex()
+{
+    static std::string path = [] {
+        char folder[] = "/tmp/nearkit-fuzz-XXXXXX";
+        if (!::mkdtemp(folder))
+            std::abort();
+        return std::string(folder) + "/index.sqlite3";
+    }();
+    static auto index = search::FileIndex::open(path);
+    if (!index)
+        std::abort();
+    static bool filled = [] {
+        (void)index->begin();
+        (void)index->put({ "/f/some file.txt", 1, 10, "public.plain-text", std::string("Some words, 보고서를 and résumé") });
+        (void)index->put({ "/f/other.pdf", 2, 20, "com.adobe.pdf", std::nullopt });
+        return bool(index->commit());
+    }();
+    (void)filled;
+    return *index;
+}
+
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    static const std::optional<std::string> kinds[] = { std::nullopt, "", "pdf", "IMAGE", "text", "document", "zip" };
+    auto kind = kinds[data[0] % 7];
+    std::string_view query(reinterpret_cast<const char*>(data + 1), size - 1);
+    auto text = SpotlightSearch::queryText(query, kind);
+    if (!text)
+        return 0;
+    auto parsed = search::parseQuery(*text);
+    if (!parsed) {
+        // Only a query with more words than the parser takes may be refused.
+        size_t clauses = 0;
+        for (size_t at = text->find(" && "); at != std::string::npos; at = text->find(" && ", at + 1))
+            ++clauses;
+        if (2 * (clauses + 1) <= search::kMaxComparisons)
+            std::abort();
+        return 0;
+    }
+    auto& index = sharedIndex();
+    auto condition = search::sqlCondition(*parsed, index.folding());
+    if (!index.find(condition, std::string("/f"), 100))
+        std::abort();
+    return 0;
+}

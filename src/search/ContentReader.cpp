@@ -1,0 +1,139 @@
+#include "search/ContentReader.h"
+
+#include "extract/DocumentReader.h"
+#include "extract/TextDecoding.h"
+#include "extract/TextExtractor.h"
+#include "search/ContentTypes.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace nearkit::search {
+
+namespace {
+
+// A PDF's text layer is read within this budget when it is indexed; OCR never runs for the index.
+constexpr TextExtractor::Budget kPdfIndexingBudget { static_cast<int64_t>(kMaxIndexedTextBytes), 5.0 };
+
+// Cuts valid UTF-8 to at most `limit` bytes, at a character boundary.
+void capText(std::string& text, size_t limit)
+{
+    if (text.size() <= limit)
+        return;
+    size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    text.resize(end);
+}
+
+// Drops what a cut at the end of a prefix may have left of a UTF-8 character or a UTF-16 unit,
+// so that strict decoding does not mistake the file for another encoding.
+void dropCutCharacter(std::string& bytes)
+{
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+        bytes.resize(bytes.size() & ~size_t(1));
+        return;
+    }
+    size_t end = bytes.size();
+    size_t lead = end;
+    while (lead > 0 && end - lead < 4 && (static_cast<unsigned char>(bytes[lead - 1]) & 0xC0) == 0x80)
+        --lead;
+    if (lead == 0)
+        return;
+    auto first = static_cast<unsigned char>(bytes[lead - 1]);
+    size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    if (length > 1 && end - (lead - 1) < length)
+        bytes.resize(lead - 1);
+}
+
+std::optional<std::string> plainText(const std::string& path)
+{
+    // One byte more than kept tells whether the file was cut.
+    auto bytes = readFilePrefix(path, kMaxIndexedTextBytes + 1);
+    if (!bytes)
+        return std::nullopt;
+    if (bytes->size() > kMaxIndexedTextBytes) {
+        bytes->resize(kMaxIndexedTextBytes);
+        dropCutCharacter(*bytes);
+    }
+    auto decoded = TextExtractor::decodeText(std::move(*bytes));
+    if (!decoded)
+        return std::nullopt;
+    capText(decoded->text, kMaxIndexedTextBytes);
+    return std::move(decoded->text);
+}
+
+// The text layer without the page markers, which would make "page" a word of every PDF.
+std::optional<std::string> pdfText(const std::string& path)
+{
+    auto extracted = TextExtractor::extract(path, std::nullopt, TextExtractor::Ocr::Off, kPdfIndexingBudget);
+    if (!extracted)
+        return std::nullopt;
+    std::string text;
+    std::string_view rest(extracted->text);
+    while (!rest.empty()) {
+        size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (line.starts_with("--- page ") && line.ends_with(" ---"))
+            continue;
+        text += line;
+        text += '\n';
+    }
+    capText(text, kMaxIndexedTextBytes);
+    return text;
+}
+
+std::optional<std::string> documentText(const std::string& path)
+{
+    auto read = readDocument(path, TextExtractor::lowercasedExtension(path));
+    if (!read)
+        return std::nullopt;
+    capText(*read, kMaxIndexedTextBytes);
+    return std::move(*read);
+}
+
+}
+
+std::optional<std::string> readFilePrefix(const std::string& path, size_t limit)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info;
+    std::optional<std::string> out;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        std::string bytes(std::min<size_t>(limit, static_cast<size_t>(std::max<off_t>(info.st_size, 0))), '\0');
+        size_t filled = 0;
+        while (filled < bytes.size()) {
+            ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;   // the file shrank under us: keep what was there
+            filled += static_cast<size_t>(got);
+        }
+        bytes.resize(filled);
+        out = std::move(bytes);
+    }
+    ::close(fd);
+    return out;
+}
+
+ContentReader standardContentReader()
+{
+    return [](const std::string& path, std::string_view type) -> std::optional<std::string> {
+        if (type == "com.adobe.pdf")
+            return pdfText(path);
+        // RTF is text by type but markup by content: the document readers take it.
+        if (type == "public.rtf" || conformsTo(type, "public.composite-content"))
+            return documentText(path);
+        if (conformsTo(type, "public.text"))
+            return plainText(path);
+        return std::nullopt;
+    };
+}
+
+}
