@@ -1,6 +1,6 @@
+#include "app/MenuBarApp.h"
 #include "mcp/ServerMode.h"
 
-#include <cstdio>
 #include <cstring>
 
 int main(int argc, char** argv)
@@ -10,6 +10,5 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--mcp") == 0)
             nearkit::mcp::runServerMode(nearkit::mcp::ToolEngines::standard());
     }
-    std::puts("Nearkit is a tool server for AI apps: they start it as \"nearkit --mcp\"; the menu-bar app is not part of this build yet.");
-    return 0;
+    return nearkit::app::runMenuBarApp(argc, argv);
 }
