@@ -1,5 +1,8 @@
 #include "base/Json.h"
 
+#include <unordered_set>
+#include <vector>
+
 namespace nearkit {
 
 namespace {
@@ -75,6 +78,37 @@ std::optional<Json> parseJson(std::string_view text)
         return std::nullopt;
     Json value = Json::parse(text, nullptr, /* allow_exceptions */ false);
     if (value.is_discarded())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<Json> parseStrictJson(std::string_view text)
+{
+    if (!nestingWithinCap(text))
+        return std::nullopt;
+    // The keys seen so far in each object that is open; arrays hold no keys, so the innermost
+    // open object is always the last one.
+    std::vector<std::unordered_set<std::string>> openObjects;
+    bool duplicate = false;
+    auto watch = [&](int, Json::parse_event_t event, Json& parsed) {
+        switch (event) {
+        case Json::parse_event_t::object_start:
+            openObjects.emplace_back();
+            break;
+        case Json::parse_event_t::object_end:
+            openObjects.pop_back();
+            break;
+        case Json::parse_event_t::key:
+            if (!openObjects.back().insert(parsed.get<std::string>()).second)
+                duplicate = true;
+            break;
+        default:
+            break;
+        }
+        return true;
+    };
+    Json value = Json::parse(text, watch, /* allow_exceptions */ false);
+    if (value.is_discarded() || duplicate)
         return std::nullopt;
     return value;
 }

@@ -16,6 +16,9 @@ inline constexpr int kMaxJsonDepth = 512;
 // Parses one JSON text (any top-level value). Nothing on invalid JSON, invalid UTF-8,
 // nesting deeper than kMaxJsonDepth or numbers out of range. Never throws.
 std::optional<Json> parseJson(std::string_view text);
+// As parseJson, and an object holding the same key twice is refused too: a file we rewrite
+// must not lose one of the two values without a word.
+std::optional<Json> parseStrictJson(std::string_view text);
 
 // One line: no spaces, no line breaks (escaped inside texts), "/" unescaped, UTF-8 raw,
 // invalid UTF-8 replaced.

@@ -1,0 +1,30 @@
+#include "setup/ClientSetup.h"
+
+namespace nearkit::ClientSetup {
+
+LocalizableText Failure::localizable() const
+{
+    switch (kind) {
+    case Kind::claudeFailed:
+        return { kTranslationContext, NEARKIT_TRANSLATE_NOOP("ClientSetup", "claude mcp add failed: %1"), { payload } };
+    case Kind::badConfig:
+        return { kTranslationContext,
+                 NEARKIT_TRANSLATE_NOOP("ClientSetup", "Could not read %1. Fix or remove the file, then try again."),
+                 { payload } };
+    case Kind::writeFailed:
+        return { kTranslationContext, NEARKIT_TRANSLATE_NOOP("ClientSetup", "Could not write %1."), { payload } };
+    case Kind::notInApplications:
+        return { kTranslationContext,
+                 NEARKIT_TRANSLATE_NOOP("ClientSetup",
+                                        "Move Tarsel Nearkit to the Applications folder first, then open it from there."),
+                 {} };
+    case Kind::claudeNotFound:
+        return { kTranslationContext,
+                 NEARKIT_TRANSLATE_NOOP("ClientSetup",
+                                        "The claude command was not found. Copy the command and run it in Terminal."),
+                 {} };
+    }
+    return { kTranslationContext, "", {} };
+}
+
+}
