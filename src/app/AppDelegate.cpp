@@ -1,5 +1,4 @@
 #include "app/AppDelegate.h"
-#include "app/MenuBarApp.h"
 
 #include "ui/Icons.h"
 #include "ui/Localization.h"
@@ -72,7 +71,7 @@ void AppDelegate::startBackgroundIndexing()
     // The file index's background indexer runs here once the search module offers one.
 }
 
-int runMenuBarApp(int& argc, char** argv)
+int runMenuBarModule(int& argc, char** argv)
 {
     if (!hasDisplay())
         endWithoutDisplay();

@@ -32,4 +32,7 @@ private:
     std::unique_ptr<ui::StatusMenuController> m_menu;
 };
 
+// The menu-bar app inside its module; see runMenuBarApp.
+int runMenuBarModule(int& argc, char** argv);
+
 }

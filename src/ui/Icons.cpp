@@ -1,8 +1,21 @@
 #include "ui/Icons.h"
 
+// The drawings live in a static library, whose resource registration nothing would link in.
+static void registerIconResources()
+{
+    Q_INIT_RESOURCE(icons);
+}
+
 namespace nearkit::ui {
 
 namespace {
+
+QIcon resourceIcon(const char* path)
+{
+    static const bool registered = (registerIconResources(), true);
+    (void)registered;
+    return QIcon(QString::fromLatin1(path));
+}
 
 struct SymbolSource {
     const char* themeName;   // freedesktop icon-theme name, or nullptr for ours only
@@ -33,7 +46,7 @@ SymbolSource source(Symbol symbol)
 QIcon symbolIcon(Symbol symbol)
 {
     auto [themeName, resource] = source(symbol);
-    QIcon ours(QString::fromLatin1(resource));
+    QIcon ours = resourceIcon(resource);
     QIcon icon = themeName ? QIcon::fromTheme(QString::fromLatin1(themeName), ours) : ours;
     if (symbol == Symbol::menuBarIcon)
         icon.setIsMask(true);
@@ -42,7 +55,7 @@ QIcon symbolIcon(Symbol symbol)
 
 QIcon applicationIcon()
 {
-    return QIcon::fromTheme("nearkit", QIcon(":/icons/nearkit.svg"));
+    return QIcon::fromTheme("nearkit", resourceIcon(":/icons/nearkit.svg"));
 }
 
 }

@@ -37,7 +37,6 @@ QLabel* makeLabel(TextStyle style, const QString& text)
     label->setFont(fontFor(style));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     return label;
 }
 

@@ -41,11 +41,11 @@ std::string relativeTimeText(double secondsAgo, const std::string& language)
         }
     }
     UErrorCode status = U_ZERO_ERROR;
-    icu::RelativeDateTimeFormatter formatter(icu::Locale::forLanguageTag(language, status), nullptr,
+    ::icu::RelativeDateTimeFormatter formatter(::icu::Locale::forLanguageTag(language, status), nullptr,
                                              UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE, status);
     if (U_FAILURE(status))
         return {};
-    icu::UnicodeString text;
+    ::icu::UnicodeString text;
     formatter.formatNumeric(secondsAgo >= 0 ? -amount : amount, unit, text, status);
     if (U_FAILURE(status))
         return {};
