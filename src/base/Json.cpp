@@ -70,11 +70,18 @@ void writePretty(const Json& value, std::string& out, int indent)
     }
 }
 
+// The parser takes a NUL byte for the end of the input and would accept "{}\0anything";
+// JSON has no place for one.
+bool parsable(std::string_view text)
+{
+    return text.find('\0') == std::string_view::npos && nestingWithinCap(text);
+}
+
 }
 
 std::optional<Json> parseJson(std::string_view text)
 {
-    if (!nestingWithinCap(text))
+    if (!parsable(text))
         return std::nullopt;
     Json value = Json::parse(text, nullptr, /* allow_exceptions */ false);
     if (value.is_discarded())
@@ -84,7 +91,7 @@ std::optional<Json> parseJson(std::string_view text)
 
 std::optional<Json> parseStrictJson(std::string_view text)
 {
-    if (!nestingWithinCap(text))
+    if (!parsable(text))
         return std::nullopt;
     // The keys seen so far in each object that is open; arrays hold no keys, so the innermost
     // open object is always the last one.

@@ -1,0 +1,360 @@
+#include "setup/ClientSetup.h"
+#include "setup/SetupTestSupport.h"
+#include "support/ChildProcess.h"
+#include "support/TempFolder.h"
+
+#include "base/Paths.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace nearkit::test {
+namespace {
+
+using namespace ClientSetup;
+using Status = ClientSetup::Status;   // not nearkit::Status<>
+
+const std::string kExe = "/Applications/Nearkit.app/Contents/MacOS/Nearkit";
+
+Json parsed(const std::string& text)
+{
+    return Json::parse(text);
+}
+
+unsigned permissions(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+std::string backupOf(const std::string& config)
+{
+    return config + ".before-tarsel-nearkit";
+}
+
+TEST(ConfigRegistration, ServerEntryAndMergedServers)
+{
+    EXPECT_EQ(serverEntry(kExe), parsed(R"({"command":")" + kExe + R"(","args":["--mcp"]})"));
+
+    const Json entry = serverEntry(kExe);
+    struct Case { const char* name; Json current; Json expected; };
+    const Case cases[] = {
+        { "nothing", Json(), Json { { "tarsel-nearkit", entry } } },
+        { "an array", Json::array({ 1 }), Json { { "tarsel-nearkit", entry } } },
+        { "a text", "servers", Json { { "tarsel-nearkit", entry } } },
+        { "an empty object", Json::object(), Json { { "tarsel-nearkit", entry } } },
+        { "other servers stay", parsed(R"({"a":{"command":"x","env":{"K":"v"}},"z":null})"),
+          Json { { "a", parsed(R"({"command":"x","env":{"K":"v"}})") }, { "z", nullptr }, { "tarsel-nearkit", entry } } },
+        { "an old entry is replaced whole",
+          parsed(R"({"tarsel-nearkit":{"command":"/old","args":["--mcp","-v"],"env":{"A":"1"},"type":"stdio"}})"),
+          Json { { "tarsel-nearkit", entry } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(mergedServers(c.current, kExe), c.expected);
+    }
+}
+
+TEST(ConfigRegistration, NewFileInNewFoldersHasExactlyTheEntry)
+{
+    TempFolder home;
+    std::string config = configFile(Client::claudeDesktop, home.path());
+    ASSERT_TRUE(writeConfig(config, kExe));
+    EXPECT_EQ(readFile(config),
+              "{\n"
+              "  \"mcpServers\" : {\n"
+              "    \"tarsel-nearkit\" : {\n"
+              "      \"args\" : [\n"
+              "        \"--mcp\"\n"
+              "      ],\n"
+              "      \"command\" : \"/Applications/Nearkit.app/Contents/MacOS/Nearkit\"\n"
+              "    }\n"
+              "  }\n"
+              "}\n");
+    EXPECT_EQ(folderListing(parentFolder(config)), std::vector<std::string> { "claude_desktop_config.json" });
+    mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(permissions(config), 0666u & ~mask);
+}
+
+TEST(ConfigRegistration, RegisteringCursorMakesItInstalledAndAdded)
+{
+    if (fileKind("/Applications/Cursor.app") != FileKind::Missing)
+        GTEST_SKIP() << "/Applications/Cursor.app exists on this machine";
+    TempFolder home;
+    EXPECT_EQ(status(Client::cursor, home.path(), kExe), Status::notInstalled());
+    ASSERT_TRUE(writeConfig(configFile(Client::cursor, home.path()), kExe));
+    EXPECT_EQ(status(Client::cursor, home.path(), kExe), Status::added());
+    ASSERT_TRUE(writeConfig(configFile(Client::cursor, home.path()), "/elsewhere/nearkit"));
+    EXPECT_EQ(status(Client::cursor, home.path(), kExe), Status::addedElsewhere("/elsewhere/nearkit"));
+}
+
+TEST(ConfigRegistration, EverythingElseStaysAndTheBackupKeepsTheFirstState)
+{
+    TempFolder home;
+    const std::string original =
+        "{\"zeta\": [1, 2.5, -3e-7, true, null, {\"deep\": {\"deeper\": [\"\\u00e9\", \"\\/path\", \"\\ud55c\"]}}],\n"
+        "  \"mcpServers\": {\"tarsel-nearkit\": {\"command\": \"/old/nearkit\", \"env\": {\"X\": \"1\"}},\n"
+        "                 \"filesystem\": {\"command\": \"npx\", \"args\": [\"-y\", \"server\", \"/Users/me\"]}},\n"
+        "  \"alpha\": {\"b\": 2, \"a\": 1}, \"big\": 18446744073709551615, \"negative\": -9223372036854775808}";
+    std::string config = home.write("config.json", original);
+    chmod(config.c_str(), 0640);
+
+    ASSERT_TRUE(writeConfig(config, kExe));
+    Json expected = parsed(original);
+    expected["mcpServers"]["tarsel-nearkit"] = serverEntry(kExe);
+    std::string written = readFile(config);
+    EXPECT_EQ(parsed(written), expected);
+    EXPECT_EQ(readFile(backupOf(config)), original);
+    EXPECT_EQ(permissions(config), 0640u);
+    EXPECT_EQ(permissions(backupOf(config)), 0640u);
+    // Sorted keys, one member per line, slashes as they are, non-ASCII as it is.
+    EXPECT_LT(written.find("\"alpha\""), written.find("\"big\""));
+    EXPECT_LT(written.find("\"filesystem\""), written.find("\"tarsel-nearkit\""));
+    EXPECT_NE(written.find("    \"a\" : 1,\n    \"b\" : 2\n"), std::string::npos);
+    EXPECT_EQ(written.find("\\/"), std::string::npos);
+    EXPECT_NE(written.find("\"/path\""), std::string::npos);
+    EXPECT_NE(written.find("\"é\""), std::string::npos);
+    EXPECT_NE(written.find("18446744073709551615"), std::string::npos);
+    EXPECT_NE(written.find("-9223372036854775808"), std::string::npos);
+
+    // Later registrations leave the backup alone, even when the file changed in between.
+    home.write("config.json", R"({"changed":true})");
+    ASSERT_TRUE(writeConfig(config, "/other/nearkit"));
+    EXPECT_EQ(readFile(backupOf(config)), original);
+    EXPECT_EQ(parsed(readFile(config)), parsed(R"({"changed":true,"mcpServers":{"tarsel-nearkit":{"command":"/other/nearkit","args":["--mcp"]}}})"));
+    EXPECT_EQ(folderListing(home.path()), (std::vector<std::string> { "config.json", "config.json.before-tarsel-nearkit" }));
+}
+
+TEST(ConfigRegistration, SmallFilesWithoutABackup)
+{
+    struct Case { const char* name; std::string original; Json expected; };
+    const Case cases[] = {
+        { "an empty file", "", parsed(R"({"mcpServers":{"tarsel-nearkit":{"command":"/n","args":["--mcp"]}}})") },
+        { "mcpServers that is not an object", R"({"mcpServers":"none","keep":[]})",
+          parsed(R"({"keep":[],"mcpServers":{"tarsel-nearkit":{"command":"/n","args":["--mcp"]}}})") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder home;
+        std::string config = home.write("mcp.json", c.original);
+        ASSERT_TRUE(writeConfig(config, "/n"));
+        EXPECT_EQ(parsed(readFile(config)), c.expected);
+        EXPECT_EQ(fileKind(backupOf(config)) != FileKind::Missing, !c.original.empty());
+    }
+}
+
+TEST(ConfigRegistration, AnExistingBackupIsNeverReplaced)
+{
+    TempFolder home;
+    std::string config = home.write("mcp.json", R"({"a":1})");
+    home.write("mcp.json.before-tarsel-nearkit", "the user's own");
+    ASSERT_TRUE(writeConfig(config, kExe));
+    EXPECT_EQ(readFile(backupOf(config)), "the user's own");
+}
+
+TEST(ConfigRegistration, WhatIsNotStrictJsonIsLeftAlone)
+{
+    std::string deep = "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    struct Case { const char* name; std::string text; };
+    const Case cases[] = {
+        { "a comment line", "// my servers\n{\"mcpServers\":{}}" },
+        { "a block comment", "{/* none yet */}" },
+        { "a trailing comma", "{\"mcpServers\":{\"a\":{\"command\":\"x\"},}}" },
+        { "a duplicate key at the top", "{\"mcpServers\":{},\"mcpServers\":{\"a\":{}}}" },
+        { "a duplicate key deep down", "{\"x\":[{\"k\":1,\"k\":2}]}" },
+        { "an array", "[]" },
+        { "a text", "\"mcpServers\"" },
+        { "a number", "42" },
+        { "null", "null" },
+        { "Latin-1 in a text", "{\"name\":\"caf\xe9\"}" },
+        { "an overlong UTF-8 slash", "{\"p\":\"\xc0\xaf\"}" },
+        { "a NUL byte", std::string("{\"a\":1}\0", 8) },
+        { "cut off", "{\"mcpServers\":{\"a\":" },
+        { "two objects", "{}{}" },
+        { "nested deeper than any configuration", deep },
+        { "single quotes", "{'mcpServers':{}}" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder home;
+        std::string config = home.write("Library/Application Support/Claude/claude_desktop_config.json", c.text);
+        auto written = writeConfig(config, kExe);
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error(), Failure::badConfig(config));
+        EXPECT_EQ(written.error().description(), "Could not read " + config + ". Fix or remove the file, then try again.");
+        EXPECT_EQ(readFile(config), c.text);
+        EXPECT_EQ(folderListing(parentFolder(config)), std::vector<std::string> { "claude_desktop_config.json" });
+    }
+}
+
+TEST(ConfigRegistration, AFolderInPlaceOfTheFileIsBadConfig)
+{
+    TempFolder home;
+    std::string config = home.file(".cursor/mcp.json");
+    makeFolders(config);
+    auto written = writeConfig(config, kExe);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), Failure::badConfig(config));
+}
+
+TEST(ConfigRegistration, ASymbolicLinkStaysAndItsTargetIsReplaced)
+{
+    TempFolder home;
+    const std::string original = R"({"theme":"dark"})";
+    std::string target = home.write("dotfiles/cursor/mcp.json", original);
+    chmod(target.c_str(), 0600);
+    makeFolders(home.file(".cursor"));
+    std::string link = home.file(".cursor/mcp.json");
+    ASSERT_EQ(symlink("../dotfiles/cursor/mcp.json", link.c_str()), 0);
+
+    ASSERT_TRUE(writeConfig(link, kExe));
+    char pointsTo[256] = {};
+    ASSERT_GT(readlink(link.c_str(), pointsTo, sizeof pointsTo - 1), 0);
+    EXPECT_STREQ(pointsTo, "../dotfiles/cursor/mcp.json");
+    EXPECT_EQ(parsed(readFile(target))["theme"], "dark");
+    EXPECT_EQ(parsed(readFile(target))["mcpServers"]["tarsel-nearkit"], serverEntry(kExe));
+    EXPECT_EQ(permissions(target), 0600u);
+    EXPECT_EQ(readFile(backupOf(link)), original);
+    EXPECT_EQ(folderListing(home.file("dotfiles/cursor")), std::vector<std::string> { "mcp.json" });
+
+    // A link to a file that is not there yet: the file is made where the link points.
+    std::string dangling = home.file(".cursor/other.json");
+    ASSERT_EQ(symlink("../dotfiles/cursor/other.json", dangling.c_str()), 0);
+    ASSERT_TRUE(writeConfig(dangling, kExe));
+    EXPECT_EQ(parsed(readFile(home.file("dotfiles/cursor/other.json")))["mcpServers"]["tarsel-nearkit"], serverEntry(kExe));
+}
+
+TEST(ConfigRegistration, ExecutablePathsAreWrittenAsTheyAre)
+{
+    const std::string paths[] = {
+        "/Applications/My Apps/Nearkit.app/Contents/MacOS/Nearkit",
+        "/Users/o'brien/Apps/\"Near\"kit\\/Nearkit",
+        "/home/me/bin/near\nkit\ttab",
+        "/Users/한글/앱/Nearkit — 도구.app/Nearkit",
+        "/x/\x01control",
+    };
+    for (const std::string& exe : paths) {
+        SCOPED_TRACE(exe);
+        TempFolder home;
+        makeFolders(home.file(".cursor"));
+        ASSERT_TRUE(writeConfig(configFile(Client::cursor, home.path()), exe));
+        EXPECT_EQ(parsed(readFile(configFile(Client::cursor, home.path())))["mcpServers"]["tarsel-nearkit"]["command"], exe);
+        EXPECT_EQ(status(Client::cursor, home.path(), exe), Status::added());
+    }
+}
+
+TEST(ConfigRegistration, AnExecutablePathThatIsNotUtf8CannotBeWritten)
+{
+    TempFolder home;
+    std::string config = home.write("mcp.json", R"({"a":1})");
+    auto written = writeConfig(config, "/opt/caf\xe9/nearkit");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), Failure::writeFailed(config));
+    EXPECT_EQ(written.error().description(), "Could not write " + config + ".");
+    EXPECT_EQ(readFile(config), R"({"a":1})");
+}
+
+TEST(ConfigRegistration, AHundredMegabyteFileKeepsEveryByteOfItsValues)
+{
+    TempFolder home;
+    std::string big(100 * 1024 * 1024, 'x');
+    std::string original = R"({"mcpServers":{"other":{"command":"a"}},"history":")" + big + R"("})";
+    std::string config = home.write("config.json", original);
+    ASSERT_TRUE(writeConfig(config, kExe));
+    Json written = parsed(readFile(config));
+    EXPECT_EQ(written["history"].get_ref<const std::string&>().size(), big.size());
+    EXPECT_TRUE(written["history"] == big);
+    EXPECT_EQ(written["mcpServers"]["other"]["command"], "a");
+    EXPECT_EQ(readFile(backupOf(config)).size(), original.size());
+}
+
+// Faults that need a process of their own: another user, a file size limit, a second writer.
+
+std::string configReachableByOthers(const TempFolder& home, const std::string& original)
+{
+    std::string config = home.write("Library/Application Support/Claude/claude_desktop_config.json", original);
+    chmod(home.path().c_str(), 0755);   // let another user reach it
+    for (const char* folder : { "Library", "Library/Application Support", "Library/Application Support/Claude" })
+        chmod(home.file(folder).c_str(), 0755);
+    chmod(config.c_str(), 0644);
+    return config;
+}
+
+TEST(ConfigRegistration, AReadOnlyFolderLeavesTheFileAsItWas)
+{
+    TempFolder home;
+    const std::string original = R"({"mcpServers":{"other":{"command":"a"}}})";
+    std::string config = configReachableByOthers(home, original);
+    std::vector<std::string> command;
+    if (getuid() == 0) {
+        auto setpriv = onPath("setpriv");
+        if (!setpriv)
+            GTEST_SKIP() << "running as root without setpriv: cannot run the writer as a user the folder refuses";
+        // The folder belongs to root and is writable by root only: for "nobody" it is read-only.
+        command = { *setpriv, "--reuid=65534", "--regid=65534", "--clear-groups", registrationHelper(), config, kExe };
+    } else {
+        chmod(parentFolder(config).c_str(), 0555);
+        command = { registrationHelper(), config, kExe };
+    }
+    auto run = runProcess(command);
+    chmod(parentFolder(config).c_str(), 0755);
+    ASSERT_EQ(run.status, 1) << run.output << run.error;
+    EXPECT_EQ(run.output, "Could not write " + config + ".\n");
+    EXPECT_EQ(readFile(config), original);
+    EXPECT_EQ(folderListing(parentFolder(config)), std::vector<std::string> { "claude_desktop_config.json" });
+}
+
+TEST(ConfigRegistration, AFullDiskLeavesTheFileAsItWas)
+{
+    struct Case { const char* name; size_t limit; std::vector<std::string> leftInFolder; };
+    std::string original = R"({"mcpServers":{"other":{"command":"/usr/bin/other-server","args":["--stdio"]}},"padding":")"
+        + std::string(100, 'p') + R"("})";
+    const Case cases[] = {
+        // Room for the copy of the old bytes, not for the longer new ones.
+        { "room for the backup only", original.size() + 10,
+          { "claude_desktop_config.json", "claude_desktop_config.json.before-tarsel-nearkit" } },
+        { "no room at all", 20, { "claude_desktop_config.json" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder home;
+        std::string config = home.write("Library/Application Support/Claude/claude_desktop_config.json", original);
+        auto run = runProcess({ registrationHelper(), config, kExe, std::to_string(c.limit) });
+        ASSERT_EQ(run.status, 1) << run.output << run.error;
+        EXPECT_EQ(run.output, "Could not write " + config + ".\n");
+        EXPECT_EQ(readFile(config), original);
+        EXPECT_EQ(folderListing(parentFolder(config)), c.leftInFolder);
+    }
+}
+
+TEST(ConfigRegistration, RegistrationsAtTheSameMomentNeverLeaveHalfAFile)
+{
+    const std::string original = R"({"mcpServers":{"other":{"command":"a"}},"settings":{"n":1}})";
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        TempFolder home;
+        std::string config = home.write(".cursor/mcp.json", original);
+        std::vector<std::unique_ptr<ChildProcess>> writers;
+        for (int i = 0; i < 8; ++i)
+            writers.push_back(std::make_unique<ChildProcess>(
+                std::vector<std::string> { registrationHelper(), config, "/copy" + std::to_string(i) + "/nearkit" }));
+        for (auto& writer : writers) {
+            writer->closeInput();
+            EXPECT_EQ(writer->wait(60s), 0) << writer->readRemaining();
+        }
+        auto final = parseStrictJson(readFile(config));
+        ASSERT_TRUE(final && final->is_object());
+        EXPECT_EQ((*final)["settings"], parsed(R"({"n":1})"));
+        EXPECT_EQ((*final)["mcpServers"]["other"], parsed(R"({"command":"a"})"));
+        std::string command = (*final)["mcpServers"]["tarsel-nearkit"]["command"];
+        EXPECT_TRUE(command.starts_with("/copy") && command.ends_with("/nearkit")) << command;
+        EXPECT_EQ(readFile(backupOf(config)), original);
+        EXPECT_EQ(folderListing(home.file(".cursor")), (std::vector<std::string> { "mcp.json", "mcp.json.before-tarsel-nearkit" }));
+    }
+}
+
+}
+}
