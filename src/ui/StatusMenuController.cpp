@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 
 namespace nearkit::ui {
 
@@ -35,6 +36,7 @@ StatusMenuController::StatusMenuController(AppModel& model)
     m_menu.setTitle(name);
     m_menu.setAccessibleName(name);
     QObject::connect(&m_menu, &QMenu::aboutToShow, this, [this] { rebuildMenu(m_menu); });
+    m_menu.installEventFilter(this);
     // Some panels open the menu without announcing it; a first build makes it never empty.
     rebuildMenu(m_menu);
     m_statusItem.setContextMenu(&m_menu);
@@ -88,6 +90,23 @@ void StatusMenuController::rebuildMenu(QMenu& menu)
     auto* quit = menu.addAction(QCoreApplication::translate(kContext, "Quit Menu Bar Icon"), this,
                                 &StatusMenuController::quit);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+// Qt matches shortcuts only for menus inside a menu bar; in the tray's popup the open menu
+// itself answers Ctrl+, and Ctrl+Q.
+bool StatusMenuController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != &m_menu || event->type() != QEvent::KeyPress)
+        return false;
+    QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+    for (auto* action : m_menu.actions()) {
+        if (!action->shortcut().isEmpty() && action->shortcut() == pressed && action->isEnabled()) {
+            m_menu.close();
+            action->trigger();
+            return true;
+        }
+    }
+    return false;
 }
 
 void StatusMenuController::showSetup()

@@ -27,6 +27,9 @@ public:
     void checkForUpdates();
     void quit();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     AppModel& m_model;
     QSystemTrayIcon m_statusItem;

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <arpa/inet.h>
+
 #include <memory>
 #include <mutex>
 
@@ -32,7 +34,11 @@ bool isLoopbackHost(std::string host)
 {
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
         host = host.substr(1, host.size() - 2);
-    return host == "localhost" || host == "::1" || host.starts_with("127.");
+    if (host == "localhost" || host == "::1")
+        return true;
+    // A whole IPv4 address in 127.0.0.0/8, not a name such as 127.0.0.1.example.org.
+    in_addr address {};
+    return ::inet_pton(AF_INET, host.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) == 127;
 }
 
 void initialiseOnce()
