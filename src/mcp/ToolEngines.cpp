@@ -1,5 +1,8 @@
 #include "mcp/ToolEngines.h"
 
+#include "mcp/FormatHits.h"
+#include "search/SpotlightSearch.h"
+
 namespace nearkit::mcp {
 
 namespace {
@@ -16,7 +19,10 @@ ToolEngines ToolEngines::standard()
     return {
         [](const ExtractTextRequest&, std::stop_token) -> Result<std::string> { return fail(notYetAvailable("local_extract_text")); },
         [](const std::string&, std::stop_token) -> Result<std::string> { return fail(notYetAvailable("local_pdf_info")); },
-        [](const SearchFilesRequest&, std::stop_token) -> Result<std::string> { return fail(notYetAvailable("local_search_files")); },
+        [](const SearchFilesRequest& request, std::stop_token) -> Result<std::string> {
+            return SpotlightSearch::search(request.query, request.folder, request.kind, request.limit)
+                .map([&](std::vector<SpotlightSearch::Hit> hits) { return formatHits(hits, request.query); });
+        },
     };
 }
 

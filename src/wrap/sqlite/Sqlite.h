@@ -69,6 +69,7 @@ public:
     int64_t changes() const;
 
 private:
+    friend class TermTokenizer;
     explicit Database(sqlite3* database) : m_database(database) { }
     Error lastError(std::string_view context) const;
 

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "search/SpotlightSearch.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nearkit::mcp {
+
+// The answer text of local_search_files: one line per hit in the given order, or a sentence
+// naming the query (unchanged) when nothing was found.
+std::string formatHits(const std::vector<SpotlightSearch::Hit>& hits, std::string_view query);
+
+}

@@ -1,0 +1,208 @@
+#include "search/BackgroundIndexer.h"
+
+#include "base/Paths.h"
+#include "search/Crawler.h"
+#include "search/FileIndex.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace nearkit::search {
+
+namespace {
+
+constexpr uint32_t kWatchedEvents = IN_CREATE | IN_DELETE | IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM
+    | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_DONT_FOLLOW | IN_ONLYDIR | IN_EXCL_UNLINK;
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) { }
+    ~FileDescriptor() { if (m_fd >= 0) ::close(m_fd); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// The inotify side: one watch per walked folder, and the paths that events name.
+class Watches {
+public:
+    Watches() : m_inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) { m_usable = m_inotify.get() >= 0; }
+
+    bool usable() const { return m_usable; }
+    int descriptor() const { return m_inotify.get(); }
+
+    void add(const std::string& folder)
+    {
+        if (!m_usable)
+            return;
+        int watch = ::inotify_add_watch(m_inotify.get(), folder.c_str(), kWatchedEvents);
+        if (watch < 0) {
+            // ENOSPC: the kernel's watch limit. From here on, walking has to do.
+            if (errno == ENOSPC || errno == ENOMEM)
+                m_usable = false;
+            return;
+        }
+        m_folders[watch] = folder;
+    }
+
+    // Reads what is queued: the changed paths, and whether the queue overflowed.
+    std::vector<std::string> drain(bool& overflowed)
+    {
+        std::vector<std::string> changed;
+        alignas(inotify_event) char buffer[64 * 1024];
+        while (true) {
+            ssize_t got = ::read(m_inotify.get(), buffer, sizeof buffer);
+            if (got <= 0)
+                return changed;
+            for (char* at = buffer; at < buffer + got;) {
+                auto* event = reinterpret_cast<inotify_event*>(at);
+                at += sizeof(inotify_event) + event->len;
+                if (event->mask & IN_Q_OVERFLOW) {
+                    overflowed = true;
+                    continue;
+                }
+                auto folder = m_folders.find(event->wd);
+                if (folder == m_folders.end())
+                    continue;
+                if (event->mask & IN_IGNORED) {
+                    m_folders.erase(folder);
+                    continue;
+                }
+                if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF))
+                    changed.push_back(folder->second);
+                else if (event->len > 0)
+                    changed.push_back((folder->second == "/" ? "" : folder->second) + "/" + event->name);
+            }
+        }
+    }
+
+private:
+    FileDescriptor m_inotify;
+    bool m_usable = false;
+    std::unordered_map<int, std::string> m_folders;
+};
+
+bool isHiddenName(const std::string& path) { return lastPathComponent(path).starts_with('.'); }
+
+}
+
+BackgroundIndexer::BackgroundIndexer(Settings settings) : m_settings(std::move(settings))
+{
+    if (m_settings.roots.empty())
+        m_settings.roots.push_back(homeFolder());
+    for (auto& root : m_settings.roots)
+        root = standardizedPath(root);
+    if (m_settings.indexPath.empty())
+        m_settings.indexPath = FileIndex::standardPath();
+    if (!m_settings.reader)
+        m_settings.reader = standardContentReader();
+}
+
+BackgroundIndexer::BackgroundIndexer() : BackgroundIndexer(Settings {}) { }
+
+BackgroundIndexer::~BackgroundIndexer() { stop(); }
+
+void BackgroundIndexer::start()
+{
+    if (m_thread.joinable())
+        return;
+    m_thread = std::jthread([this](std::stop_token stop) { run(stop); });
+}
+
+void BackgroundIndexer::stop()
+{
+    if (!m_thread.joinable())
+        return;
+    m_thread.request_stop();
+    m_thread.join();
+    m_thread = {};
+}
+
+void BackgroundIndexer::run(std::stop_token stop)
+{
+    // Indexing yields to everything the user does.
+    ::setpriority(PRIO_PROCESS, 0, 10);
+    FileDescriptor wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    std::stop_callback onStop(stop, [&wake] { uint64_t one = 1; (void)!::write(wake.get(), &one, sizeof one); });
+
+    auto opened = FileIndex::open(m_settings.indexPath);
+    if (!opened)
+        return;
+    FileIndex& index = *opened;
+    const auto pid = static_cast<int64_t>(::getpid());
+    auto record = [&](bool watching) {
+        for (const auto& root : m_settings.roots)
+            (void)index.recordIndexer(pid, root, watching);
+    };
+
+    Watches watches;
+    Crawler crawler(index, m_settings.reader);
+    crawler.setFolderObserver([&watches](const std::string& folder) { watches.add(folder); });
+    auto walkAll = [&] {
+        for (const auto& root : m_settings.roots) {
+            if (stop.stop_requested())
+                return;
+            (void)crawler.walk(root, std::nullopt, stop);
+        }
+    };
+
+    record(false);
+    walkAll();
+    m_walkedOnce = true;
+    m_watching = watches.usable() && !stop.stop_requested();
+    record(m_watching);
+    if (!m_watching)
+        crawler.setFolderObserver({});
+
+    auto nextHeartbeat = SteadyClock::now() + m_settings.heartbeatInterval;
+    auto nextWalk = SteadyClock::now() + m_settings.rewalkInterval;
+    while (!stop.stop_requested()) {
+        auto wakeAt = std::min(nextHeartbeat, m_watching ? SteadyClock::time_point::max() : nextWalk);
+        auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(wakeAt - SteadyClock::now()).count();
+        pollfd waits[2] = { { wake.get(), POLLIN, 0 }, { watches.descriptor(), POLLIN, 0 } };
+        ::poll(waits, m_watching ? 2 : 1, static_cast<int>(std::clamp<int64_t>(timeout, 0, 60000)));
+        if (stop.stop_requested())
+            break;
+
+        if (m_watching && (waits[1].revents & POLLIN)) {
+            bool overflowed = false;
+            for (const auto& path : watches.drain(overflowed)) {
+                if (isHiddenName(path) && fileKind(path) == FileKind::Folder)
+                    continue;
+                (void)crawler.refresh(path);
+                // A folder that appeared (made or moved in) is walked, which also watches it.
+                if (fileKind(path) == FileKind::Folder && !isHiddenName(path))
+                    (void)crawler.walk(path, std::nullopt, stop);
+            }
+            (void)crawler.finishBatch();
+            if (overflowed)
+                walkAll();
+            if (!watches.usable()) {
+                m_watching = false;
+                record(false);
+                crawler.setFolderObserver({});
+            }
+        }
+        if (!m_watching && SteadyClock::now() >= nextWalk) {
+            walkAll();
+            nextWalk = SteadyClock::now() + m_settings.rewalkInterval;
+        }
+        if (SteadyClock::now() >= nextHeartbeat) {
+            record(m_watching);
+            nextHeartbeat = SteadyClock::now() + m_settings.heartbeatInterval;
+        }
+    }
+    (void)index.forgetIndexer(pid);
+    m_watching = false;
+}
+
+}

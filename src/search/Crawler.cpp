@@ -1,0 +1,167 @@
+#include "search/Crawler.h"
+
+#include "base/Paths.h"
+#include "search/ContentTypes.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
+
+namespace nearkit::search {
+
+namespace {
+
+// A batch of changes is committed after this many changes or this long, so other processes
+// waiting to write never wait long.
+constexpr size_t kBatchChanges = 256;
+constexpr auto kBatchTime = std::chrono::milliseconds(100);
+
+std::string childPath(const std::string& folder, std::string_view name)
+{
+    return (folder == "/" ? std::string() : folder) + "/" + std::string(name);
+}
+
+int64_t nanoseconds(const struct timespec& time)
+{
+    return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+bool unchanged(const IndexedItem& stored, const struct stat& info)
+{
+    return stored.modifiedNanoseconds == nanoseconds(info.st_mtim) && stored.size == static_cast<int64_t>(info.st_size);
+}
+
+struct DirectoryCloser {
+    void operator()(DIR* directory) const { ::closedir(directory); }
+};
+
+}
+
+Crawler::Crawler(FileIndex& index, ContentReader reader)
+    : m_index(index)
+    , m_reader(std::move(reader))
+    , m_indexFolder(parentFolder(FileIndex::standardPath()))
+{
+}
+
+Status<> Crawler::change(const auto& work)
+{
+    if (m_batchChanges == 0) {
+        if (auto begun = m_index.begin(); !begun)
+            return begun;
+        m_batchStart = SteadyClock::now();
+    }
+    ++m_batchChanges;
+    auto done = work();
+    if (!done || m_batchChanges >= kBatchChanges || SteadyClock::now() - m_batchStart >= kBatchTime) {
+        m_batchChanges = 0;
+        auto committed = m_index.commit();
+        if (!done)
+            return done;
+        return committed;
+    }
+    return Ok {};
+}
+
+Status<> Crawler::refresh(const std::string& path)
+{
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)))
+        return change([&] { return m_index.remove(path); });
+    ItemRecord record { path, nanoseconds(info.st_mtim), static_cast<int64_t>(info.st_size),
+        S_ISDIR(info.st_mode) ? kFolderType : contentTypeOfFile(lastPathComponent(path)), std::nullopt };
+    if (S_ISREG(info.st_mode))
+        record.text = m_reader(path, record.type);
+    return change([&] { return m_index.put(record); });
+}
+
+Result<Crawler::Outcome> Crawler::walk(const std::string& root, const std::optional<Deadline>& deadline, std::stop_token stop)
+{
+    auto interrupted = [&] { return stop.stop_requested() || (deadline && deadline->passed()); };
+    struct stat rootInfo;
+    if (::stat(root.c_str(), &rootInfo) != 0 || !S_ISDIR(rootInfo.st_mode)) {
+        if (auto removed = change([&] { return m_index.remove(root); }); !removed)
+            return fail(std::move(removed).error());
+        return finishBatch().map([](Ok) { return Outcome::Complete; });
+    }
+
+    std::set<std::pair<dev_t, ino_t>> visited { { rootInfo.st_dev, rootInfo.st_ino } };
+    std::vector<std::string> pending { root };
+    Outcome outcome = Outcome::Complete;
+    while (!pending.empty()) {
+        if (interrupted()) {
+            outcome = Outcome::Interrupted;
+            break;
+        }
+        std::string folder = std::move(pending.back());
+        pending.pop_back();
+
+        if (m_folderObserver)
+            m_folderObserver(folder);
+        int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (folder == root ? 0 : O_NOFOLLOW));
+        std::unique_ptr<DIR, DirectoryCloser> directory(descriptor >= 0 ? ::fdopendir(descriptor) : nullptr);
+        if (!directory) {
+            if (descriptor >= 0)
+                ::close(descriptor);
+            continue;   // unreadable folders are skipped, and what was indexed inside stays
+        }
+        auto stored = m_index.children(folder);
+        if (!stored)
+            return fail(std::move(stored).error());
+        std::unordered_map<std::string, IndexedItem> vanished;
+        for (auto& item : *stored) {
+            std::string name = lastPathComponent(item.path);
+            vanished.emplace(std::move(name), std::move(item));
+        }
+
+        bool listedWhole = true;
+        while (dirent* entry = ::readdir(directory.get())) {
+            std::string_view name(entry->d_name);
+            if (name == "." || name == "..")
+                continue;
+            if (interrupted()) {
+                listedWhole = false;
+                break;
+            }
+            struct stat info;
+            if (::fstatat(::dirfd(directory.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;   // gone since it was listed: the next walk drops it
+            bool isFolder = S_ISDIR(info.st_mode);
+            if (!isFolder && !S_ISREG(info.st_mode))
+                continue;
+            std::string path = childPath(folder, name);
+            if (isFolder && (name.front() == '.' || path == m_indexFolder))
+                continue;
+            auto known = vanished.find(std::string(name));
+            bool fresh = known != vanished.end() && unchanged(known->second, info);
+            if (known != vanished.end())
+                vanished.erase(known);
+            if (isFolder && visited.insert({ info.st_dev, info.st_ino }).second)
+                pending.push_back(path);
+            if (fresh)
+                continue;
+            ItemRecord record { path, nanoseconds(info.st_mtim), static_cast<int64_t>(info.st_size),
+                isFolder ? kFolderType : contentTypeOfFile(name), std::nullopt };
+            if (!isFolder)
+                record.text = m_reader(path, record.type);
+            if (auto put = change([&] { return m_index.put(record); }); !put)
+                return fail(std::move(put).error());
+        }
+        if (!listedWhole) {
+            outcome = Outcome::Interrupted;
+            break;
+        }
+        for (const auto& [name, item] : vanished) {
+            if (auto removed = change([&] { return m_index.remove(item.path); }); !removed)
+                return fail(std::move(removed).error());
+        }
+    }
+    return finishBatch().map([outcome](Ok) { return outcome; });
+}
+
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "base/Result.h"
+#include "search/QuerySql.h"
+#include "wrap/sqlite/Sqlite.h"
+#include "wrap/sqlite/TermTokenizer.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace nearkit::search {
+
+// One item of the index as the crawler compares it with the disk.
+struct IndexedItem {
+    std::string path;
+    std::optional<int64_t> modifiedNanoseconds;
+    int64_t size = 0;
+};
+
+// What the crawler found on disk, to be stored.
+struct ItemRecord {
+    std::string path;                          // absolute, standardised; any bytes
+    std::optional<int64_t> modifiedNanoseconds;   // since the Unix epoch
+    int64_t size = 0;
+    std::string_view type;
+    std::optional<std::string> text;           // valid UTF-8, or nothing for items without text
+};
+
+struct IndexHit {
+    std::string path;
+    std::optional<int64_t> modifiedNanoseconds;
+};
+
+// The file index shared by every Nearkit process of the user: one SQLite database in WAL mode.
+// Writers take short BEGIN IMMEDIATE transactions and wait (busy time-out) rather than fail.
+// One object per thread.
+class FileIndex {
+public:
+    // ${XDG_CACHE_HOME:-$HOME/.cache}/nearkit/index.sqlite3
+    static std::string standardPath();
+    // Opens the index, creating its folder and tables when needed.
+    static Result<FileIndex> open(const std::string& path, std::chrono::milliseconds busyTimeout = std::chrono::seconds(3));
+
+    // The items directly inside `folder`.
+    Result<std::vector<IndexedItem>> children(const std::string& folder);
+
+    // Changes are made between begin() and commit(); a batch not committed is rolled back.
+    Status<> begin();
+    Status<> commit();
+    Status<> put(const ItemRecord& item);
+    // Removes the item at `path` and everything below it.
+    Status<> remove(const std::string& path);
+
+    // The newest items meeting `condition`, inside `scope` when given (the folder itself or
+    // anything below it), newest first, undated last, at most `limit`.
+    Result<std::vector<IndexHit>> find(const SqlCondition& condition, const std::optional<std::string>& scope, int64_t limit);
+
+    // The folding that turns query values into the index's stored forms.
+    Folding folding();
+
+    // Live indexers: a process that keeps `root` fresh with watches records itself here.
+    Status<> recordIndexer(int64_t pid, const std::string& root, bool watching);
+    Status<> forgetIndexer(int64_t pid);
+    // Whether a live indexer that is watching keeps `scope` fresh.
+    bool isCoveredByLiveIndexer(const std::string& scope);
+
+    sqlite::Database& database() { return m_database; }
+
+private:
+    FileIndex(sqlite::Database database, sqlite::TermTokenizer tokenizer)
+        : m_database(std::move(database)), m_tokenizer(std::move(tokenizer)) { }
+    std::vector<std::string> terms(std::string_view text);
+    Result<int64_t> upsert(const ItemRecord& item);
+
+    sqlite::Database m_database;
+    sqlite::TermTokenizer m_tokenizer;
+    std::optional<sqlite::Transaction> m_batch;
+    std::unordered_set<std::string> m_storedTerms;   // terms this object already wrote
+};
+
+// The scope bounds used for "the folder or anything below it": paths p with lower < p < upper.
+std::pair<std::string, std::string> descendantBounds(const std::string& folder);
+
+}

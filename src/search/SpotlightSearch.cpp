@@ -1,0 +1,152 @@
+#include "search/SpotlightSearch.h"
+
+#include "base/Paths.h"
+#include "base/Text.h"
+#include "search/Crawler.h"
+#include "search/FileIndex.h"
+#include "search/QueryLanguage.h"
+#include "search/QuerySql.h"
+
+#include <algorithm>
+#include <array>
+
+namespace nearkit::SpotlightSearch {
+
+namespace {
+
+const Error kSearchFailed { "Spotlight search failed. Is Spotlight indexing turned off for this disk?" };
+
+// The pieces of valid UTF-8 text between runs of Unicode white space.
+std::vector<std::string_view> words(std::string_view query)
+{
+    std::vector<std::string_view> out;
+    size_t offset = 0;
+    size_t start = std::string_view::npos;
+    while (offset < query.size()) {
+        size_t before = offset;
+        bool white = isWhiteSpace(nextCodePoint(query, offset), Blank::SpacesAndNewlines);
+        if (white && start != std::string_view::npos) {
+            out.push_back(query.substr(start, before - start));
+            start = std::string_view::npos;
+        } else if (!white && start == std::string_view::npos) {
+            start = before;
+        }
+    }
+    if (start != std::string_view::npos)
+        out.push_back(query.substr(start));
+    return out;
+}
+
+std::string escaped(std::string_view word)
+{
+    std::string out;
+    for (char c : word) {
+        if (c == '\\' || c == '"')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+}
+
+std::optional<std::string> contentType(const std::optional<std::string>& kind)
+{
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kKinds { {
+        { "pdf", "com.adobe.pdf" },
+        { "image", "public.image" },
+        { "text", "public.text" },
+        { "document", "public.content" },
+    } };
+    if (!kind || kind->empty())
+        return std::nullopt;
+    std::string lowered = *kind;
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+        [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    for (auto [name, type] : kKinds) {
+        if (name == lowered)
+            return std::string(type);
+    }
+    return std::nullopt;
+}
+
+Result<std::string> queryText(std::string_view query, const std::optional<std::string>& kind)
+{
+    // The AI app's text arrives as valid UTF-8; anything else is repaired rather than misread.
+    std::string valid = repairedUtf8(query);
+    auto found = words(valid);
+    if (found.empty())
+        return fail(Error { "Give a query: words to look for in file names and contents." });
+    std::vector<std::string> clauses;
+    for (auto word : found) {
+        std::string value = escaped(word);
+        clauses.push_back("(kMDItemTextContent == \"*" + value + "*\"cdw || kMDItemFSName == \"*" + value + "*\"cdw)");
+    }
+    auto type = contentType(kind);
+    if (kind && !kind->empty() && !type)
+        return fail(Error { "Unknown kind \"" + *kind + "\". Use pdf, image, text or document, or leave it out." });
+    if (type)
+        clauses.push_back("kMDItemContentTypeTree == \"" + *type + "\"");
+    std::string text;
+    for (const auto& clause : clauses) {
+        if (!text.empty())
+            text += " && ";
+        text += clause;
+    }
+    return text;
+}
+
+Result<std::vector<Hit>> search(std::string_view query, const std::optional<std::string>& folder,
+    const std::optional<std::string>& kind, int64_t limit)
+{
+    auto text = queryText(query, kind);
+    if (!text)
+        return fail(std::move(text).error());
+    auto parsed = search::parseQuery(*text);
+    if (!parsed)
+        return fail(Error { "Spotlight did not accept the query." });
+
+    std::optional<std::string> scope;
+    if (folder && !folder->empty()) {
+        scope = standardizedPath(*folder);
+        if (fileKind(*scope) != FileKind::Folder)
+            return fail(Error { "Folder not found: " + *folder });
+    }
+    int64_t clamped = std::min<int64_t>(std::max<int64_t>(limit, 1), 100);
+
+    auto index = search::FileIndex::open(search::FileIndex::standardPath());
+    if (!index)
+        return fail(kSearchFailed);
+    // See what changed in the scope before answering, unless the menu-bar app's watches keep it
+    // fresh. A walk that fails or runs out of time leaves the index as it stands.
+    std::string walkRoot = scope.value_or(homeFolder());
+    if (!index->isCoveredByLiveIndexer(walkRoot)) {
+        search::Crawler crawler(*index, search::standardContentReader());
+        (void)crawler.walk(walkRoot, Deadline(kFreshnessWalkCap), {});
+    }
+    auto found = index->find(search::sqlCondition(*parsed, index->folding()), scope, clamped);
+    if (!found)
+        return fail(kSearchFailed);
+
+    std::vector<Hit> hits;
+    for (auto& entry : *found) {
+        Hit hit { std::move(entry.path), std::nullopt, std::nullopt };
+        if (entry.modifiedNanoseconds)
+            hit.modified = WallClock::time_point(std::chrono::duration_cast<WallClock::duration>(std::chrono::nanoseconds(*entry.modifiedNanoseconds)));
+        if (auto size = fileSize(hit.path))
+            hit.bytes = static_cast<int64_t>(*size);
+        hits.push_back(std::move(hit));
+    }
+    // The index already answers newest first; the sort keeps that promise whatever it did.
+    sortNewestFirst(hits);
+    return hits;
+}
+
+void sortNewestFirst(std::vector<Hit>& hits)
+{
+    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+        return a.modified.has_value() && (!b.modified || *a.modified > *b.modified);
+    });
+}
+
+}
