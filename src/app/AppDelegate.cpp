@@ -68,7 +68,7 @@ void AppDelegate::applicationShouldHandleReopen()
 
 void AppDelegate::startBackgroundIndexing()
 {
-    // The file index's background indexer runs here once the search module offers one.
+    m_indexer.start();
 }
 
 int runMenuBarModule(int& argc, char** argv)

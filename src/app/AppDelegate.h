@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mcp/DefaultsStore.h"
+#include "search/BackgroundIndexer.h"
 #include "ui/AppModel.h"
 #include "ui/DirectUpdater.h"
 #include "ui/InstanceChannel.h"
@@ -30,6 +31,7 @@ private:
     ui::InstanceChannel m_channel;
     std::unique_ptr<ui::AppModel> m_model;
     std::unique_ptr<ui::StatusMenuController> m_menu;
+    search::BackgroundIndexer m_indexer;
 };
 
 // The menu-bar app inside its module; see runMenuBarApp.
