@@ -55,7 +55,7 @@ void AppDelegate::applicationDidFinishLaunching()
     if (!hasTray)
         m_model->showSetup();
 
-    QObject::connect(&m_channel, &ui::InstanceChannel::reopenRequested, [this] { applicationShouldHandleReopen(); });
+    QObject::connect(&m_channel, &ui::InstanceChannel::reopenRequested, &m_channel, [this] { applicationShouldHandleReopen(); });
     m_channel.listen();
     startBackgroundIndexing();
 }

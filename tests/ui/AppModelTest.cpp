@@ -161,6 +161,9 @@ TEST(RelativeTime, SaysJustNowUnderAMinuteAndSpellsOutTheRest)
         auto date = now - std::chrono::duration_cast<WallClock::duration>(std::chrono::duration<double>(testCase.secondsAgo));
         EXPECT_EQ(ui::relativeTime(date, now).toStdString(), testCase.text);
     }
+    // A usage log edited by hand may hold any date; the text stays a text.
+    EXPECT_FALSE(ui::relativeTime(WallClock::time_point::min(), WallClock::time_point::max()).isEmpty());
+    EXPECT_EQ(ui::relativeTime(WallClock::time_point::max(), WallClock::time_point::min()).toStdString(), "just now");
 }
 
 TEST(ExecutableLocation, AsksForAMoveOnlyFromVolumesAndTranslocatedCopies)
