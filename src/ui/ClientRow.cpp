@@ -57,12 +57,10 @@ ClientRow::ClientRow(AppModel& model, ClientSetup::Client client)
     text->setSpacing(2);
     auto* name = makeLabel(TextStyle::bodySemibold, qText(ClientSetup::displayName(client)));
     name->setObjectName("name");
-    m_status = makeLabel(TextStyle::callout);
+    m_status = secondary(makeLabel(TextStyle::callout));
     m_status->setObjectName("status");
-    makeSecondary(*m_status);
-    m_usage = makeLabel(TextStyle::callout);
+    m_usage = secondary(makeLabel(TextStyle::callout));
     m_usage->setObjectName("usage");
-    makeSecondary(*m_usage);
     text->addWidget(name);
     text->addWidget(m_status);
     text->addWidget(m_usage);

@@ -65,12 +65,10 @@ SetupView::SetupView(AppModel& model)
     auto* header = stack(6);
     header->addWidget(makeLabel(TextStyle::title,
         QCoreApplication::translate(kContext, "Let your AI read PDFs, scans and images on this Mac")));
-    auto* explanation = makeLabel(TextStyle::body,
+    header->addWidget(secondary(makeLabel(TextStyle::body,
         QCoreApplication::translate(kContext, "Claude Code, Claude and Cursor get tools that turn files into plain text with "
                                               "this Mac's own OCR, before the text goes into the chat. Plain text takes fewer "
-                                              "tokens than a PDF or a picture."));
-    makeSecondary(*explanation);
-    header->addWidget(explanation);
+                                              "tokens than a PDF or a picture."))));
     content->addLayout(header);
 
     m_warning = new QWidget;
@@ -119,18 +117,14 @@ SetupView::SetupView(AppModel& model)
     tryIt->addWidget(selectable(makeLabel(TextStyle::body,
         QCoreApplication::translate(kContext, "Ask your AI: \u201CUse local_extract_text to read ~/Downloads/invoice.pdf "
                                               "and tell me the total.\u201D"))));
-    auto* tools = makeLabel(TextStyle::callout,
-        QCoreApplication::translate(kContext, "Tools: local_extract_text, local_pdf_info, local_search_files."));
-    makeSecondary(*tools);
-    tryIt->addWidget(tools);
+    tryIt->addWidget(secondary(makeLabel(TextStyle::callout,
+        QCoreApplication::translate(kContext, "Tools: local_extract_text, local_pdf_info, local_search_files."))));
     content->addLayout(tryIt);
 
-    auto* privacy = makeLabel(TextStyle::callout,
+    content->addWidget(secondary(makeLabel(TextStyle::callout,
         QCoreApplication::translate(kContext, "These tools read files on this Mac and send nothing anywhere. Your AI app "
                                               "still sends the text it receives to its own service, as with anything you "
-                                              "paste into it."));
-    makeSecondary(*privacy);
-    content->addWidget(privacy);
+                                              "paste into it."))));
 
     QObject::connect(&model, &AppModel::changed, this, &SetupView::refresh);
     refresh();

@@ -40,11 +40,12 @@ QLabel* makeLabel(TextStyle style, const QString& text)
     return label;
 }
 
-void makeSecondary(QLabel& label)
+QLabel* secondary(QLabel* label)
 {
-    QPalette palette = label.palette();
+    QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-    label.setPalette(palette);
+    label->setPalette(palette);
+    return label;
 }
 
 }

@@ -13,7 +13,7 @@ enum class TextStyle { body, bodySemibold, title, callout, headline };
 // message holds), wrapped at the available width and as tall as it needs.
 QLabel* makeLabel(TextStyle style, const QString& text = {});
 
-// Dimmed, for secondary information.
-void makeSecondary(QLabel& label);
+// Dims the label, for secondary information; returns it.
+QLabel* secondary(QLabel* label);
 
 }
