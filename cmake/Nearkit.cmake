@@ -8,6 +8,11 @@ if(NEARKIT_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(NEARKIT_FUZZ)
+    # Coverage for every library, so the fuzzers see into the code they drive.
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # nearkit_add_library(name SOURCES ... LIBS ...): one static library per folder.
 function(nearkit_add_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})

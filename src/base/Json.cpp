@@ -1,6 +1,5 @@
 #include "base/Json.h"
 
-#include <unordered_set>
 #include <vector>
 
 namespace nearkit {
@@ -70,6 +69,64 @@ void writePretty(const Json& value, std::string& out, int indent)
     }
 }
 
+// Builds the value the way the library's own parser does, refusing a key that the object
+// being built holds already. Only the open containers are pointed to, and nothing is added
+// to them but at their end, so the pointers stay valid.
+class StrictBuilder {
+public:
+    bool null() { return put(nullptr); }
+    bool boolean(bool value) { return put(value); }
+    bool number_integer(Json::number_integer_t value) { return put(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return put(value); }
+    bool number_float(Json::number_float_t value, const Json::string_t&) { return put(value); }
+    bool string(Json::string_t& value) { return put(std::move(value)); }
+    bool binary(Json::binary_t& value) { return put(Json::binary(std::move(value))); }
+    bool start_object(std::size_t) { return open(Json::object()); }
+    bool start_array(std::size_t) { return open(Json::array()); }
+    bool end_object() { m_open.pop_back(); return true; }
+    bool end_array() { m_open.pop_back(); return true; }
+    bool parse_error(std::size_t, const std::string&, const Json::exception&) { return false; }
+
+    bool key(Json::string_t& key)
+    {
+        if (m_open.back()->contains(key))
+            return false;
+        m_key = std::move(key);
+        return true;
+    }
+
+    Json root() && { return std::move(m_root); }
+
+private:
+    Json* place(Json&& value)
+    {
+        if (m_open.empty()) {
+            m_root = std::move(value);
+            return &m_root;
+        }
+        Json& container = *m_open.back();
+        if (container.is_array()) {
+            container.push_back(std::move(value));
+            return &container.back();
+        }
+        return &container.get_ref<Json::object_t&>().emplace(std::move(m_key), std::move(value)).first->second;
+    }
+    bool put(Json&& value)
+    {
+        place(std::move(value));
+        return true;
+    }
+    bool open(Json&& container)
+    {
+        m_open.push_back(place(std::move(container)));
+        return true;
+    }
+
+    Json m_root;
+    std::vector<Json*> m_open;
+    Json::string_t m_key;
+};
+
 // The parser takes a NUL byte for the end of the input and would accept "{}\0anything";
 // JSON has no place for one.
 bool parsable(std::string_view text)
@@ -93,31 +150,10 @@ std::optional<Json> parseStrictJson(std::string_view text)
 {
     if (!parsable(text))
         return std::nullopt;
-    // The keys seen so far in each object that is open; arrays hold no keys, so the innermost
-    // open object is always the last one.
-    std::vector<std::unordered_set<std::string>> openObjects;
-    bool duplicate = false;
-    auto watch = [&](int, Json::parse_event_t event, Json& parsed) {
-        switch (event) {
-        case Json::parse_event_t::object_start:
-            openObjects.emplace_back();
-            break;
-        case Json::parse_event_t::object_end:
-            openObjects.pop_back();
-            break;
-        case Json::parse_event_t::key:
-            if (!openObjects.back().insert(parsed.get<std::string>()).second)
-                duplicate = true;
-            break;
-        default:
-            break;
-        }
-        return true;
-    };
-    Json value = Json::parse(text, watch, /* allow_exceptions */ false);
-    if (value.is_discarded() || duplicate)
+    StrictBuilder builder;
+    if (!Json::sax_parse(text, &builder, Json::input_format_t::json, /* strict */ true, /* ignore_comments */ false))
         return std::nullopt;
-    return value;
+    return std::move(builder).root();
 }
 
 std::string compactJson(const Json& value)

@@ -17,8 +17,10 @@ void MainExecutor::run()
     std::unique_lock lock(m_mutex);
     while (true) {
         m_wake.wait(lock, [&] { return m_stopped || !m_tasks.empty(); });
-        if (m_stopped)
+        if (m_stopped) {
+            m_stopped = false;
             return;
+        }
         Task task = std::move(m_tasks.front());
         m_tasks.pop_front();
         lock.unlock();

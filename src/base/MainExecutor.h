@@ -18,7 +18,7 @@ public:
     void post(Task task);
 
     // Runs tasks on the calling thread until stop() is called; the calling thread becomes
-    // the executor's thread.
+    // the executor's thread. A stopped executor can run again.
     void run();
     void stop();
 

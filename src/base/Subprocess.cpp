@@ -15,7 +15,7 @@ namespace {
 // Owns the spawn attributes and file actions for one start.
 class SpawnSetup {
 public:
-    SpawnSetup(int pipeWriter)
+    explicit SpawnSetup(int pipeWriter)
     {
         posix_spawn_file_actions_init(&m_actions);
         posix_spawn_file_actions_addopen(&m_actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);

@@ -5,15 +5,21 @@
 
 namespace nearkit {
 
+namespace {
+
+// The reference date as an exact time point, so that conversions keep the fraction of a second.
+constexpr WallClock::time_point kReferenceDate { std::chrono::seconds(static_cast<int64_t>(kUnixTimeOf2001)) };
+
+}
+
 double secondsSince2001(WallClock::time_point time)
 {
-    return std::chrono::duration<double>(time.time_since_epoch()).count() - kUnixTimeOf2001;
+    return std::chrono::duration<double>(time - kReferenceDate).count();
 }
 
 WallClock::time_point fromSecondsSince2001(double seconds)
 {
-    auto sinceEpoch = std::chrono::duration<double>(seconds + kUnixTimeOf2001);
-    return WallClock::time_point(std::chrono::duration_cast<WallClock::duration>(sinceEpoch));
+    return kReferenceDate + std::chrono::duration_cast<WallClock::duration>(std::chrono::duration<double>(seconds));
 }
 
 std::string iso8601(WallClock::time_point time)

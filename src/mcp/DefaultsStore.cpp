@@ -6,16 +6,31 @@ namespace nearkit::mcp {
 
 namespace {
 
-std::optional<std::string> readData(sqlite::Database& database, const std::string& key)
+// The statement standing on the row of `key`, when its value has the storage class `type`.
+std::optional<sqlite::Statement> storedValue(sqlite::Database& database, const std::string& key, sqlite::ValueType type)
 {
     auto statement = database.prepare("SELECT value FROM defaults WHERE key = ?1");
     if (!statement)
         return std::nullopt;
     statement->bind(1, key);
     auto row = statement->step();
-    if (!row || !*row || statement->type(0) != sqlite::ValueType::Blob)
+    if (!row || !*row || statement->type(0) != type)
         return std::nullopt;
-    return statement->blob(0);
+    return std::move(statement).value();
+}
+
+std::optional<std::string> readData(sqlite::Database& database, const std::string& key)
+{
+    auto value = storedValue(database, key, sqlite::ValueType::Blob);
+    return value ? std::optional(value->blob(0)) : std::nullopt;
+}
+
+Result<sqlite::Statement> replacement(sqlite::Database& database, const std::string& key)
+{
+    auto statement = database.prepare("INSERT OR REPLACE INTO defaults(key, value) VALUES (?1, ?2)");
+    if (statement)
+        statement->bind(1, key);
+    return statement;
 }
 
 }
@@ -25,10 +40,12 @@ std::string DefaultsStore::standardPath()
     return configHome() + "/nearkit/defaults.sqlite3";
 }
 
-sqlite::Database* DefaultsStore::database()
+sqlite::Database* DefaultsStore::database(Access access)
 {
     if (m_database)
         return &*m_database;
+    if (access == Access::Read && fileKind(m_path) == FileKind::Missing)
+        return nullptr;
     // Opened on first use and again after a failure: a folder made writable later is picked up.
     if (!makeFolders(parentFolder(m_path)))
         return nullptr;
@@ -44,48 +61,39 @@ sqlite::Database* DefaultsStore::database()
 
 std::optional<std::string> DefaultsStore::data(const std::string& key)
 {
-    auto* db = database();
+    auto* db = database(Access::Read);
     return db ? readData(*db, key) : std::nullopt;
 }
 
 std::optional<bool> DefaultsStore::flag(const std::string& key)
 {
-    auto* db = database();
-    if (!db)
-        return std::nullopt;
-    auto statement = db->prepare("SELECT value FROM defaults WHERE key = ?1");
-    if (!statement)
-        return std::nullopt;
-    statement->bind(1, key);
-    auto row = statement->step();
-    if (!row || !*row || statement->type(0) != sqlite::ValueType::Integer)
-        return std::nullopt;
-    return statement->integer(0) != 0;
+    auto* db = database(Access::Read);
+    auto value = db ? storedValue(*db, key, sqlite::ValueType::Integer) : std::nullopt;
+    return value ? std::optional(value->integer(0) != 0) : std::nullopt;
 }
 
 void DefaultsStore::setFlag(const std::string& key, bool value)
 {
-    auto* db = database();
+    auto* db = database(Access::Write);
     if (!db)
         return;
-    auto statement = db->prepare("INSERT OR REPLACE INTO defaults(key, value) VALUES (?1, ?2)");
-    if (statement)
-        (void)statement->bind(1, key).bind(2, int64_t(value ? 1 : 0)).run();
+    if (auto statement = replacement(*db, key))
+        (void)statement->bind(2, int64_t(value ? 1 : 0)).run();
 }
 
 bool DefaultsStore::updateData(const std::string& key, const Change& change)
 {
-    auto* db = database();
+    auto* db = database(Access::Write);
     if (!db)
         return false;
     auto transaction = sqlite::Transaction::beginImmediate(*db);
     if (!transaction)
         return false;
-    auto replacement = change(readData(*db, key));
-    if (!replacement)
+    auto newData = change(readData(*db, key));
+    if (!newData)
         return true;
-    auto statement = db->prepare("INSERT OR REPLACE INTO defaults(key, value) VALUES (?1, ?2)");
-    if (!statement || !statement->bind(1, key).bindBlob(2, *replacement).run())
+    auto statement = replacement(*db, key);
+    if (!statement || !statement->bindBlob(2, *newData).run())
         return false;
     return bool(transaction->commit());
 }

@@ -31,7 +31,9 @@ public:
     bool updateData(const std::string& key, const Change& change);
 
 private:
-    sqlite::Database* database();
+    // Reading never creates the store: a missing file simply holds nothing.
+    enum class Access { Read, Write };
+    sqlite::Database* database(Access access);
 
     std::string m_path;
     std::optional<sqlite::Database> m_database;

@@ -3,7 +3,6 @@
 #include "base/Subprocess.h"
 #include "base/Text.h"
 
-#include <cstdlib>
 #include <cstring>
 
 extern char** environ;

@@ -5,6 +5,7 @@
 #include "base/Paths.h"
 #include "base/Text.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>

@@ -46,6 +46,32 @@ TEST(Clients, TheThreeAppsInListOrderWithTheirTexts)
         EXPECT_EQ(clientFromRawValue(notAClient), std::nullopt) << notAClient;
 }
 
+TEST(Failure, SentencesAndTheirTranslationKeys)
+{
+    struct Case { Failure failure; std::string description; std::string key; std::vector<std::string> arguments; };
+    const Case cases[] = {
+        { Failure::claudeFailed("Error: 50%1 done"), "claude mcp add failed: Error: 50%1 done", "claude mcp add failed: %1",
+          { "Error: 50%1 done" } },
+        { Failure::badConfig("/Users/me/.cursor/mcp.json"),
+          "Could not read /Users/me/.cursor/mcp.json. Fix or remove the file, then try again.",
+          "Could not read %1. Fix or remove the file, then try again.", { "/Users/me/.cursor/mcp.json" } },
+        { Failure::writeFailed("/h/a b.json"), "Could not write /h/a b.json.", "Could not write %1.", { "/h/a b.json" } },
+        { Failure::notInApplications(), "Move Tarsel Nearkit to the Applications folder first, then open it from there.",
+          "Move Tarsel Nearkit to the Applications folder first, then open it from there.", {} },
+        { Failure::claudeNotFound(), "The claude command was not found. Copy the command and run it in Terminal.",
+          "The claude command was not found. Copy the command and run it in Terminal.", {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        EXPECT_EQ(c.failure.description(), c.description);
+        EXPECT_EQ(c.failure.localizable().context, kTranslationContext);
+        EXPECT_EQ(c.failure.localizable().key, c.key);
+        EXPECT_EQ(c.failure.localizable().arguments, c.arguments);
+    }
+    EXPECT_NE(Failure::badConfig("/a"), Failure::writeFailed("/a"));
+    EXPECT_NE(Failure::badConfig("/a"), Failure::badConfig("/b"));
+}
+
 TEST(Clients, InstalledByAnythingAtTheAppPlaces)
 {
     if (fileKind("/Applications/Claude.app") != FileKind::Missing || fileKind("/Applications/Cursor.app") != FileKind::Missing)

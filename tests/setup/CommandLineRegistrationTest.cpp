@@ -4,7 +4,6 @@
 
 #include "base/Paths.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 

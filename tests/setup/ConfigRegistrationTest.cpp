@@ -260,15 +260,26 @@ TEST(ConfigRegistration, AnExecutablePathThatIsNotUtf8CannotBeWritten)
 TEST(ConfigRegistration, AHundredMegabyteFileKeepsEveryByteOfItsValues)
 {
     TempFolder home;
-    std::string big(100 * 1024 * 1024, 'x');
-    std::string original = R"({"mcpServers":{"other":{"command":"a"}},"history":")" + big + R"("})";
+    const std::string big(100 * 1024 * 1024, 'x');
+    const std::string original = R"({"mcpServers":{"other":{"command":"a"}},"history":")" + big + R"("})";
     std::string config = home.write("config.json", original);
     ASSERT_TRUE(writeConfig(config, kExe));
-    Json written = parsed(readFile(config));
-    EXPECT_EQ(written["history"].get_ref<const std::string&>().size(), big.size());
-    EXPECT_TRUE(written["history"] == big);
-    EXPECT_EQ(written["mcpServers"]["other"]["command"], "a");
-    EXPECT_EQ(readFile(backupOf(config)).size(), original.size());
+    EXPECT_TRUE(readFile(config) ==
+                "{\n"
+                "  \"history\" : \"" + big + "\",\n"
+                "  \"mcpServers\" : {\n"
+                "    \"other\" : {\n"
+                "      \"command\" : \"a\"\n"
+                "    },\n"
+                "    \"tarsel-nearkit\" : {\n"
+                "      \"args\" : [\n"
+                "        \"--mcp\"\n"
+                "      ],\n"
+                "      \"command\" : \"" + kExe + "\"\n"
+                "    }\n"
+                "  }\n"
+                "}\n");
+    EXPECT_TRUE(readFile(backupOf(config)) == original);
 }
 
 // Faults that need a process of their own: another user, a file size limit, a second writer.

@@ -37,7 +37,11 @@ protected:
         // of the tool under test, or would be the user's own.
         for (const char* path : { "/usr/local/bin/claude", "/opt/homebrew/bin/claude" })
             ASSERT_EQ(fileKind(path), FileKind::Missing) << path << " exists: the real-claude tests refuse to run next to it";
-        m_claude = kPeers + "/node_modules/.bin/claude";
+        // The native binary of the platform package is what the package's install script puts
+        // behind its `claude`; taking it directly works whether or not npm ran that script.
+        m_claude = kPeers + "/node_modules/@anthropic-ai/claude-code-linux-x64/claude";
+        if (!isExecutableFile(m_claude))
+            m_claude = kPeers + "/node_modules/.bin/claude";
         ASSERT_TRUE(isExecutableFile(m_claude)) << m_claude << " is missing; run: npm ci --prefix " << kPeers;
         makeFolders(m_home.file(".local/bin"));
         ASSERT_EQ(symlink(m_claude.c_str(), m_home.file(".local/bin/claude").c_str()), 0);

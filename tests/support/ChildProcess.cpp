@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -19,11 +18,6 @@ namespace nearkit::test {
 
 namespace {
 
-int remainingMilliseconds(std::chrono::steady_clock::time_point deadline)
-{
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    return left < 0 ? 0 : static_cast<int>(left);
-}
 
 }
 
@@ -76,6 +70,7 @@ ChildProcess::ChildProcess(std::vector<std::string> arguments, std::map<std::str
     m_input = input[1];
     m_output = output[0];
     m_error = error[0];
+    m_reader.setDescriptor(m_output);
     if (status != 0)
         throw std::runtime_error("posix_spawn failed for " + arguments.front());
 }
@@ -117,43 +112,17 @@ void ChildProcess::closeOutput()
     if (m_output >= 0)
         close(m_output);
     m_output = -1;
-}
-
-bool ChildProcess::fill(std::chrono::steady_clock::time_point deadline)
-{
-    if (m_output < 0)
-        return false;
-    pollfd ready { m_output, POLLIN, 0 };
-    if (poll(&ready, 1, remainingMilliseconds(deadline)) <= 0)
-        return false;
-    char chunk[65536];
-    ssize_t n = read(m_output, chunk, sizeof chunk);
-    if (n <= 0)
-        return false;
-    m_buffer.append(chunk, static_cast<size_t>(n));
-    return true;
+    m_reader.setDescriptor(-1);
 }
 
 std::optional<std::string> ChildProcess::readLine(std::chrono::milliseconds timeout)
 {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (true) {
-        size_t newline = m_buffer.find('\n');
-        if (newline != std::string::npos) {
-            std::string line = m_buffer.substr(0, newline);
-            m_buffer.erase(0, newline + 1);
-            return line;
-        }
-        if (!fill(deadline))
-            return std::nullopt;
-    }
+    return m_reader.readLine(std::chrono::steady_clock::now() + timeout);
 }
 
 std::string ChildProcess::readRemaining(std::chrono::milliseconds timeout)
 {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (fill(deadline)) { }
-    return std::exchange(m_buffer, {});
+    return m_reader.readRemaining(std::chrono::steady_clock::now() + timeout);
 }
 
 std::string ChildProcess::standardError()

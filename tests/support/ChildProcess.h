@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/LineReader.h"
+
 #include <chrono>
 #include <map>
 #include <optional>
@@ -38,13 +40,11 @@ public:
     pid_t pid() const { return m_pid; }
 
 private:
-    bool fill(std::chrono::steady_clock::time_point deadline);
-
     pid_t m_pid = -1;
     int m_input = -1;
     int m_output = -1;
     int m_error = -1;
-    std::string m_buffer;
+    LineReader m_reader;
     std::optional<int> m_status;
 };
 

@@ -1,0 +1,176 @@
+#include "ServerHarness.h"
+#include "support/ChildProcess.h"
+#include "support/TempFolder.h"
+
+#include "base/Paths.h"
+#include "wrap/sqlite/Sqlite.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace nearkit::test {
+namespace {
+
+using Entry = mcp::UsageLog::Entry;
+
+WallClock::time_point at(double secondsSince2001) { return fromSecondsSince2001(secondsSince2001); }
+
+// A usage log over a store in a temporary folder, with a clock the test sets.
+struct LogFixture {
+    TempFolder folder;
+    mcp::DefaultsStore store { folder.file("nearkit/defaults.sqlite3") };
+    double clock = 800000000.5;
+    mcp::UsageLog log { store, [this] { return at(clock); } };
+};
+
+TEST(UsageLog, DecodesOnlyWellFormedMaps)
+{
+    struct Case {
+        const char* name;
+        std::string data;
+        mcp::UsageLog::Map expected;
+    } cases[] = {
+        { "two clients", R"({"a":{"lastSeen":1.5,"calls":3,"errors":1},"A":{"lastSeen":2,"calls":0,"errors":0}})",
+            { { "a", Entry { at(1.5), 3, 1 } }, { "A", Entry { at(2), 0, 0 } } } },
+        { "extra members ignored", R"({"a":{"lastSeen":1,"calls":1,"errors":0,"x":true}})", { { "a", Entry { at(1), 1, 0 } } } },
+        { "integral float counts", R"({"a":{"lastSeen":1,"calls":2.0,"errors":0}})", { { "a", Entry { at(1), 2, 0 } } } },
+        { "one entry without errors spoils all", R"({"a":{"lastSeen":1,"calls":1,"errors":0},"b":{"lastSeen":1,"calls":1}})", {} },
+        { "fractional count", R"({"a":{"lastSeen":1,"calls":1.5,"errors":0}})", {} },
+        { "text date", R"({"a":{"lastSeen":"today","calls":1,"errors":0}})", {} },
+        { "not an object", R"([1])", {} },
+        { "not JSON", "garbage", {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(mcp::UsageLog::decode(c.data), c.expected);
+    }
+}
+
+TEST(UsageLog, StoresSecondsSince2001WithFraction)
+{
+    mcp::UsageLog::Map map { { "x", Entry { at(786000000.25), 4, 2 } } };
+    EXPECT_EQ(mcp::UsageLog::encode(map), R"({"x":{"calls":4,"errors":2,"lastSeen":786000000.25}})");
+    EXPECT_EQ(mcp::UsageLog::decode(mcp::UsageLog::encode(map)), map);
+}
+
+TEST(UsageLog, CountsConnectionsCallsAndErrors)
+{
+    LogFixture fixture;
+    auto& log = fixture.log;
+    EXPECT_TRUE(log.entries().empty());
+    EXPECT_EQ(fileKind(fixture.store.path()), FileKind::Missing) << "reading writes nothing";
+
+    log.recordConnection("Claude Code");
+    EXPECT_EQ(log.entries().at("Claude Code"), (Entry { at(800000000.5), 0, 0 }));
+    fixture.clock += 10;
+    log.recordCall("Claude Code", true);
+    log.recordCall("Claude Code", false);
+    log.recordCall("claude code", true);
+    EXPECT_EQ(log.entries().at("Claude Code"), (Entry { at(800000010.5), 2, 1 }));
+    EXPECT_EQ(log.entries().at("claude code"), (Entry { at(800000010.5), 1, 0 }));
+}
+
+TEST(UsageLog, MalformedStoredMapIsReplacedByTheNextUpdate)
+{
+    LogFixture fixture;
+    fixture.log.recordCall("old", true);
+    ASSERT_TRUE(fixture.store.updateData(mcp::UsageLog::kDefaultsKey, [](auto) {
+        return std::optional<std::string>(R"({"old":{"lastSeen":1,"calls":5}})");
+    }));
+    EXPECT_TRUE(fixture.log.entries().empty());
+    fixture.log.recordCall("new", false);
+    EXPECT_EQ(fixture.log.entries(), (mcp::UsageLog::Map { { "new", Entry { at(800000000.5), 1, 1 } } }));
+}
+
+TEST(UsageLog, ValueOfAnotherStorageClassReadsAsNothing)
+{
+    LogFixture fixture;
+    fixture.log.recordConnection("a");
+    auto database = sqlite::Database::open(fixture.store.path(), sqlite::OpenMode::ReadWriteCreate);
+    ASSERT_TRUE(database);
+    ASSERT_TRUE(database->execute("UPDATE defaults SET value = CAST(value AS TEXT)"));
+    EXPECT_TRUE(fixture.log.entries().empty());
+}
+
+TEST(UsageLog, ServerRecordsWhatEndsWithAnAnswer)
+{
+    LogFixture fixture;
+    {
+        ServerHarness server(sleepingEngines(), &fixture.log);
+        server.send(R"({"id":1,"method":"tools/call","params":{"name":"local_summarize"}})");
+        server.answer();
+        server.send(R"({"id":2,"method":"initialize","params":{"clientInfo":{"name":"cursor"}}})");
+        server.answer();
+        server.send(R"({"id":3,"method":"tools/call","params":{"name":"local_extract_text","arguments":{"path":"1"}}})");
+        server.answer();
+        // Cancelled: not counted.
+        server.send(R"({"id":4,"method":"tools/call","params":{"name":"local_extract_text","arguments":{"path":"20000"}}})");
+        server.send(R"({"method":"notifications/cancelled","params":{"requestId":4}})");
+        // The name current when the call ends is the one recorded.
+        server.send(R"({"id":5,"method":"tools/call","params":{"name":"local_extract_text","arguments":{"path":"500"}}})");
+        server.send(R"({"id":6,"method":"initialize","params":{"clientInfo":{"name":"late"}}})");
+        server.answer();
+        server.answer();
+    }
+    auto entries = fixture.log.entries();
+    EXPECT_EQ(entries.at("unknown").calls, 1);
+    EXPECT_EQ(entries.at("unknown").errors, 1);
+    EXPECT_EQ(entries.at("cursor").calls, 1);
+    EXPECT_EQ(entries.at("cursor").errors, 0);
+    EXPECT_EQ(entries.at("late").calls, 1);
+}
+
+TEST(UsageLog, UnusableStoreNeverDisturbsToolCalls)
+{
+    TempFolder folder;
+    folder.write("blocked", "a file where the folder should be");
+    struct Case {
+        const char* name;
+        std::string storePath;
+    } cases[] = {
+        { "folder is a file", folder.file("blocked/nearkit/defaults.sqlite3") },
+        { "corrupt database", folder.write("corrupt.sqlite3", std::string(8192, 'z')) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mcp::DefaultsStore store(c.storePath);
+        mcp::UsageLog log(store, [] { return WallClock::now(); });
+        ServerHarness server(sleepingEngines(), &log);
+        server.send(R"({"id":1,"method":"initialize"})");
+        EXPECT_NE(server.answer(), std::nullopt);
+        server.send(R"({"id":2,"method":"tools/call","params":{"name":"local_extract_text","arguments":{"path":"1"}}})");
+        EXPECT_NE(server.answer()->find("slept 1"), std::string::npos);
+        EXPECT_TRUE(log.entries().empty());
+    }
+}
+
+TEST(UsageLog, ConcurrentServerProcessesLoseNoCount)
+{
+    TempFolder home;
+    constexpr int kProcesses = 4;
+    constexpr int kCalls = 100;
+    std::string requests;
+    for (int i = 0; i < kCalls; ++i)
+        requests += R"({"id":)" + std::to_string(i) + R"(,"method":"tools/call","params":{"name":"local_summarize"}})" "\n";
+
+    std::vector<std::unique_ptr<ChildProcess>> servers;
+    for (int i = 0; i < kProcesses; ++i)
+        servers.push_back(std::make_unique<ChildProcess>(std::vector<std::string> { nearkitExecutable(), "--mcp" },
+            std::map<std::string, std::string> { { "HOME", home.path() }, { "XDG_CONFIG_HOME", home.file("config") } }));
+    for (auto& server : servers)
+        ASSERT_TRUE(server->write(requests));
+    for (auto& server : servers) {
+        server->closeInput();
+        server->readRemaining();
+        EXPECT_EQ(server->wait(), 0);
+    }
+    mcp::DefaultsStore store(home.file("config/nearkit/defaults.sqlite3"));
+    mcp::UsageLog log(store, [] { return WallClock::now(); });
+    auto entries = log.entries();
+    ASSERT_EQ(entries.count("unknown"), 1u);
+    EXPECT_EQ(entries.at("unknown").calls, kProcesses * kCalls);
+    EXPECT_EQ(entries.at("unknown").errors, kProcesses * kCalls);
+}
+
+}
+}
