@@ -1,6 +1,6 @@
+#include "app/MenuBarApp.h"
 #include "mcp/ServerMode.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -33,6 +33,5 @@ int main(int argc, char** argv)
             nearkit::mcp::runServerMode(nearkit::mcp::ToolEngines::standard());
         }
     }
-    std::puts("Nearkit is a tool server for AI apps: they start it as \"nearkit --mcp\"; the menu-bar app is not part of this build yet.");
-    return 0;
+    return nearkit::app::runMenuBarApp(argc, argv);
 }

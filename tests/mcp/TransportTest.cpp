@@ -9,11 +9,13 @@
 namespace nearkit::test {
 namespace {
 
-// A real `nearkit --mcp` with a temporary home, so the usage log lands there.
+// A real `nearkit --mcp` with a temporary home, so the usage log lands there. Without a
+// display, a start that is not server mode ends at once instead of opening the menu-bar app.
 class Server {
 public:
     explicit Server(std::vector<std::string> arguments = { nearkitExecutable(), "--mcp" })
-        : process(std::move(arguments), { { "HOME", home.path() }, { "XDG_CONFIG_HOME", "" } })
+        : process(std::move(arguments), { { "HOME", home.path() }, { "XDG_CONFIG_HOME", "" }, { "DISPLAY", "" },
+                                          { "WAYLAND_DISPLAY", "" }, { "QT_QPA_PLATFORM", "" } })
     {
     }
     TempFolder home;
@@ -60,7 +62,8 @@ TEST(Transport, SelectsServerModeOnlyForTheExactArgument)
         server.process.closeInput();
         std::string output = server.process.readRemaining();
         EXPECT_EQ(output == "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n", c.server) << output;
-        EXPECT_EQ(server.process.wait(), 0);
+        // The menu-bar app says it needs a display and ends with status 1.
+        EXPECT_EQ(server.process.wait(), c.server ? 0 : 1);
     }
 }
 

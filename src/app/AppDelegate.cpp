@@ -1,0 +1,101 @@
+#include "app/AppDelegate.h"
+
+#include "ui/Icons.h"
+#include "ui/Localization.h"
+
+#include <QApplication>
+#include <QSystemTrayIcon>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace nearkit::app {
+
+namespace {
+
+constexpr const char* kNoDisplay =
+    "Nearkit's menu-bar app needs a desktop session, and no display was found (AI apps start "
+    "the tool server themselves as \"nearkit --mcp\").\n";
+
+[[noreturn]] void endWithoutDisplay()
+{
+    std::fputs(kNoDisplay, stderr);
+    std::fflush(stderr);
+    ::_exit(1);
+}
+
+bool hasDisplay()
+{
+    auto isSet = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    return isSet("QT_QPA_PLATFORM") || isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
+}
+
+// Qt ends the process when its platform cannot start (a display that is set but unreachable);
+// turn that into our one sentence and status 1 instead of an abort.
+void platformFailureHandler(QtMsgType type, const QMessageLogContext&, const QString&)
+{
+    if (type == QtFatalMsg)
+        endWithoutDisplay();
+}
+
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    m_model = std::make_unique<ui::AppModel>(m_defaults, m_updater);
+    m_menu = std::make_unique<ui::StatusMenuController>(*m_model);
+    m_model->start();
+
+    bool hasTray = QSystemTrayIcon::isSystemTrayAvailable();
+    QApplication::setQuitOnLastWindowClosed(!hasTray);
+    if (!hasTray)
+        m_model->showSetup();
+
+    QObject::connect(&m_channel, &ui::InstanceChannel::reopenRequested, &m_channel, [this] { applicationShouldHandleReopen(); });
+    m_channel.listen();
+    startBackgroundIndexing();
+}
+
+void AppDelegate::applicationShouldHandleReopen()
+{
+    if (m_model)
+        m_model->showSetup();
+}
+
+void AppDelegate::startBackgroundIndexing()
+{
+    m_indexer.start();
+}
+
+int runMenuBarModule(int& argc, char** argv)
+{
+    if (!hasDisplay())
+        endWithoutDisplay();
+    auto previousHandler = qInstallMessageHandler(platformFailureHandler);
+    // Process-lifetime, like everything the delegate owns: a registration that hangs in a
+    // child process must not hold up the end of the process.
+    auto* application = new QApplication(argc, argv);
+    qInstallMessageHandler(previousHandler);
+
+    QApplication::setApplicationName("Nearkit");
+    QApplication::setApplicationDisplayName("Tarsel Nearkit");
+    QApplication::setApplicationVersion(QString::fromStdString(ui::DirectUpdater::defaultVersion()));
+    QApplication::setDesktopFileName("nearkit");
+    QApplication::setWindowIcon(ui::applicationIcon());
+
+    if (ui::InstanceChannel::askRunningInstanceToReopen())
+        return 0;
+    ui::installTranslations(*application);
+
+    auto* delegate = new AppDelegate;
+    delegate->applicationDidFinishLaunching();
+    int status = QApplication::exec();
+    std::fflush(stdout);
+    ::_exit(status);
+}
+
+}

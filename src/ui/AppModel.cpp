@@ -1,0 +1,124 @@
+#include "ui/AppModel.h"
+
+#include "base/Paths.h"
+#include "ui/DirectUpdater.h"
+#include "ui/ExecutableLocation.h"
+#include "ui/Localization.h"
+#include "ui/SetupView.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+namespace nearkit::ui {
+
+AppModel::Environment AppModel::Environment::standard()
+{
+    return { [] { return homeFolder(); }, [] { return currentExecutablePath(); } };
+}
+
+AppModel::AppModel(mcp::DefaultsStore& defaults, DirectUpdater& updater, Environment environment)
+    : m_defaults(defaults)
+    , m_updater(updater)
+    , m_environment(std::move(environment))
+    , m_usage(defaults, [] { return WallClock::now(); })
+{
+    refreshStatuses();
+}
+
+AppModel::~AppModel()
+{
+    if (m_connectThread.joinable())
+        m_connectThread.join();
+}
+
+void AppModel::start()
+{
+    m_updater.start();
+    // Written before the window opens, so that it opens by itself only once, even if this
+    // launch ends early. A store that cannot be read shows the window again next time.
+    if (!m_defaults.flag(kSetupShownDefaultsKey).value_or(false)) {
+        m_defaults.setFlag(kSetupShownDefaultsKey, true);
+        showSetup();
+    }
+    if (!m_observingActivation) {
+        m_observingActivation = true;
+        QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                refreshStatuses();
+        });
+    }
+}
+
+void AppModel::refreshStatuses()
+{
+    std::map<Client, Status> statuses;
+    for (Client client : ClientSetup::allClients)
+        statuses[client] = ClientSetup::status(client, m_environment.home(), m_environment.executable());
+    m_statuses = std::move(statuses);
+    emit changed();
+}
+
+void AppModel::showSetup()
+{
+    refreshStatuses();
+    m_windows.show(kSetupWindowKey, QCoreApplication::translate("AppModel", "Tarsel Nearkit"),
+                   [this] { return std::make_unique<SetupView>(*this); });
+}
+
+void AppModel::connect(Client client)
+{
+    if (m_busyClient)
+        return;
+    m_busyClient = client;
+    m_setupMessage.reset();
+    emit changed();
+
+    // The previous connect has ended (busyClient was cleared by it); its thread is only returning.
+    if (m_connectThread.joinable())
+        m_connectThread.join();
+    m_connectThread = std::thread([this, client, home = m_environment.home(), executable = m_environment.executable()] {
+        auto outcome = performConnect(client, home, executable);
+        std::optional<Failure> failure;
+        if (!outcome)
+            failure = outcome.error();
+        QMetaObject::invokeMethod(this, [this, client, failure] { finishConnect(client, failure); }, Qt::QueuedConnection);
+    });
+}
+
+nearkit::Result<Ok, AppModel::Failure> AppModel::performConnect(Client client, const std::string& home,
+                                                               const std::string& executable)
+{
+    if (needsMoveToApplications(executable))
+        return fail(Failure::notInApplications());
+    if (client == Client::claudeCode)
+        return ClientSetup::registerWithClaudeCode(home, executable);
+    return ClientSetup::writeConfig(ClientSetup::configFile(client, home), executable);
+}
+
+void AppModel::finishConnect(Client client, const std::optional<Failure>& failure)
+{
+    m_busyClient.reset();
+    refreshStatuses();
+    if (failure) {
+        setSetupMessage(localized(failure->localizable()));
+        return;
+    }
+    QString hint = QCoreApplication::translate(ClientSetup::kTranslationContext, ClientSetup::reloadHint(client));
+    setSetupMessage(withArguments(QCoreApplication::translate("AppModel", "Added to %1. %2"),
+                                  { qText(ClientSetup::displayName(client)), hint }));
+}
+
+void AppModel::copyTerminalCommand()
+{
+    QGuiApplication::clipboard()->setText(qText(ClientSetup::terminalCommand(m_environment.executable())));
+    setSetupMessage(QCoreApplication::translate("AppModel", "Copied. Paste it in Terminal and press Return."));
+}
+
+void AppModel::setSetupMessage(std::optional<QString> message)
+{
+    m_setupMessage = std::move(message);
+    emit changed();
+}
+
+}

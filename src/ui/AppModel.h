@@ -1,0 +1,89 @@
+#pragma once
+
+#include "mcp/DefaultsStore.h"
+#include "mcp/UsageLog.h"
+#include "setup/ClientSetup.h"
+#include "ui/WindowPresenter.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace nearkit::ui {
+
+class DirectUpdater;
+
+// The single source of truth of the menu-bar app: the AI apps' connection states, the message
+// about the last setup action, the AI app being connected, and the usage that server processes
+// record. The menu and the setup window only read it and call its operations, and redraw on
+// `changed()`. Everything here runs on the UI thread, except the registration itself, which
+// runs on a thread of its own, one at a time.
+class AppModel : public QObject {
+    Q_OBJECT
+
+public:
+    using Client = ClientSetup::Client;
+    using Status = ClientSetup::Status;
+    using Failure = ClientSetup::Failure;
+
+    static constexpr const char* kSetupShownDefaultsKey = "Nearkit.setupShown";
+    static constexpr const char* kSetupWindowKey = "setup";
+
+    // Where the model looks for the user's home folder and its own executable; read afresh at
+    // every use. The defaults are $HOME and /proc/self/exe.
+    struct Environment {
+        std::function<std::string()> home;
+        std::function<std::string()> executable;
+        static Environment standard();
+    };
+
+    AppModel(mcp::DefaultsStore& defaults, DirectUpdater& updater, Environment environment = Environment::standard());
+    ~AppModel() override;   // waits for a running connect
+
+    mcp::UsageLog& usage() { return m_usage; }
+    const std::map<Client, Status>& statuses() const { return m_statuses; }
+    const std::optional<QString>& setupMessage() const { return m_setupMessage; }
+    std::optional<Client> busyClient() const { return m_busyClient; }
+    WindowPresenter& windows() { return m_windows; }
+    DirectUpdater& updater() { return m_updater; }
+    std::string executablePath() const { return m_environment.executable(); }
+
+    // Called once at launch: prepares the update check, opens the setup window at the very
+    // first launch, and refreshes the statuses whenever the app becomes active from then on.
+    void start();
+    void refreshStatuses();
+    void showSetup();
+
+    // Starts adding Nearkit to `client` in the background and returns at once. Ignored while
+    // another connect runs (any client): requests are dropped, not queued.
+    void connect(Client client);
+    // The registration itself; blocks. Reads no model state.
+    static nearkit::Result<Ok, Failure> performConnect(Client client, const std::string& home, const std::string& executable);
+    void finishConnect(Client client, const std::optional<Failure>& failure);
+
+    void copyTerminalCommand();
+
+signals:
+    void changed();
+
+private:
+    void setSetupMessage(std::optional<QString> message);
+
+    mcp::DefaultsStore& m_defaults;
+    DirectUpdater& m_updater;
+    Environment m_environment;
+    mcp::UsageLog m_usage;
+    std::map<Client, Status> m_statuses;
+    std::optional<QString> m_setupMessage;
+    std::optional<Client> m_busyClient;
+    WindowPresenter m_windows;
+    std::thread m_connectThread;
+    bool m_observingActivation = false;
+};
+
+}

@@ -1,0 +1,163 @@
+#include "ui/SetupView.h"
+
+#include "ui/AppModel.h"
+#include "ui/ClientRow.h"
+#include "ui/ExecutableLocation.h"
+#include "ui/Icons.h"
+#include "ui/Typography.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace nearkit::ui {
+
+namespace {
+
+constexpr const char* kContext = "SetupView";
+const QColor kOrange(255, 149, 0);
+
+// The list's background: a rounded rectangle in a faint tint of the text colour.
+class RoundedPanel : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = palette().color(QPalette::WindowText);
+        fill.setAlphaF(0.06f);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+};
+
+QVBoxLayout* stack(int spacing)
+{
+    auto* layout = new QVBoxLayout;
+    layout->setSpacing(spacing);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return layout;
+}
+
+QLabel* selectable(QLabel* label)
+{
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setCursor(Qt::IBeamCursor);
+    return label;
+}
+
+}
+
+SetupView::SetupView(AppModel& model)
+    : m_model(model)
+{
+    auto* content = new QVBoxLayout(this);
+    content->setContentsMargins(24, 24, 24, 24);
+    content->setSpacing(18);
+
+    auto* header = stack(6);
+    header->addWidget(makeLabel(TextStyle::title,
+        QCoreApplication::translate(kContext, "Let your AI read PDFs, scans and images on this Mac")));
+    header->addWidget(secondary(makeLabel(TextStyle::body,
+        QCoreApplication::translate(kContext, "Claude Code, Claude and Cursor get tools that turn files into plain text with "
+                                              "this Mac's own OCR, before the text goes into the chat. Plain text takes fewer "
+                                              "tokens than a PDF or a picture."))));
+    content->addLayout(header);
+
+    m_warning = new QWidget;
+    m_warning->setObjectName("warning");
+    auto* warningLayout = new QHBoxLayout(m_warning);
+    warningLayout->setContentsMargins(0, 0, 0, 0);
+    warningLayout->setSpacing(6);
+    auto* warningIcon = new QLabel;
+    warningIcon->setPixmap(symbolIcon(Symbol::warningTriangleOrange).pixmap(16, 16));
+    auto* warningText = makeLabel(TextStyle::body,
+        QCoreApplication::translate(kContext, "Move Tarsel Nearkit to the Applications folder, then open it from there. "
+                                              "AI apps remember where it is."));
+    QPalette orange = warningText->palette();
+    orange.setColor(QPalette::WindowText, kOrange);
+    warningText->setPalette(orange);
+    warningLayout->addWidget(warningIcon, 0, Qt::AlignTop);
+    warningLayout->addWidget(warningText, 1);
+    content->addWidget(m_warning);
+
+    auto* list = new RoundedPanel;
+    list->setObjectName("list");
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(12, 0, 12, 0);
+    rows->setSpacing(0);
+    for (auto client : ClientSetup::allClients) {
+        if (!m_rows.empty()) {
+            auto* divider = new QFrame;
+            divider->setFrameShape(QFrame::HLine);
+            divider->setFrameShadow(QFrame::Plain);
+            divider->setStyleSheet("color: palette(midlight);");
+            rows->addWidget(divider);
+        }
+        m_rows.push_back(new ClientRow(model, client));
+        rows->addWidget(m_rows.back());
+    }
+    content->addWidget(list);
+
+    m_message = selectable(makeLabel(TextStyle::callout));
+    m_message->setObjectName("message");
+    content->addWidget(m_message);
+
+    auto* tryIt = stack(6);
+    auto* tryItTitle = makeLabel(TextStyle::headline, QCoreApplication::translate(kContext, "Try it"));
+    tryItTitle->setWordWrap(false);
+    tryIt->addWidget(tryItTitle);
+    tryIt->addWidget(selectable(makeLabel(TextStyle::body,
+        QCoreApplication::translate(kContext, "Ask your AI: \u201CUse local_extract_text to read ~/Downloads/invoice.pdf "
+                                              "and tell me the total.\u201D"))));
+    tryIt->addWidget(secondary(makeLabel(TextStyle::callout,
+        QCoreApplication::translate(kContext, "Tools: local_extract_text, local_pdf_info, local_search_files."))));
+    content->addLayout(tryIt);
+
+    content->addWidget(secondary(makeLabel(TextStyle::callout,
+        QCoreApplication::translate(kContext, "These tools read files on this Mac and send nothing anywhere. Your AI app "
+                                              "still sends the text it receives to its own service, as with anything you "
+                                              "paste into it."))));
+
+    QObject::connect(&model, &AppModel::changed, this, &SetupView::refresh);
+    refresh();
+}
+
+void SetupView::refresh()
+{
+    bool locationWarning = needsMoveToApplications(m_model.executablePath());
+    m_warning->setVisible(locationWarning);
+
+    std::optional<ClientSetup::Client> prominentClient;
+    for (auto client : ClientSetup::allClients) {
+        auto found = m_model.statuses().find(client);
+        if (found != m_model.statuses().end() && found->second.kind == ClientSetup::Status::Kind::notAdded) {
+            prominentClient = client;
+            break;
+        }
+    }
+    for (auto* row : m_rows)
+        row->refresh(prominentClient == row->client(), locationWarning);
+
+    const auto& message = m_model.setupMessage();
+    m_message->setText(message.value_or(QString()));
+    m_message->setVisible(message.has_value());
+
+    // Fixed width; the height follows the wrapped texts, so nothing is ever cut off.
+    setFixedSize(kWidth, layout()->totalHeightForWidth(kWidth));
+}
+
+void SetupView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_model.refreshStatuses();
+}
+
+}

@@ -1,0 +1,84 @@
+#include "base/Paths.h"
+#include "support/ChildProcess.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+namespace nearkit::test {
+namespace {
+
+// A desktop-less environment for the app: the offscreen platform, and a temporary home.
+std::map<std::string, std::string> appEnvironment(const TempFolder& home, bool withDisplay = true)
+{
+    makeFolders(home.file("run"));
+    return {
+        { "HOME", home.path() },
+        { "XDG_CONFIG_HOME", home.file(".config") },
+        { "XDG_CACHE_HOME", home.file(".cache") },
+        { "XDG_RUNTIME_DIR", home.file("run") },
+        { "QT_QPA_PLATFORM", withDisplay ? "offscreen" : "" },
+        { "DISPLAY", "" },
+        { "WAYLAND_DISPLAY", "" },
+    };
+}
+
+TEST(MenuBarApp, WithoutADisplaySaysSoInOneSentenceAndEndsWithStatus1)
+{
+    TempFolder home;
+    ChildProcess app({ nearkitExecutable() }, appEnvironment(home, false));
+    EXPECT_EQ(app.wait(), 1);
+    std::string error = app.standardError();
+    EXPECT_EQ(error, "Nearkit's menu-bar app needs a desktop session, and no display was found (AI apps start "
+                     "the tool server themselves as \"nearkit --mcp\").\n");
+}
+
+TEST(MenuBarApp, ASecondStartReachesTheRunningAppAndEnds)
+{
+    TempFolder home;
+    auto environment = appEnvironment(home);
+    ChildProcess first({ nearkitExecutable() }, environment);
+    // The first app is up once its socket exists.
+    std::string socket = home.file("run/nearkit/app.socket");
+    for (int i = 0; i < 200 && fileKind(socket) == FileKind::Missing; ++i)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_NE(fileKind(socket), FileKind::Missing);
+
+    ChildProcess second({ nearkitExecutable() }, environment);
+    EXPECT_EQ(second.wait(10s), 0);
+    EXPECT_EQ(second.standardError(), "");
+    EXPECT_FALSE(first.wait(200ms)) << "the running app must keep running";
+
+    // A server process never takes part: it answers its AI app as usual.
+    ChildProcess server({ nearkitExecutable(), "--mcp" }, environment);
+    server.write(R"({"jsonrpc":"2.0","id":1,"method":"ping"})" "\n");
+    EXPECT_EQ(server.readLine(), R"({"id":1,"jsonrpc":"2.0","result":{}})");
+    server.closeInput();
+    EXPECT_EQ(server.wait(), 0);
+    EXPECT_FALSE(first.wait(100ms));
+}
+
+TEST(MenuBarApp, ServerModeNeedsNothingButTheExecutable)
+{
+    TempFolder home;
+    std::string alone = home.file("bin/nearkit");
+    makeFolders(home.file("bin"));
+    std::filesystem::copy_file(nearkitExecutable(), alone);
+    std::filesystem::permissions(alone, std::filesystem::perms::owner_all);
+
+    ChildProcess server({ alone, "--mcp" }, appEnvironment(home));
+    server.write(R"({"jsonrpc":"2.0","id":1,"method":"ping"})" "\n");
+    EXPECT_EQ(server.readLine(), R"({"id":1,"jsonrpc":"2.0","result":{}})");
+    server.closeInput();
+    EXPECT_EQ(server.wait(), 0);
+
+    ChildProcess app({ alone }, appEnvironment(home));
+    EXPECT_EQ(app.wait(), 1);
+    EXPECT_EQ(app.standardError(), "Nearkit's menu-bar app is missing (nearkit-menubar.so next to the nearkit "
+                                   "executable); install Nearkit again.\n");
+}
+
+}
+}

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Starts the menu-bar app on a virtual X server with the trayer panel as tray host, in a fresh
+# home (first launch), and checks the setup window it opens: 520 pixels wide, not resizable,
+# and the tray icon present. Keeps a screenshot as <artifacts>/setup-window.png.
+#   setup-window-under-xvfb.sh <nearkit executable> <artifacts folder>
+set -euo pipefail
+
+if [[ -z "${NEARKIT_UNDER_XVFB:-}" ]]; then
+    export NEARKIT_UNDER_XVFB=1
+    exec xvfb-run --auto-servernum --server-args="-screen 0 1280x800x24" "$0" "$@"
+fi
+
+nearkit=$1
+artifacts=$2
+mkdir -p "$artifacts"
+home=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$home"
+}
+trap cleanup EXIT
+mkdir -p "$home/run" "$home/.cursor" "$home/Applications/Claude.app"   # two AI apps installed, none added
+export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/run
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+trayer --edge top --align right --widthtype request --height 24 --transparent false --tint 0xdddddd &
+pids+=($!)
+for _ in $(seq 50); do
+    xwininfo -root -tree | grep -q '"panel"' && break
+    sleep 0.1
+done
+
+"$nearkit" &
+pids+=($!)
+
+window=""
+for _ in $(seq 100); do
+    window=$(xwininfo -root -tree | awk '/"Tarsel Nearkit": \("nearkit"/ && / 520x/ { print $1; exit }')
+    [[ -n "$window" ]] && break
+    sleep 0.1
+done
+if [[ -z "$window" ]]; then
+    echo "no setup window 520 pixels wide appeared" >&2
+    xwininfo -root -tree >&2
+    exit 1
+fi
+sleep 1   # let it paint
+import -window root "$artifacts/setup-window.png"
+import -window "$window" "$artifacts/setup-window-only.png"
+echo "screenshot: $artifacts/setup-window.png"
+
+width=$(xwininfo -id "$window" | awk '/Width:/ { print $2 }')
+height=$(xwininfo -id "$window" | awk '/Height:/ { print $2 }')
+echo "setup window: ${width}x${height}"
+[[ "$width" == 520 ]] || { echo "width is $width, not 520" >&2; exit 1; }
+
+# Not resizable: the window manager is told that its smallest and largest sizes are the same.
+hints=$(xprop -id "$window" WM_NORMAL_HINTS)
+echo "$hints"
+min=$(echo "$hints" | awk -F': ' '/minimum size/ { print $2 }')
+max=$(echo "$hints" | awk -F': ' '/maximum size/ { print $2 }')
+[[ -n "$min" && "$min" == "$max" ]] || { echo "the window can be resized (minimum $min, maximum $max)" >&2; exit 1; }
+
+# The tray icon is docked in the panel.
+xwininfo -root -tree | grep -q '22x22' || { echo "no tray icon in the panel" >&2; exit 1; }
+
+# A second start reaches the running app (which raises its window) and ends at once with 0.
+"$nearkit"
+xwininfo -id "$window" | grep -q 'IsViewable' || { echo "the setup window is gone after a second start" >&2; exit 1; }

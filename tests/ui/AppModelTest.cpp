@@ -1,0 +1,219 @@
+#include "UiTestSupport.h"
+
+#include "base/Paths.h"
+#include "ui/ExecutableLocation.h"
+#include "ui/RelativeTime.h"
+#include "ui/UsageMatching.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace nearkit::test {
+namespace {
+
+using Client = ClientSetup::Client;
+using Kind = ClientSetup::Status::Kind;
+
+TEST(AppModel, OpensTheSetupWindowByItselfOnlyAtTheFirstLaunch)
+{
+    UiHome home;
+    auto& first = home.model();
+    first.start();
+    EXPECT_EQ(home.defaults().flag(ui::AppModel::kSetupShownDefaultsKey), true);
+    auto* window = first.windows().window(ui::AppModel::kSetupWindowKey);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), "Tarsel Nearkit");
+
+    auto& later = home.model();
+    later.start();
+    EXPECT_EQ(later.windows().window(ui::AppModel::kSetupWindowKey), nullptr);
+}
+
+TEST(AppModel, RefreshesAllThreeStatusesInOneChange)
+{
+    UiHome home;
+    home.install(Client::cursor);
+    home.install(Client::claudeDesktop);
+    home.registerAt(Client::claudeDesktop, "/other/nearkit");
+    auto& model = home.model();
+    int changes = 0;
+    QObject::connect(&model, &ui::AppModel::changed, [&] { ++changes; });
+    model.refreshStatuses();
+    EXPECT_EQ(changes, 1);
+    std::map<Client, ClientSetup::Status> expected {
+        { Client::claudeCode, ClientSetup::Status::notInstalled() },
+        { Client::claudeDesktop, ClientSetup::Status::addedElsewhere("/other/nearkit") },
+        { Client::cursor, ClientSetup::Status::notAdded() },
+    };
+    EXPECT_EQ(model.statuses(), expected);
+}
+
+TEST(AppModel, ConnectingCursorWritesItsConfigurationAndSaysHowToLoadIt)
+{
+    UiHome home;
+    home.install(Client::cursor);
+    auto& model = home.model();
+    model.connect(Client::cursor);
+    EXPECT_EQ(model.busyClient(), Client::cursor);
+    ASSERT_TRUE(waitUntil([&] { return !model.busyClient(); }));
+    EXPECT_EQ(model.statuses().at(Client::cursor), ClientSetup::Status::added());
+    EXPECT_EQ(model.setupMessage(), QString("Added to Cursor. Reopen Cursor to load it."));
+    EXPECT_NE(readFile(home.folder().file(".cursor/mcp.json")).find(kExecutable), std::string::npos);
+}
+
+TEST(AppModel, RunsOneConnectAtATimeAndDropsTheOthers)
+{
+    UiHome home;
+    home.install(Client::claudeCode, 1);
+    home.install(Client::cursor);
+    auto& model = home.model();
+    for (int click = 0; click < 10; ++click)
+        model.connect(Client::claudeCode);
+    model.connect(Client::cursor);
+    EXPECT_EQ(model.busyClient(), Client::claudeCode);
+
+    // The claude child takes a second; the event loop keeps running meanwhile.
+    bool timerFired = false;
+    QTimer::singleShot(50, [&] { timerFired = true; });
+    ASSERT_TRUE(waitUntil([&] { return timerFired; }, std::chrono::milliseconds(900)));
+    EXPECT_EQ(model.busyClient(), Client::claudeCode);
+
+    ASSERT_TRUE(waitUntil([&] { return !model.busyClient(); }));
+    EXPECT_EQ(home.claudeRuns(), std::string("mcp add --scope user tarsel-nearkit -- ") + kExecutable + " --mcp\n");
+    EXPECT_EQ(fileKind(home.folder().file(".cursor/mcp.json")), FileKind::Missing);
+    EXPECT_EQ(model.setupMessage(), QString("Added to Claude Code. Start a new Claude Code session to load it."));
+    EXPECT_EQ(model.statuses().at(Client::claudeCode), ClientSetup::Status::added());
+}
+
+TEST(AppModel, ShowsFailuresAsTheSetupMessage)
+{
+    struct Case {
+        const char* name;
+        std::string executable;
+        Client client;
+        std::function<void(UiHome&)> arrange;
+        QString message;
+        Kind statusAfter;
+    };
+    const Case cases[] = {
+        { "from a mounted volume nothing is written", "/Volumes/Nearkit/Nearkit.app/Contents/MacOS/Nearkit", Client::cursor,
+          [](UiHome& home) { home.install(Client::cursor); },
+          "Move Tarsel Nearkit to the Applications folder first, then open it from there.", Kind::notAdded },
+        { "a broken configuration file", kExecutable, Client::cursor,
+          [](UiHome& home) {
+              home.install(Client::cursor);
+              home.folder().write(".cursor/mcp.json", "{ // comment\n}");
+          },
+          QString("Could not read %1/.cursor/mcp.json. Fix or remove the file, then try again."), Kind::notAdded },
+        { "no claude tool", kExecutable, Client::claudeCode, [](UiHome&) {},
+          "The claude command was not found. Copy the command and run it in Terminal.", Kind::notInstalled },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        UiHome home;
+        testCase.arrange(home);
+        auto& model = home.model(testCase.executable);
+        model.connect(testCase.client);
+        ASSERT_TRUE(waitUntil([&] { return !model.busyClient(); }));
+        EXPECT_EQ(model.setupMessage(), testCase.message.contains("%1") ? testCase.message.arg(QString::fromStdString(home.path()))
+                                                                       : testCase.message);
+        EXPECT_EQ(model.statuses().at(testCase.client).kind, testCase.statusAfter);
+        if (testCase.executable.starts_with("/Volumes/")) {
+            EXPECT_EQ(fileKind(home.folder().file(".cursor/mcp.json")), FileKind::Missing);
+        }
+    }
+}
+
+TEST(AppModel, CopiesTheTerminalCommandWithTheQuotedPath)
+{
+    UiHome home;
+    auto& model = home.model("/opt/My Apps/nearkit");
+    model.copyTerminalCommand();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), ClientSetup::terminalCommand("/opt/My Apps/nearkit"));
+    EXPECT_NE(QGuiApplication::clipboard()->text().indexOf("'/opt/My Apps/nearkit'"), -1);
+    EXPECT_EQ(model.setupMessage(), QString("Copied. Paste it in Terminal and press Return."));
+}
+
+TEST(RelativeTime, SaysJustNowUnderAMinuteAndSpellsOutTheRest)
+{
+    const auto now = WallClock::now();
+    struct Case {
+        double secondsAgo;
+        const char* text;
+    };
+    const Case cases[] = {
+        { 0, "just now" },
+        { 59.9, "just now" },
+        { -3600, "just now" },
+        { 60, "1 minute ago" },
+        { 600, "10 minutes ago" },
+        { 7200, "2 hours ago" },
+        { 3 * 86400, "3 days ago" },
+        { 15 * 86400, "2 weeks ago" },
+        { 61 * 86400, "2 months ago" },
+        { 3 * 365 * 86400 + 10, "3 years ago" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.secondsAgo);
+        auto date = now - std::chrono::duration_cast<WallClock::duration>(std::chrono::duration<double>(testCase.secondsAgo));
+        EXPECT_EQ(ui::relativeTime(date, now).toStdString(), testCase.text);
+    }
+    // A usage log edited by hand may hold any date; the text stays a text.
+    EXPECT_FALSE(ui::relativeTime(WallClock::time_point::min(), WallClock::time_point::max()).isEmpty());
+    EXPECT_EQ(ui::relativeTime(WallClock::time_point::max(), WallClock::time_point::min()).toStdString(), "just now");
+}
+
+TEST(ExecutableLocation, AsksForAMoveOnlyFromVolumesAndTranslocatedCopies)
+{
+    struct Case {
+        const char* path;
+        bool needsMove;
+    };
+    const Case cases[] = {
+        { "/Volumes/Nearkit/Nearkit.app/Contents/MacOS/Nearkit", true },
+        { "/private/var/folders/x/AppTranslocation/ABC/d/Nearkit.app/Contents/MacOS/Nearkit", true },
+        { "/volumes/Nearkit/nearkit", false },
+        { "/home/me/Volumes/nearkit", false },
+        { "/home/me/.local/bin/nearkit", false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.path);
+        EXPECT_EQ(ui::needsMoveToApplications(testCase.path), testCase.needsMove);
+    }
+    EXPECT_TRUE(ui::currentExecutablePath().starts_with("/"));
+}
+
+TEST(UsageMatching, MapsTheNamesAIAppsGiveThemselves)
+{
+    struct Case {
+        const char* name;
+        std::optional<Client> client;
+    };
+    const Case cases[] = {
+        { "claude-ai", Client::claudeDesktop },
+        { "Claude", Client::claudeDesktop },
+        { "My Claude Desktop build", Client::claudeDesktop },
+        { "claude-code", Client::claudeCode },
+        { "Claude Code", Client::claudeCode },
+        { "CURSOR-vscode", Client::cursor },
+        { "Claude Code Preview", std::nullopt },
+        { "unknown", std::nullopt },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        std::optional<Client> matched;
+        for (auto client : ClientSetup::allClients) {
+            if (ui::usageNameMatches(client, testCase.name)) {
+                EXPECT_FALSE(matched) << "matches two AI apps";
+                matched = client;
+            }
+        }
+        EXPECT_EQ(matched, testCase.client);
+    }
+}
+
+}
+}

@@ -1,0 +1,186 @@
+#include "UiTestSupport.h"
+
+#include "ui/ClientRow.h"
+#include "ui/SetupView.h"
+#include "ui/WindowPresenter.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace nearkit::test {
+namespace {
+
+using Client = ClientSetup::Client;
+
+// One row as the user sees it: status text, usage line, and the visible controls, with
+// "Add*" for the prominent Add and "[off]" for a disabled button.
+std::string describeRow(ui::SetupView& view, Client client)
+{
+    auto* row = view.findChild<ui::ClientRow*>(QString("row-") + QString::fromUtf8(ClientSetup::rawValue(client).data()));
+    if (!row)
+        return "no row";
+    std::string text = row->findChild<QLabel*>("status")->text().toStdString();
+    auto* usage = row->findChild<QLabel*>("usage");
+    if (usage->isVisibleTo(row))
+        text += " | " + usage->text().toStdString();
+    if (row->findChild<QWidget*>("busy")->isVisibleTo(row))
+        text += " | busy";
+    for (const char* name : { "action", "copy" }) {
+        auto* button = row->findChild<QPushButton*>(name);
+        if (button && button->isVisibleTo(row)) {
+            text += " | " + button->text().toStdString();
+            if (button->property("prominent").toBool())
+                text += "*";
+            if (!button->isEnabled())
+                text += " [off]";
+        }
+    }
+    if (row->findChild<QLabel*>("check")->isVisibleTo(row))
+        text += " | check";
+    return text;
+}
+
+TEST(SetupView, RowsShowTheStatusUsageAndTheActionThatFits)
+{
+    struct Case {
+        const char* name;
+        std::string executable;
+        std::function<void(UiHome&)> arrange;
+        std::string claudeCode, claudeDesktop, cursor;
+    };
+    const Case cases[] = {
+        { "all installed, none added: only the first Add is prominent", kExecutable,
+          [](UiHome& home) {
+              for (auto client : ClientSetup::allClients)
+                  home.install(client);
+          },
+          "Not added | Add* | Copy Command", "Not added | Add", "Not added | Add" },
+        { "Claude Code added, desktop app missing, Cursor not added", kExecutable,
+          [](UiHome& home) {
+              home.install(Client::claudeCode);
+              home.registerAt(Client::claudeCode, kExecutable);
+              home.install(Client::cursor);
+          },
+          "Added | Copy Command | check", "Not found on this Mac", "Not added | Add*" },
+        { "nothing to add: nothing prominent; another copy offers Update", kExecutable,
+          [](UiHome& home) {
+              home.install(Client::cursor);
+              home.registerAt(Client::cursor, "/old/nearkit");
+          },
+          "Not found on this Mac | Copy Command", "Not found on this Mac",
+          "Added, but points to another copy of the app | Update" },
+        { "usage lines only for added apps, matched by name", kExecutable,
+          [](UiHome& home) {
+              home.install(Client::claudeDesktop);
+              home.registerAt(Client::claudeDesktop, kExecutable);
+              home.install(Client::cursor);
+              home.recordUsage("claude-ai", 12, 600);
+              home.recordUsage("Cursor", 3, 10);
+          },
+          "Not found on this Mac | Copy Command", "Added | 12 calls, last 10 minutes ago | check", "Not added | Add*" },
+        { "running from a mounted volume: every button disabled", "/Volumes/Nearkit/Nearkit",
+          [](UiHome& home) {
+              home.install(Client::claudeCode);
+              home.install(Client::cursor);
+              home.registerAt(Client::cursor, "/old/nearkit");
+          },
+          "Not added | Add* [off] | Copy Command [off]", "Not found on this Mac",
+          "Added, but points to another copy of the app | Update [off]" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        UiHome home;
+        testCase.arrange(home);
+        auto& model = home.model(testCase.executable);
+        model.refreshStatuses();
+        ui::SetupView view(model);
+        EXPECT_EQ(describeRow(view, Client::claudeCode), testCase.claudeCode);
+        EXPECT_EQ(describeRow(view, Client::claudeDesktop), testCase.claudeDesktop);
+        EXPECT_EQ(describeRow(view, Client::cursor), testCase.cursor);
+        EXPECT_EQ(view.findChild<QWidget*>("warning")->isVisibleTo(&view), testCase.executable.starts_with("/Volumes/"));
+    }
+}
+
+TEST(SetupView, ABusyRowShowsOnlyItsProgressWhileOthersKeepTheirButtons)
+{
+    UiHome home;
+    home.install(Client::claudeCode, 2);
+    home.install(Client::cursor);
+    auto& model = home.model();
+    ui::SetupView view(model);
+    QTest::mouseClick(view.findChild<ui::ClientRow*>("row-claudeCode")->findChild<QPushButton*>("action"), Qt::LeftButton);
+    EXPECT_EQ(describeRow(view, Client::claudeCode), "Not added | busy");
+    EXPECT_EQ(describeRow(view, Client::cursor), "Not added | Add");
+    // Pressing Cursor's Add meanwhile is ignored.
+    QTest::mouseClick(view.findChild<ui::ClientRow*>("row-cursor")->findChild<QPushButton*>("action"), Qt::LeftButton);
+    EXPECT_EQ(model.busyClient(), Client::claudeCode);
+
+    ASSERT_TRUE(waitUntil([&] { return !model.busyClient(); }));
+    EXPECT_EQ(describeRow(view, Client::claudeCode), "Added | Copy Command | check");
+    EXPECT_EQ(describeRow(view, Client::cursor), "Not added | Add*");
+    auto* message = view.findChild<QLabel*>("message");
+    EXPECT_TRUE(message->isVisibleTo(&view));
+    EXPECT_EQ(message->text(), "Added to Claude Code. Start a new Claude Code session to load it.");
+    EXPECT_TRUE(message->textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
+TEST(SetupView, IsExactly520WideAndTallEnoughForEveryText)
+{
+    UiHome home;
+    home.install(Client::cursor);
+    home.folder().write(".cursor/mcp.json", "[1]");
+    auto& model = home.model();
+    ui::SetupView view(model);
+    int before = view.height();
+    // A long failure message, with a path that wraps over several lines.
+    model.connect(Client::cursor);
+    ASSERT_TRUE(waitUntil([&] { return !model.busyClient(); }));
+    EXPECT_EQ(view.width(), ui::SetupView::kWidth);
+    EXPECT_GT(view.height(), before);
+    for (auto* label : view.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&view) || !label->wordWrap())
+            continue;
+        SCOPED_TRACE(label->text().toStdString());
+        view.layout()->activate();
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    }
+}
+
+TEST(WindowPresenter, MakesOneWindowPerKeyAndBringsItBack)
+{
+    ui::WindowPresenter presenter;
+    int made = 0;
+    auto content = [&] {
+        ++made;
+        auto widget = std::make_unique<QWidget>();
+        widget->setFixedSize(520, 300);
+        return widget;
+    };
+    QWidget& first = presenter.show("setup", "Tarsel Nearkit", content);
+    QPoint place = first.pos();
+    first.close();
+    EXPECT_FALSE(first.isVisible());
+    QWidget& second = presenter.show("setup", "Another title", content);
+    EXPECT_EQ(&first, &second);
+    EXPECT_EQ(made, 1);
+    EXPECT_TRUE(second.isVisible());
+    EXPECT_EQ(second.windowTitle(), "Tarsel Nearkit");
+    EXPECT_EQ(second.pos(), place);
+
+    // Title bar with a close button only, and no way to resize.
+    Qt::WindowFlags flags = second.windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(second.minimumSize(), second.maximumSize());
+    EXPECT_EQ(second.width(), 520);
+
+    presenter.show("other", "Other", content);
+    EXPECT_EQ(made, 2);
+}
+
+}
+}

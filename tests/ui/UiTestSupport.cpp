@@ -1,0 +1,118 @@
+#include "UiTestSupport.h"
+
+#include "base/Paths.h"
+#include "ui/ExecutableLocation.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace nearkit::test {
+
+namespace {
+
+void setVariable(const std::string& name, const std::optional<std::string>& value)
+{
+    if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+    else
+        ::unsetenv(name.c_str());
+}
+
+}
+
+UiHome::UiHome()
+{
+    std::map<std::string, std::string> environment {
+        { "HOME", m_folder.path() },
+        { "XDG_CONFIG_HOME", m_folder.file(".config") },
+        { "XDG_CACHE_HOME", m_folder.file(".cache") },
+        { "XDG_RUNTIME_DIR", m_folder.file("run") },
+    };
+    makeFolders(m_folder.file("run"));
+    for (const auto& [name, value] : environment) {
+        const char* old = std::getenv(name.c_str());
+        m_savedEnvironment[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        setVariable(name, value);
+    }
+    m_defaults = std::make_unique<mcp::DefaultsStore>(defaultsPath());
+    m_updater = std::make_unique<ui::DirectUpdater>("", "1.0.0");
+}
+
+UiHome::~UiHome()
+{
+    m_model.reset();
+    for (const auto& [name, value] : m_savedEnvironment)
+        setVariable(name, value);
+}
+
+void UiHome::install(ClientSetup::Client client, int delaySeconds)
+{
+    switch (client) {
+    case ClientSetup::Client::claudeCode: {
+        std::string script = "#!/bin/sh\n"
+                             "echo \"$*\" >> '" + m_folder.file("claude-runs.log") + "'\n"
+                             "sleep " + std::to_string(delaySeconds) + "\n"
+                             "if [ \"$2\" = add ]; then\n"
+                             "  printf '{\"mcpServers\":{\"tarsel-nearkit\":{\"command\":\"%s\",\"args\":[\"--mcp\"]}}}' \"$7\" > '"
+            + m_folder.file(".claude.json") + "'\n"
+                             "fi\n";
+        std::string path = m_folder.write(".local/bin/claude", script);
+        ::chmod(path.c_str(), 0755);
+        break;
+    }
+    case ClientSetup::Client::claudeDesktop:
+        makeFolders(m_folder.file("Applications/Claude.app"));
+        break;
+    case ClientSetup::Client::cursor:
+        makeFolders(m_folder.file(".cursor"));
+        break;
+    }
+}
+
+void UiHome::registerAt(ClientSetup::Client client, const std::string& command)
+{
+    std::string config = ClientSetup::configFile(client, m_folder.path());
+    m_folder.write(config.substr(m_folder.path().size() + 1),
+                   R"({"mcpServers":{"tarsel-nearkit":{"command":")" + command + R"(","args":["--mcp"]}}})");
+}
+
+std::string UiHome::claudeRuns() const
+{
+    return fileKind(m_folder.file("claude-runs.log")) == FileKind::File ? readFile(m_folder.file("claude-runs.log")) : "";
+}
+
+ui::AppModel& UiHome::model(std::string executable)
+{
+    m_model.reset();
+    m_model = std::make_unique<ui::AppModel>(*m_defaults, *m_updater,
+        ui::AppModel::Environment { [this] { return path(); }, [executable] { return executable; } });
+    return *m_model;
+}
+
+void UiHome::recordUsage(const std::string& client, int64_t calls, double secondsAgo)
+{
+    auto at = WallClock::now() - std::chrono::duration_cast<WallClock::duration>(std::chrono::duration<double>(secondsAgo));
+    mcp::UsageLog log(*m_defaults, [at] { return at; });
+    log.recordConnection(client);
+    for (int64_t i = 0; i < calls; ++i)
+        log.recordCall(client, true);
+}
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeout.count())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "mcp/DefaultsStore.h"
+#include "support/TempFolder.h"
+#include "ui/AppModel.h"
+#include "ui/DirectUpdater.h"
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace nearkit::test {
+
+// The path the tests pretend the running Nearkit has; registrations point at it.
+inline constexpr const char* kExecutable = "/opt/nearkit/bin/nearkit";
+
+// A temporary home folder with the AI apps installed, registered or not, and the model of the
+// menu-bar app over it. HOME and the XDG folders point into it while it lives.
+class UiHome {
+public:
+    UiHome();
+    ~UiHome();
+
+    const TempFolder& folder() const { return m_folder; }
+    std::string path() const { return m_folder.path(); }
+    std::string defaultsPath() const { return m_folder.file(".config/nearkit/defaults.sqlite3"); }
+
+    // Makes the client count as installed (Claude Code: a fake `claude` that registers after
+    // `delaySeconds` and records each of its runs in claude-runs.log).
+    void install(ClientSetup::Client client, int delaySeconds = 0);
+    // Writes the client's configuration with Nearkit's entry pointing at `command`.
+    void registerAt(ClientSetup::Client client, const std::string& command);
+    std::string claudeRuns() const;
+
+    // A model over this home; `executable` is what it takes for its own path.
+    ui::AppModel& model(std::string executable = kExecutable);
+    mcp::DefaultsStore& defaults() { return *m_defaults; }
+
+    // Records usage as server processes do, at `secondsAgo` before now.
+    void recordUsage(const std::string& client, int64_t calls, double secondsAgo);
+
+private:
+    TempFolder m_folder;
+    std::map<std::string, std::optional<std::string>> m_savedEnvironment;
+    std::unique_ptr<mcp::DefaultsStore> m_defaults;
+    std::unique_ptr<ui::DirectUpdater> m_updater;
+    std::unique_ptr<ui::AppModel> m_model;
+};
+
+// Runs the event loop until `done` holds or `timeout` passes; true when it holds.
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+}
