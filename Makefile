@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run node-deps test test-sanitize fuzz bench clean
+.PHONY: all deps build run node-deps test test-sanitize fuzz bench install uninstall clean
 
 all: build
 
@@ -43,7 +43,14 @@ fuzz: deps
 	bash scripts/run-fuzzers build-fuzz $(FUZZ_SECONDS)
 
 bench: build
-	bash bench/run-all
+	bash bench/run-all build
+
+# For the current user: ~/.local/bin/nearkit, its menu-bar module, a launcher and icons.
+install: build
+	bash scripts/install-user --build-dir build
+
+uninstall:
+	bash scripts/uninstall-user
 
 clean:
 	rm -rf build build-sanitize build-fuzz
