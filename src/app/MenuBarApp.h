@@ -7,8 +7,6 @@ namespace nearkit::app {
 // it asks that one to show its setup window and returns 0. `argc` must outlive the app.
 int runMenuBarApp(int& argc, char** argv);
 
-// Where the module is looked for: next to the executable (the build folder), then in
-// ../lib/nearkit/ (an installation under a prefix such as ~/.local).
 inline constexpr const char* kMenuBarModuleName = "nearkit-menubar.so";
 
 }

@@ -53,14 +53,16 @@ TEST(MenuBarApp, ASecondStartReachesTheRunningAppAndEnds)
 
     // A server process never takes part: it answers its AI app as usual.
     ChildProcess server({ nearkitExecutable(), "--mcp" }, environment);
-    server.write(R"({"jsonrpc":"2.0","id":1,"method":"ping"})" "\n");
+    server.write(R"({"jsonrpc":"2.0","id":1,"method":"ping"})" "\n"
+                 R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"local_pdf_info","arguments":{"path":"/a.pdf"}}})" "\n");
     EXPECT_EQ(server.readLine(), R"({"id":1,"jsonrpc":"2.0","result":{}})");
+    EXPECT_EQ(server.readLine(), R"({"id":2,"jsonrpc":"2.0","result":{"content":[{"text":"File not found: /a.pdf","type":"text"}],"isError":true}})");
     server.closeInput();
     EXPECT_EQ(server.wait(), 0);
     EXPECT_FALSE(first.wait(100ms));
 }
 
-TEST(MenuBarApp, ServerModeNeedsNothingButTheExecutable)
+TEST(MenuBarApp, ServerModeSpeaksWithoutItsModules)
 {
     TempFolder home;
     std::string alone = home.file("bin/nearkit");
@@ -69,8 +71,11 @@ TEST(MenuBarApp, ServerModeNeedsNothingButTheExecutable)
     std::filesystem::permissions(alone, std::filesystem::perms::owner_all);
 
     ChildProcess server({ alone, "--mcp" }, appEnvironment(home));
-    server.write(R"({"jsonrpc":"2.0","id":1,"method":"ping"})" "\n");
+    server.write(R"({"jsonrpc":"2.0","id":1,"method":"ping"})" "\n"
+                 R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"local_pdf_info","arguments":{"path":"/a.pdf"}}})" "\n");
     EXPECT_EQ(server.readLine(), R"({"id":1,"jsonrpc":"2.0","result":{}})");
+    EXPECT_EQ(server.readLine(), R"({"id":2,"jsonrpc":"2.0","result":{"content":[{"text":"Nearkit's engine module is missing )"
+                                 R"((nearkit-engines.so next to the nearkit executable); install Nearkit again.","type":"text"}],"isError":true}})");
     server.closeInput();
     EXPECT_EQ(server.wait(), 0);
 

@@ -11,7 +11,8 @@ export HOME=$home XDG_DATA_HOME= XDG_CONFIG_HOME= XDG_CACHE_HOME=
 unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME
 
 "$source_dir/scripts/install-user" --build-dir "$build_dir" --autostart >/dev/null
-for file in .local/bin/nearkit .local/lib/nearkit/nearkit-menubar.so .local/share/applications/nearkit.desktop \
+for file in .local/bin/nearkit .local/lib/nearkit/nearkit-menubar.so .local/lib/nearkit/nearkit-engines.so \
+            .local/share/applications/nearkit.desktop \
             .local/share/icons/hicolor/scalable/apps/nearkit.svg .config/autostart/nearkit.desktop; do
     [[ -f $home/$file ]] || { echo "missing: $file" >&2; exit 1; }
 done
@@ -24,6 +25,10 @@ error=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$home/.local/bin/n
 [[ $error == *"no display was found"* ]] || { echo "unexpected: $error" >&2; exit 1; }
 answer=$(printf '%s\n' '{"jsonrpc":"2.0","id":1,"method":"ping"}' | "$home/.local/bin/nearkit" --mcp)
 [[ $answer == '{"id":1,"jsonrpc":"2.0","result":{}}' ]] || { echo "server answered: $answer" >&2; exit 1; }
+# A tool call loads the engine module from ../lib/nearkit too, and reaches the extractor.
+answer=$(printf '%s\n' '{"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"local_pdf_info","arguments":{"path":"/nonexistent/a.pdf"}}}' \
+    | "$home/.local/bin/nearkit" --mcp)
+[[ $answer == *'File not found: /nonexistent/a.pdf'* ]] || { echo "server answered: $answer" >&2; exit 1; }
 
 "$source_dir/scripts/uninstall-user" --purge >/dev/null
 left=$(find "$home" -type f)
