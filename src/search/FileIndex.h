@@ -44,7 +44,7 @@ public:
     // ${XDG_CACHE_HOME:-$HOME/.cache}/nearkit/index.sqlite3
     static std::string standardPath();
     // Opens the index, creating its folder and tables when needed.
-    static Result<FileIndex> open(const std::string& path, std::chrono::milliseconds busyTimeout = std::chrono::seconds(3));
+    static Result<FileIndex> open(const std::string& path, std::chrono::milliseconds busyTimeout = std::chrono::seconds(10));
 
     // The items directly inside `folder`.
     Result<std::vector<IndexedItem>> children(const std::string& folder);

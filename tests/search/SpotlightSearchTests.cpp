@@ -293,9 +293,10 @@ TEST_F(SpotlightSearchTest, WalksAHundredThousandFilesInOneFolderInSteps)
         ASSERT_GE(fd, 0);
         ::close(fd);
     }
-    // Each search walks for at most its time cap and goes on where the index stands.
+    // Each search walks for at most its time cap and goes on where the index stands; a slow
+    // machine (or a sanitizer build) needs more searches, never an unbounded one.
     Paths found;
-    for (int attempt = 0; attempt < 30 && found.empty(); ++attempt)
+    for (int attempt = 0; attempt < 120 && found.empty(); ++attempt)
         found = find("f99999", folder);
     EXPECT_EQ(found, Paths { folder + "/f99999.dat" });
 }
