@@ -26,7 +26,7 @@ std::optional<std::string> passwordHome(const char* user)
 std::string environmentFolder(const char* variable, const char* fallbackUnderHome)
 {
     const char* value = std::getenv(variable);
-    // The XDG specification ignores relative values.
+    // XDG base directories ignore relative values.
     if (value && value[0] == '/')
         return value;
     return homeFolder() + "/" + fallbackUnderHome;
