@@ -110,7 +110,13 @@ std::optional<WallClock::time_point> parsePdfDate(std::string_view text)
     }
 
     int64_t seconds = daysFromCivil(*year, month, day) * 86400 + hour * 3600 + minute * 60 + second - offsetMinutes * 60;
-    return WallClock::time_point(std::chrono::seconds(seconds));
+    // The clock counts nanoseconds in 64 bits, which reach from 1677 to 2262; a date outside
+    // that span (the year 0424 of a damaged file) cannot be shown and counts as no date.
+    using Limits = std::chrono::duration_values<WallClock::duration::rep>;
+    constexpr int64_t kReach = Limits::max() / WallClock::period::den;
+    if (seconds <= -kReach || seconds >= kReach)
+        return std::nullopt;
+    return WallClock::time_point(std::chrono::duration_cast<WallClock::duration>(std::chrono::seconds(seconds)));
 }
 
 }

@@ -31,6 +31,9 @@ TEST(PdfDate, ReadsZonesAsUtcAndRejectsGarbage)
         { "", nullptr },
         { "yesterday", nullptr },
         { "Dx2024", nullptr },
+        { "D:0424", nullptr },            // beyond what the clock can hold: no date, no overflow
+        { "D:99991231235959", nullptr },
+        { "D:1700", "1700-01-01T00:00:00Z" },
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);
