@@ -3,7 +3,7 @@
 #include "extract/DocReader.h"
 #include "extract/DocumentLimits.h"
 #include "extract/DocxReader.h"
-#include "extract/FileContents.h"
+#include "base/FileContents.h"
 #include "extract/OdtReader.h"
 #include "extract/RtfReader.h"
 #include "wrap/heif/HeifDecoder.h"
@@ -35,7 +35,7 @@ Result<std::string> readDocument(const std::string& path, std::string_view exten
     std::string file = extension == "rtfd" ? path + "/TXT.rtf" : path;
     auto bytes = readRegularFile(file, kMaxMemberBytes);
     if (!bytes)
-        return fail(std::move(bytes).error());
+        return fail(Error { file + " cannot be read" });
     if (extension == "docx")
         return zipPartText(std::move(*bytes), "word/document.xml", docxBodyText);
     if (extension == "odt")
@@ -51,7 +51,7 @@ Result<GreyImage> decodeImageFile(const std::string& path, std::string_view exte
 {
     auto bytes = readRegularFile(path);
     if (!bytes)
-        return fail(std::move(bytes).error());
+        return fail(Error { path + " cannot be read" });
     if (extension == "heic" || extension == "heif")
         return heif::decodeHeif(*bytes, kMaxImagePixels);
     return leptonica::decodeImage(*bytes, kMaxImagePixels);

@@ -1,7 +1,7 @@
 #include "extract/TextDecoding.h"
 
 #include "base/Text.h"
-#include "extract/FileContents.h"
+#include "base/FileContents.h"
 #include "wrap/icu/TextCodec.h"
 
 #include <algorithm>

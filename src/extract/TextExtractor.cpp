@@ -2,7 +2,7 @@
 
 #include "base/Paths.h"
 #include "extract/DocumentReader.h"
-#include "extract/FileContents.h"
+#include "base/FileContents.h"
 #include "extract/OcrPool.h"
 #include "extract/TextDecoding.h"
 #include "wrap/mupdf/PdfDocument.h"

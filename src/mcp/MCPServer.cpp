@@ -29,6 +29,14 @@ const Json* idOf(const Json& message)
     return member(message, "id");
 }
 
+// The member when it is an object, else an empty object; read in place, never copied.
+const Json& objectMember(const Json& object, std::string_view key)
+{
+    static const Json kEmpty = Json::object();
+    const Json* value = member(object, key);
+    return value && value->is_object() ? *value : kEmpty;
+}
+
 }
 
 std::string serverVersion()
@@ -98,8 +106,7 @@ void MCPServer::handleMessage(const Json& message, MessageReply reply)
 {
     const Json* id = idOf(message);
     std::string method = stringMember(message, "method").value_or("");
-    const Json* paramsMember = member(message, "params");
-    const Json params = paramsMember && paramsMember->is_object() ? *paramsMember : Json::object();
+    const Json& params = objectMember(message, "params");
 
     if (method == "initialize")
         return reply(resultMessage(initialize(params), id));
@@ -148,8 +155,7 @@ Json MCPServer::initialize(const Json& params)
 void MCPServer::startCall(const Json* id, const Json& params, MessageReply reply)
 {
     std::string name = stringMember(params, "name").value_or("");
-    const Json* argumentsMember = member(params, "arguments");
-    Json arguments = argumentsMember && argumentsMember->is_object() ? *argumentsMember : Json::object();
+    const Json& arguments = objectMember(params, "arguments");
 
     std::optional<std::string> key;
     if (id)

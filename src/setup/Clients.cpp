@@ -91,7 +91,7 @@ Status status(Client client, const std::string& home, const std::string& executa
 {
     if (!isInstalled(client, home))
         return Status::notInstalled();
-    auto contents = readFileContents(configFile(client, home));
+    auto contents = readRegularFile(configFile(client, home));
     if (!contents)
         return Status::notAdded();
     auto config = parseJson(*contents);

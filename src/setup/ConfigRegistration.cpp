@@ -76,7 +76,7 @@ nearkit::Result<Ok, Failure> writeConfig(const std::string& path, const std::str
     FolderLock lock(folder);
 
     Json config = Json::object();
-    auto contents = readFileContents(path);
+    auto contents = readRegularFile(path);
     if (!contents && contents.error() == ReadFailure::Unreadable)
         return fail(Failure::badConfig(path));
     if (contents && !contents->empty()) {
