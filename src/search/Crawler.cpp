@@ -111,8 +111,10 @@ Result<Crawler::Outcome> Crawler::walk(const std::string& root, const std::optio
             continue;   // unreadable folders are skipped, and what was indexed inside stays
         }
         auto stored = m_index.children(folder);
-        if (!stored)
+        if (!stored) {
+            (void)finishBatch();   // what was changed so far stays
             return fail(std::move(stored).error());
+        }
         std::unordered_map<std::string, IndexedItem> vanished;
         for (auto& item : *stored) {
             std::string name = lastPathComponent(item.path);

@@ -29,7 +29,11 @@ public:
     // is stored without walking into it.
     Status<> refresh(const std::string& path);
 
-    Status<> finishBatch() { return m_index.commit(); }
+    Status<> finishBatch()
+    {
+        m_batchChanges = 0;
+        return m_index.commit();
+    }
 
     // Called with each folder just before it is listed (the root included), so that a watch put
     // on it then misses no change that the listing does not see.
