@@ -81,6 +81,8 @@ public:
 
     // Words that occur now and then: neither in every file nor in none.
     std::string middleWord(size_t i) const { return m_words[200 + (i * 37) % 2000]; }
+    // The word of nearly every file.
+    std::string commonWord() const { return m_words[0]; }
     std::mt19937& random() { return m_random; }
 
 private:
@@ -162,25 +164,38 @@ int main(int argc, char** argv)
     while (!indexer.isWatching())
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
-    auto runQueries = [&](const char* label, int words, bool scoped, size_t rounds) {
+    // Times `search` over `rounds` rounds. On a fresh thread a search opens the index anew with
+    // nothing of it cached, as the first search of a server process does.
+    auto timed = [&](const char* label, const std::string& what, size_t rounds, bool freshThread, auto search) {
         std::vector<double> samples, cpu;
         for (size_t round = 0; round < rounds; ++round) {
+            auto once = [&] {
+                auto start = Clock::now();
+                double cpuStart = threadCpuMilliseconds();
+                auto hits = search(round);
+                samples.push_back(milliseconds(Clock::now() - start));
+                cpu.push_back(threadCpuMilliseconds() - cpuStart);
+                if (!hits)
+                    std::printf("  failed: %s\n", hits.error().description.c_str());
+            };
+            if (freshThread)
+                std::thread(once).join();
+            else
+                once();
+        }
+        auto p = percentiles(samples);
+        std::printf("%-34s %-24s p50 %7.2f ms  p99 %7.2f ms  (CPU p50 %6.2f ms)\n", label, what.c_str(), p.p50, p.p99, percentiles(cpu).p50);
+        return p;
+    };
+    auto runQueries = [&](const char* label, int words, bool scoped, size_t rounds, bool freshThread = false) {
+        std::string what = std::to_string(words) + (words > 1 ? " words " : " word  ") + (scoped ? "folder + kind" : "whole index");
+        return timed(label, what, rounds, freshThread, [&](size_t round) {
             std::string query;
             for (int w = 0; w < words; ++w)
                 query += (w ? " " : "") + prose.middleWord(round * 3 + w);
-            auto start = Clock::now();
-            double cpuStart = threadCpuMilliseconds();
-            auto hits = SpotlightSearch::search(query, scoped ? std::optional<std::string>(tree + "/d7") : std::nullopt,
+            return SpotlightSearch::search(query, scoped ? std::optional<std::string>(tree + "/d7") : std::nullopt,
                 scoped ? std::optional<std::string>("text") : std::nullopt, 20);
-            samples.push_back(milliseconds(Clock::now() - start));
-            cpu.push_back(threadCpuMilliseconds() - cpuStart);
-            if (!hits)
-                std::printf("  failed: %s\n", hits.error().description.c_str());
-        }
-        auto p = percentiles(samples);
-        std::printf("%-34s %d word%s %-16s p50 %7.2f ms  p99 %7.2f ms  (CPU p50 %6.2f ms)\n", label, words, words > 1 ? "s" : " ",
-            scoped ? "folder + kind" : "whole index", p.p50, p.p99, percentiles(cpu).p50);
-        return p;
+        });
     };
     Percentiles oneWord {};
     for (int words = 1; words <= 3; ++words) {
@@ -189,6 +204,16 @@ int main(int argc, char** argv)
             if (words == 1 && !scoped)
                 oneWord = p;
         }
+    }
+
+    for (int words = 1; words <= 3; words += 2)
+        runQueries("search (live indexer, fresh connection)", words, false, 20, true);
+    // Words whose cost differs most from the others'.
+    const std::pair<const char*, std::string> special[] = { { "word of every file", prose.commonWord() }, { "one letter", "e" },
+        { "word of no file", "qqzzxxnothing" }, { "piece of file names", "note-12" } };
+    for (const auto& [what, word] : special) {
+        timed("search (live indexer, no walk)", what, 20, false,
+            [&](size_t) { return SpotlightSearch::search(word, std::nullopt, std::nullopt, 20); });
     }
 
     // (3) The same one-word searches with ripgrep over the whole tree.

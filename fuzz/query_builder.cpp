@@ -1,9 +1,11 @@
 // Every query the search builds from the AI app's words and kind is read back by the parser
-// and runs on a real index without an SQL error.
+// and runs on a real index without an SQL error, and the word search finds what the general
+// query finds, in the same order, whichever plan it takes.
 #include "search/FileIndex.h"
 #include "search/QueryLanguage.h"
 #include "search/QuerySql.h"
 #include "search/SpotlightSearch.h"
+#include "search/WordQuery.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -28,6 +30,8 @@ search::FileIndex& sharedIndex()
         (void)index->begin();
         (void)index->put({ "/f/some file.txt", 1, 10, "public.plain-text", std::string("Some words, 보고서를 and résumé") });
         (void)index->put({ "/f/other.pdf", 2, 20, "com.adobe.pdf", std::nullopt });
+        (void)index->put({ "/f/sub/syntax notes.txt", 2, 30, "public.plain-text", std::string("taxes 2024 naïve words") });
+        (void)index->put({ "/f/undated", std::nullopt, 0, "public.folder", std::nullopt });
         return bool(index->commit());
     }();
     (void)filled;
@@ -58,7 +62,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     auto& index = sharedIndex();
     auto condition = search::sqlCondition(*parsed, index.folding());
-    if (!index.find(condition, std::string("/f"), 100))
+    auto expected = index.find(condition, std::string("/f"), 100);
+    if (!expected)
         std::abort();
+    // Only a word of stars alone ("*") makes a query that is not one of words.
+    auto words = search::wordQuery(*parsed, index.folding());
+    if (!words)
+        return 0;
+    const search::SearchBudget plans[] = { {}, { .probeRows = 0, .postingsPerWord = 0 },
+        { .probeRows = 0, .postingsPerWord = SIZE_MAX, .candidateWalk = 0, .lookupCost = 0, .termsPerQuery = 2 } };
+    for (const auto& budget : plans) {
+        auto found = index.find(*words, std::string("/f"), 100, budget);
+        if (!found || found->size() != expected->size())
+            std::abort();
+        for (size_t i = 0; i < found->size(); ++i) {
+            if ((*found)[i].path != (*expected)[i].path)
+                std::abort();
+        }
+    }
     return 0;
 }

@@ -217,7 +217,7 @@ void BackgroundIndexer::run(std::stop_token stop)
             nextWalk = SteadyClock::now() + m_settings.rewalkInterval;
         }
         if (SteadyClock::now() >= nextHeartbeat) {
-            record(m_watching);
+            (void)index.keepAlive(pid);
             nextHeartbeat = SteadyClock::now() + m_settings.heartbeatInterval;
         }
     }

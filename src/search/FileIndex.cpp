@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,8 +19,8 @@ namespace nearkit::search {
 
 namespace {
 
-constexpr int64_t kSchemaVersion = 2;
-// A live indexer's record counts while its heartbeat is younger than this.
+constexpr int64_t kSchemaVersion = 3;
+// A live indexer's record counts while its answer file was touched less than this long ago.
 constexpr int64_t kIndexerHeartbeatSeconds = 30;
 constexpr size_t kRememberedTermsCap = 200000;
 
@@ -28,6 +29,11 @@ constexpr size_t kRememberedTermsCap = 200000;
 // Terms are stored once per document, so the contents table holds each document's distinct
 // terms rather than its text: FTS5 with detail=none needs nothing else, and the index stays
 // smaller than the text it covers.
+// A query word is looked for inside indexed terms and names, so both have trigram indexes: they
+// find the few terms and names holding a word without reading them all. They take their texts
+// from `terms` and `items` (external content), so they cost only their postings. The names'
+// index keeps positions: a phrase of trigrams then finds exactly the names holding a text,
+// without reading the names back to check them.
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS items(
     id INTEGER PRIMARY KEY,
@@ -43,10 +49,14 @@ DROP INDEX IF EXISTS items_newest;
 CREATE INDEX items_newest ON items(modified DESC, id, type, folded_name, path);
 CREATE VIRTUAL TABLE IF NOT EXISTS contents USING fts5(terms, detail=none, tokenize='unicode61 remove_diacritics 2');
 CREATE VIRTUAL TABLE IF NOT EXISTS contents_instance USING fts5vocab(contents, instance);
-CREATE TABLE IF NOT EXISTS terms(term TEXT PRIMARY KEY) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS terms(id INTEGER PRIMARY KEY, term TEXT NOT NULL UNIQUE);
+CREATE VIRTUAL TABLE IF NOT EXISTS term_grams USING fts5(term, content='terms', content_rowid='id', detail=none,
+    tokenize='trigram case_sensitive 1');
+CREATE VIRTUAL TABLE IF NOT EXISTS name_grams USING fts5(folded_name, content='items', content_rowid='id',
+    tokenize='trigram case_sensitive 1');
 CREATE TABLE IF NOT EXISTS conformance(ancestor TEXT NOT NULL, type TEXT NOT NULL, PRIMARY KEY(ancestor, type)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS indexers(pid INTEGER NOT NULL, root BLOB NOT NULL, heartbeat INTEGER NOT NULL, watching INTEGER NOT NULL,
-    caught_up INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(pid, root));
+    PRIMARY KEY(pid, root));
 )sql";
 
 // Setting WAL needs a moment alone with the file; another process may hold it just then.
@@ -54,10 +64,11 @@ Status<> enableWal(sqlite::Database& database, std::chrono::milliseconds patienc
 {
     auto deadline = std::chrono::steady_clock::now() + patience;
     while (true) {
-        // Reads through a memory map and a larger cache: walks and searches touch rows all
-        // over the file, and the file is a cache of ours that no other program writes.
+        // A larger cache, as walks and searches touch rows all over the file, and no memory map:
+        // a search on a fresh mapping pays a page fault for every page it touches, which made
+        // searches several times slower than reading the pages into the cache.
         auto done = database.execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
-                                     "PRAGMA mmap_size=1073741824; PRAGMA cache_size=-16384");
+                                     "PRAGMA mmap_size=0; PRAGMA cache_size=-16384");
         bool busy = !done && done.error().description.find("locked") != std::string::npos;
         if (!busy || std::chrono::steady_clock::now() >= deadline)
             return done;
@@ -67,14 +78,14 @@ Status<> enableWal(sqlite::Database& database, std::chrono::milliseconds patienc
 
 Result<int64_t> schemaVersion(sqlite::Database& database)
 {
-    auto statement = database.prepare("PRAGMA user_version");
-    if (!statement)
-        return fail(std::move(statement).error());
-    auto row = statement->step();
-    if (!row)
-        return fail(std::move(row).error());
-    return *row ? statement->integer(0) : 0;
+    return database.integer("PRAGMA user_version");
 }
+
+// Version 2 kept the terms without row ids and had no trigram indexes; everything else carries over.
+constexpr const char* kUpgradeFrom2Before = "ALTER TABLE terms RENAME TO terms_v2";
+constexpr const char* kUpgradeFrom2After = "INSERT INTO terms(term) SELECT term FROM terms_v2; DROP TABLE terms_v2";
+constexpr const char* kFillTrigrams = "INSERT INTO term_grams(term_grams) VALUES('rebuild'); "
+                                      "INSERT INTO name_grams(name_grams) VALUES('rebuild')";
 
 Status<> createSchema(sqlite::Database& database)
 {
@@ -86,8 +97,10 @@ Status<> createSchema(sqlite::Database& database)
         return fail(std::move(version).error());
     if (*version == kSchemaVersion)
         return Ok {};
-    if (auto created = database.execute(kSchema); !created)
-        return created;
+    for (const char* sql : { *version == 2 ? kUpgradeFrom2Before : "", kSchema, *version == 2 ? kUpgradeFrom2After : "", kFillTrigrams }) {
+        if (auto done = database.execute(sql); !done)
+            return done;
+    }
     auto insert = database.prepare("INSERT OR IGNORE INTO conformance(type, ancestor) VALUES (?1, ?2)");
     if (!insert)
         return fail(std::move(insert).error());
@@ -96,7 +109,7 @@ Status<> createSchema(sqlite::Database& database)
         if (auto done = insert->bind(1, type).bind(2, ancestor).run(); !done)
             return done;
     }
-    if (auto versioned = database.execute("PRAGMA user_version = 2"); !versioned)
+    if (auto versioned = database.execute("PRAGMA user_version = 3"); !versioned)
         return versioned;
     return transaction->commit();
 }
@@ -106,6 +119,36 @@ int64_t nowSeconds() { return static_cast<int64_t>(::time(nullptr)); }
 int64_t nanosecondsNow()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(WallClock::now().time_since_epoch()).count();
+}
+
+// An indexer answers a request to catch up in a file of its own beside the index, not in the
+// index: a write to the index would make every reader drop its page cache.
+std::string caughtUpPath(const std::string& indexPath, int64_t pid)
+{
+    return parentFolder(indexPath) + "/caught-up-" + std::to_string(pid);
+}
+
+// The stamp is written twice over, in place: a reader that meets a write halfway sees two
+// stamps that differ and reads again.
+std::string caughtUpRecord(int64_t stamp)
+{
+    char record[48];
+    std::snprintf(record, sizeof record, "%019lld %019lld\n", static_cast<long long>(stamp), static_cast<long long>(stamp));
+    return record;
+}
+
+std::optional<int64_t> caughtUpStamp(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return std::nullopt;
+    char record[48] {};
+    ssize_t size = ::pread(fd, record, sizeof record - 1, 0);
+    ::close(fd);
+    long long first = 0, second = 0;
+    if (size != 40 || std::sscanf(record, "%19lld %19lld", &first, &second) != 2 || first != second)
+        return std::nullopt;
+    return first;
 }
 
 }
@@ -141,7 +184,44 @@ Result<FileIndex> FileIndex::open(const std::string& path, std::chrono::millisec
     auto tokenizer = sqlite::TermTokenizer::open(*database);
     if (!tokenizer)
         return fail(std::move(tokenizer).error());
-    return FileIndex(std::move(database).value(), std::move(tokenizer).value());
+    return FileIndex(path, std::move(database).value(), std::move(tokenizer).value());
+}
+
+namespace {
+
+struct ThreadIndex {
+    std::optional<FileIndex> index;
+    std::string path;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+thread_local ThreadIndex t_index;
+
+}
+
+Result<FileIndex*> FileIndex::openForThisThread(const std::string& path)
+{
+    struct stat status {};
+    bool exists = ::stat(path.c_str(), &status) == 0;
+    if (t_index.index && exists && t_index.path == path && t_index.device == status.st_dev && t_index.inode == status.st_ino)
+        return &*t_index.index;
+    closeForThisThread();
+    auto opened = open(path);
+    if (!opened)
+        return fail(std::move(opened).error());
+    if (::stat(path.c_str(), &status) != 0)
+        return fail(Error { "the index vanished: " + path });
+    t_index.index.emplace(std::move(opened).value());
+    t_index.path = path;
+    t_index.device = status.st_dev;
+    t_index.inode = status.st_ino;
+    return &*t_index.index;
+}
+
+void FileIndex::closeForThisThread()
+{
+    t_index.index.reset();
 }
 
 std::vector<std::string> FileIndex::terms(std::string_view text)
@@ -181,7 +261,10 @@ Result<std::vector<IndexedItem>> FileIndex::children(const std::string& folder)
 
 Status<> FileIndex::begin()
 {
-    m_batch.reset();
+    if (m_batch) {
+        m_batch.reset();   // rolled back, and the terms it wrote with it
+        m_storedTerms.clear();
+    }
     auto transaction = sqlite::Transaction::beginImmediate(m_database);
     if (!transaction)
         return fail(std::move(transaction).error());
@@ -202,21 +285,38 @@ Status<> FileIndex::commit()
 
 Result<int64_t> FileIndex::upsert(const ItemRecord& item)
 {
-    auto statement = m_database.prepare(
-        "INSERT INTO items(path, parent, folded_name, modified, size, type) VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
-        "ON CONFLICT(path) DO UPDATE SET modified = excluded.modified, size = excluded.size, type = excluded.type "
-        "RETURNING id");
-    if (!statement)
-        return fail(std::move(statement).error());
-    statement->bindBlob(1, item.path).bindBlob(2, parentFolder(item.path));
-    statement->bind(3, icu::foldedForMatching(repairedUtf8(lastPathComponent(item.path))));
+    // An item keeps its id and name for as long as it exists, so only a new one adds its name's trigrams.
+    auto update = m_database.prepare("UPDATE items SET modified = ?2, size = ?3, type = ?4 WHERE path = ?1 RETURNING id");
+    if (!update)
+        return fail(std::move(update).error());
+    update->bindBlob(1, item.path).bind(3, item.size).bind(4, item.type);
     if (item.modifiedNanoseconds)
-        statement->bind(4, *item.modifiedNanoseconds);
-    statement->bind(5, item.size).bind(6, item.type);
-    auto row = statement->step();
-    if (!row)
-        return fail(std::move(row).error());
-    return statement->integer(0);
+        update->bind(2, *item.modifiedNanoseconds);
+    auto updated = update->step();
+    if (!updated)
+        return fail(std::move(updated).error());
+    if (*updated)
+        return update->integer(0);
+
+    auto insert = m_database.prepare("INSERT INTO items(path, parent, folded_name, modified, size, type) "
+                                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6) RETURNING id");
+    if (!insert)
+        return fail(std::move(insert).error());
+    std::string foldedName = icu::foldedForMatching(repairedUtf8(lastPathComponent(item.path)));
+    insert->bindBlob(1, item.path).bindBlob(2, parentFolder(item.path)).bind(3, foldedName);
+    if (item.modifiedNanoseconds)
+        insert->bind(4, *item.modifiedNanoseconds);
+    insert->bind(5, item.size).bind(6, item.type);
+    auto inserted = insert->step();
+    if (!inserted)
+        return fail(std::move(inserted).error());
+    int64_t id = insert->integer(0);
+    auto grams = m_database.prepare("INSERT INTO name_grams(rowid, folded_name) VALUES (?1, ?2)");
+    if (!grams)
+        return fail(std::move(grams).error());
+    if (auto done = grams->bind(1, id).bind(2, foldedName).run(); !done)
+        return fail(std::move(done).error());
+    return id;
 }
 
 Status<> FileIndex::put(const ItemRecord& item)
@@ -248,17 +348,27 @@ Status<> FileIndex::put(const ItemRecord& item)
     if (!insert || !insert->bind(1, id).bind(2, std::string_view(joined)).run())
         return fail(Error { "cannot store the contents of " + item.path });
 
-    auto remember = m_database.prepare("INSERT OR IGNORE INTO terms(term) VALUES (?1)");
-    if (!remember)
-        return fail(std::move(remember).error());
+    auto remember = m_database.prepare("INSERT INTO terms(term) VALUES (?1) ON CONFLICT(term) DO NOTHING RETURNING id");
+    auto grams = m_database.prepare("INSERT INTO term_grams(rowid, term) VALUES (?1, ?2)");
+    if (!remember || !grams)
+        return fail(Error { "cannot store the terms of " + item.path });
     if (m_storedTerms.size() > kRememberedTermsCap)
         m_storedTerms.clear();
     for (const auto& term : distinct) {
         if (m_storedTerms.contains(term))
             continue;
         remember->reset();
-        if (auto done = remember->bind(1, term).run(); !done)
-            return done;
+        remember->bind(1, term);
+        auto added = remember->step();
+        if (!added)
+            return fail(std::move(added).error());
+        if (*added) {
+            int64_t termId = remember->integer(0);
+            remember->reset();   // the insert is complete only once its statement is
+            grams->reset();
+            if (auto done = grams->bind(1, termId).bind(2, term).run(); !done)
+                return done;
+        }
         m_storedTerms.insert(term);
     }
     return Ok {};
@@ -269,6 +379,9 @@ Status<> FileIndex::remove(const std::string& path)
     auto [lower, upper] = descendantBounds(path);
     for (const char* sql : {
              "DELETE FROM contents WHERE rowid IN (SELECT id FROM items WHERE path = ?1 OR (path > ?2 AND path < ?3))",
+             // External content: the trigrams go by the very name they were made from.
+             "INSERT INTO name_grams(name_grams, rowid, folded_name) "
+             "SELECT 'delete', id, folded_name FROM items WHERE path = ?1 OR (path > ?2 AND path < ?3)",
              "DELETE FROM items WHERE path = ?1 OR (path > ?2 AND path < ?3)" }) {
         auto statement = m_database.prepare(sql);
         if (!statement)
@@ -318,11 +431,25 @@ Status<> FileIndex::recordIndexer(int64_t pid, const std::string& root, bool wat
         "ON CONFLICT(pid, root) DO UPDATE SET heartbeat = excluded.heartbeat, watching = excluded.watching");
     if (!statement)
         return fail(std::move(statement).error());
-    return statement->bind(1, pid).bindBlob(2, root).bind(3, nowSeconds()).bind(4, int64_t(watching ? 1 : 0)).run();
+    if (auto done = statement->bind(1, pid).bindBlob(2, root).bind(3, nowSeconds()).bind(4, int64_t(watching ? 1 : 0)).run(); !done)
+        return done;
+    return keepAlive(pid);
+}
+
+Status<> FileIndex::keepAlive(int64_t pid)
+{
+    int fd = ::open(caughtUpPath(m_path, pid).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    bool touched = fd >= 0 && ::futimens(fd, nullptr) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!touched)
+        return fail(Error { "cannot keep the indexer's record alive in " + parentFolder(m_path) });
+    return Ok {};
 }
 
 Status<> FileIndex::forgetIndexer(int64_t pid)
 {
+    ::unlink(caughtUpPath(m_path, pid).c_str());
     auto statement = m_database.prepare("DELETE FROM indexers WHERE pid = ?1");
     if (!statement)
         return fail(std::move(statement).error());
@@ -331,10 +458,9 @@ Status<> FileIndex::forgetIndexer(int64_t pid)
 
 std::optional<int64_t> FileIndex::liveIndexerCovering(const std::string& scope)
 {
-    auto statement = m_database.prepare("SELECT pid, root FROM indexers WHERE watching = 1 AND heartbeat >= ?1");
+    auto statement = m_database.prepare("SELECT pid, root FROM indexers WHERE watching = 1");
     if (!statement)
         return std::nullopt;
-    statement->bind(1, nowSeconds() - kIndexerHeartbeatSeconds);
     while (true) {
         auto row = statement->step();
         if (!row || !*row)
@@ -344,7 +470,9 @@ std::optional<int64_t> FileIndex::liveIndexerCovering(const std::string& scope)
         bool inside = scope == root || (scope.size() > root.size() && scope.starts_with(root) && (root == "/" || scope[root.size()] == '/'));
         // Hidden folders are not watched, so a scope inside one is never covered.
         bool hidden = inside && scope.find("/.", root == "/" ? 0 : root.size()) != std::string::npos;
-        if (inside && !hidden && (::kill(pid, 0) == 0 || errno == EPERM))
+        struct stat answer {};
+        bool beating = ::stat(caughtUpPath(m_path, pid).c_str(), &answer) == 0 && answer.st_mtime >= nowSeconds() - kIndexerHeartbeatSeconds;
+        if (inside && !hidden && beating && (::kill(pid, 0) == 0 || errno == EPERM))
             return pid;
     }
 }
@@ -354,39 +482,38 @@ std::string FileIndex::syncRequestPath(const std::string& indexPath)
     return parentFolder(indexPath) + "/sync-request";
 }
 
-Status<> FileIndex::markCaughtUp(int64_t pid)
+Status<> FileIndex::markCaughtUp(int64_t pid, std::optional<int64_t> stamp)
 {
-    auto statement = m_database.prepare("UPDATE indexers SET caught_up = ?2 WHERE pid = ?1");
-    if (!statement)
-        return fail(std::move(statement).error());
-    return statement->bind(1, pid).bind(2, nanosecondsNow()).run();
+    int fd = ::open(caughtUpPath(m_path, pid).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return fail(Error { "cannot answer in " + parentFolder(m_path) });
+    std::string record = caughtUpRecord(stamp.value_or(nanosecondsNow()));
+    bool written = ::pwrite(fd, record.data(), record.size(), 0) == static_cast<ssize_t>(record.size());
+    ::close(fd);
+    if (!written)
+        return fail(Error { "cannot answer in " + parentFolder(m_path) });
+    return Ok {};
 }
 
-bool FileIndex::waitForIndexer(int64_t pid, const std::string& indexPath, std::chrono::milliseconds patience)
+bool FileIndex::waitForIndexer(int64_t pid, std::chrono::milliseconds patience)
 {
     int64_t asked = nanosecondsNow();
     // The touch lands in the indexer's event queue behind every change made before it, so once
     // the indexer has answered it, all of those are in the index.
-    int fd = ::open(syncRequestPath(indexPath).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    int fd = ::open(syncRequestPath(m_path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
     bool touched = ::futimens(fd, nullptr) == 0;
     ::close(fd);
     if (!touched)
         return false;
-    auto statement = m_database.prepare("SELECT max(caught_up) FROM indexers WHERE pid = ?1");
-    if (!statement)
-        return false;
+    std::string answer = caughtUpPath(m_path, pid);
     Deadline deadline(patience);
     while (!deadline.passed()) {
-        statement->reset();
-        statement->bind(1, pid);
-        auto row = statement->step();
-        if (!row)
-            return false;
-        if (*row && statement->integer(0) >= asked)
+        auto stamp = caughtUpStamp(answer);
+        if (stamp && *stamp >= asked)
             return true;
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return false;
 }

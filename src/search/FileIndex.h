@@ -2,6 +2,7 @@
 
 #include "base/Result.h"
 #include "search/QuerySql.h"
+#include "search/WordQuery.h"
 #include "wrap/sqlite/Sqlite.h"
 #include "wrap/sqlite/TermTokenizer.h"
 
@@ -36,6 +37,24 @@ struct IndexHit {
     std::optional<int64_t> modifiedNanoseconds;
 };
 
+// How much a word search may read before it changes its plan. The defaults suit indexes of any
+// size; tests make them small to take every plan on a few files.
+struct SearchBudget {
+    // Newest items checked one by one before any word's items are gathered: enough when the
+    // words are common.
+    size_t probeRows = 48;
+    // Terms and postings one word may read to gather its items; a word that needs more is
+    // checked item by item instead.
+    size_t postingsPerWord = 25000;
+    // Rows of the newest-first index read in order to meet gathered candidates, before they
+    // are fetched one by one instead.
+    size_t candidateWalk = 4096;
+    // What fetching one candidate by its id costs, in rows of that index read in order.
+    size_t lookupCost = 5;
+    // Terms looked up in one full-text query.
+    size_t termsPerQuery = 32;
+};
+
 // The file index shared by every Nearkit process of the user: one SQLite database in WAL mode.
 // Writers take short BEGIN IMMEDIATE transactions and wait (busy time-out) rather than fail.
 // One object per thread.
@@ -45,6 +64,12 @@ public:
     static std::string standardPath();
     // Opens the index, creating its folder and tables when needed.
     static Result<FileIndex> open(const std::string& path, std::chrono::milliseconds busyTimeout = std::chrono::seconds(10));
+
+    // The index at `path`, opened once per thread and kept open, so that its page cache stays
+    // warm from one search to the next. Opened anew when another file has taken its place.
+    static Result<FileIndex*> openForThisThread(const std::string& path);
+    // Closes the thread's index, after a failure that a fresh connection may not repeat.
+    static void closeForThisThread();
 
     // The items directly inside `folder`.
     Result<std::vector<IndexedItem>> children(const std::string& folder);
@@ -59,31 +84,40 @@ public:
     // The newest items meeting `condition`, inside `scope` when given (the folder itself or
     // anything below it), newest first, undated last, at most `limit`.
     Result<std::vector<IndexHit>> find(const SqlCondition& condition, const std::optional<std::string>& scope, int64_t limit);
+    // The same for a query of words, with the same hits in the same order, chosen by a plan that
+    // reads little: the newest items first, then the items of the rarest words.
+    Result<std::vector<IndexHit>> find(const WordQuery& query, const std::optional<std::string>& scope, int64_t limit,
+        const SearchBudget& budget = {});
 
     // The folding that turns query values into the index's stored forms.
     Folding folding();
 
-    // Live indexers: a process that keeps `root` fresh with watches records itself here.
+    // Live indexers: a process that keeps `root` fresh with watches records itself here, and
+    // keeps the record alive (at least every few seconds) in a file beside the index, so that
+    // the index itself stays unchanged while nothing else changes.
     Status<> recordIndexer(int64_t pid, const std::string& root, bool watching);
+    Status<> keepAlive(int64_t pid);
     Status<> forgetIndexer(int64_t pid);
     // The process id of a live indexer whose watches keep `scope` fresh, if there is one.
     std::optional<int64_t> liveIndexerCovering(const std::string& scope);
     // Asks that indexer to apply every change made so far and waits until it has, at most
     // `patience`. False when it did not answer in time: the caller walks instead.
-    bool waitForIndexer(int64_t pid, const std::string& indexPath, std::chrono::milliseconds patience);
-    // The indexer's side: every change noticed up to now is in the index.
-    Status<> markCaughtUp(int64_t pid);
+    bool waitForIndexer(int64_t pid, std::chrono::milliseconds patience);
+    // The indexer's side: every change noticed up to now (or up to `stamp`, nanoseconds since
+    // the Unix epoch) is in the index.
+    Status<> markCaughtUp(int64_t pid, std::optional<int64_t> stamp = std::nullopt);
     // The file whose touch asks the indexers to catch up; it lives beside the index.
     static std::string syncRequestPath(const std::string& indexPath);
 
     sqlite::Database& database() { return m_database; }
 
 private:
-    FileIndex(sqlite::Database database, sqlite::TermTokenizer tokenizer)
-        : m_database(std::move(database)), m_tokenizer(std::move(tokenizer)) { }
+    FileIndex(std::string path, sqlite::Database database, sqlite::TermTokenizer tokenizer)
+        : m_path(std::move(path)), m_database(std::move(database)), m_tokenizer(std::move(tokenizer)) { }
     std::vector<std::string> terms(std::string_view text);
     Result<int64_t> upsert(const ItemRecord& item);
 
+    std::string m_path;
     sqlite::Database m_database;
     sqlite::TermTokenizer m_tokenizer;
     std::optional<sqlite::Transaction> m_batch;

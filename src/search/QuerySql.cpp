@@ -6,10 +6,6 @@ namespace nearkit::search {
 
 namespace {
 
-// SQLite refuses longer GLOB patterns. No name or indexed word is anywhere near that long,
-// so a value beyond it simply matches nothing.
-constexpr size_t kMaxGlobBytes = 50000;
-
 SqlCondition globCondition(const char* sql, std::string glob)
 {
     if (glob.size() > kMaxGlobBytes)
@@ -99,7 +95,9 @@ SqlCondition comparisonCondition(const Comparison& comparison, const Folding& fo
         condition = contentCondition(comparison.value, folding);
     } else if (attribute == "kMDItemFSName") {
         // Names are stored folded only: the comparison ignores case and diacritics with or without c and d.
-        condition = globCondition("items.folded_name GLOB ?", globOf(comparison.value, folding.foldName));
+        // No name holds a NUL byte, and SQLite would read a pattern only up to one.
+        std::string glob = globOf(comparison.value, folding.foldName);
+        condition = glob.find('\0') != std::string::npos ? SqlCondition { "0", {} } : globCondition("items.folded_name GLOB ?", std::move(glob));
     } else if (attribute == "kMDItemContentTypeTree") {
         condition = globCondition("items.type IN (SELECT type FROM conformance WHERE ancestor GLOB ?)", globOf(comparison.value, {}));
     } else if (attribute == "kMDItemPath") {

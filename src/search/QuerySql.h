@@ -24,6 +24,10 @@ struct Folding {
     std::function<std::string(std::string_view)> foldName;
 };
 
+// SQLite refuses longer GLOB patterns. No name or indexed word is anywhere near that long,
+// so a value beyond it simply matches nothing.
+inline constexpr size_t kMaxGlobBytes = 50000;
+
 // A GLOB pattern that matches exactly `literal`: the GLOB specials `*`, `?` and `[` are bracketed.
 std::string escapedForGlob(std::string_view literal);
 

@@ -115,21 +115,25 @@ Result<std::vector<Hit>> search(std::string_view query, const std::optional<std:
     int64_t clamped = std::min<int64_t>(std::max<int64_t>(limit, 1), 100);
 
     std::string indexPath = search::FileIndex::standardPath();
-    auto index = search::FileIndex::open(indexPath);
-    if (!index)
+    auto opened = search::FileIndex::openForThisThread(indexPath);
+    if (!opened)
         return fail(kSearchFailed);
+    search::FileIndex& index = **opened;
     // See what changed in the scope before answering: the menu-bar app's indexer applies what
     // its watches saw, or this search walks the scope itself. A walk that fails or runs out of
     // time leaves the index as it stands.
     std::string walkRoot = scope.value_or(homeFolder());
-    auto indexer = index->liveIndexerCovering(walkRoot);
-    if (!indexer || !index->waitForIndexer(*indexer, indexPath, kIndexerPatience)) {
-        search::Crawler crawler(*index, search::standardContentReader());
+    auto indexer = index.liveIndexerCovering(walkRoot);
+    if (!indexer || !index.waitForIndexer(*indexer, kIndexerPatience)) {
+        search::Crawler crawler(index, search::standardContentReader());
         (void)crawler.walk(walkRoot, Deadline(kFreshnessWalkCap), {});
     }
-    auto found = index->find(search::sqlCondition(*parsed, index->folding()), scope, clamped);
-    if (!found)
+    auto words = search::wordQuery(*parsed, index.folding());
+    auto found = words ? index.find(*words, scope, clamped) : index.find(search::sqlCondition(*parsed, index.folding()), scope, clamped);
+    if (!found) {
+        search::FileIndex::closeForThisThread();   // the next search starts on a fresh connection
         return fail(kSearchFailed);
+    }
 
     std::vector<Hit> hits;
     for (auto& entry : *found) {

@@ -1,8 +1,10 @@
+#include "base/Paths.h"
 #include "search/BackgroundIndexer.h"
 #include "search/FileIndex.h"
 #include "search/SearchFixture.h"
 
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <unistd.h>
 
@@ -35,7 +37,7 @@ TEST_F(BackgroundIndexerTest, WatchesTheHomeFolderAndRecordsThatItIsLive)
     EXPECT_EQ(index->liveIndexerCovering(home() + "/notes"), ::getpid());
     EXPECT_EQ(index->liveIndexerCovering(home() + "/.hidden"), std::nullopt);
     EXPECT_EQ(index->liveIndexerCovering("/elsewhere"), std::nullopt);
-    EXPECT_TRUE(index->waitForIndexer(::getpid(), search::FileIndex::standardPath(), std::chrono::seconds(5)));
+    EXPECT_TRUE(index->waitForIndexer(::getpid(), std::chrono::seconds(5)));
 
     // Changes reach the index through the watches, and a search right after a change sees it.
     auto late = put("notes/new folder/late.txt", "alpha beta");
@@ -50,6 +52,30 @@ TEST_F(BackgroundIndexerTest, WatchesTheHomeFolderAndRecordsThatItIsLive)
     indexer.stop();
     EXPECT_EQ(index->liveIndexerCovering(home()), std::nullopt);
     indexer.stop();   // twice is harmless
+}
+
+TEST_F(BackgroundIndexerTest, AWaitEndsOnlyOnAWholeAnswerGivenAfterItsRequest)
+{
+    auto index = search::FileIndex::open(search::FileIndex::standardPath());
+    ASSERT_TRUE(index);
+    const int64_t pid = 4242;
+    std::string answer = parentFolder(search::FileIndex::standardPath()) + "/caught-up-4242";
+    // An answer older than the request, and one caught halfway through its writing.
+    ASSERT_TRUE(index->markCaughtUp(pid, 1));
+    EXPECT_FALSE(index->waitForIndexer(pid, std::chrono::milliseconds(50)));
+    std::ofstream(answer) << "9000000000000000000 9000000000000000001\n";
+    EXPECT_FALSE(index->waitForIndexer(pid, std::chrono::milliseconds(50)));
+
+    std::jthread indexer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        auto own = search::FileIndex::open(search::FileIndex::standardPath());
+        ASSERT_TRUE(own && own->markCaughtUp(pid));
+    });
+    EXPECT_TRUE(index->waitForIndexer(pid, std::chrono::seconds(5)));
+    // Nothing of it is left once the indexer withdraws.
+    indexer.join();
+    ASSERT_TRUE(index->forgetIndexer(pid));
+    EXPECT_FALSE(std::filesystem::exists(answer));
 }
 
 TEST_F(BackgroundIndexerTest, StopsPromptlyDuringTheFirstWalk)

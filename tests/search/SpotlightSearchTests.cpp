@@ -216,7 +216,7 @@ TEST_F(SpotlightSearchTest, GivesSizeFromTheDiskAndNoneWhenTheFileIsGone)
     auto index = search::FileIndex::open(search::FileIndex::standardPath());
     ASSERT_TRUE(index);
     ASSERT_TRUE(index->recordIndexer(::getpid(), home(), true));
-    ASSERT_TRUE(index->database().execute("UPDATE indexers SET caught_up = 9000000000000000000"));
+    ASSERT_TRUE(index->markCaughtUp(::getpid(), 9000000000000000000));
     ::unlink(path.c_str());
     auto hits = SpotlightSearch::search("vanishing", std::nullopt, std::nullopt, 20);
     ASSERT_TRUE(hits);

@@ -127,6 +127,12 @@ std::string Statement::blob(int column) const
     return data ? std::string(data, sqlite3_column_bytes(m_statement, column)) : std::string();
 }
 
+std::string_view Statement::bytes(int column) const
+{
+    auto* data = static_cast<const char*>(sqlite3_column_blob(m_statement, column));
+    return data ? std::string_view(data, sqlite3_column_bytes(m_statement, column)) : std::string_view();
+}
+
 Result<Database> Database::open(const std::string& path, OpenMode mode, std::chrono::milliseconds busyTimeout)
 {
     int flags = mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
@@ -174,11 +180,29 @@ Result<Statement> Database::prepare(std::string_view sql)
     return Statement(statement, m_database);
 }
 
+Result<int64_t> Database::integer(const char* sql)
+{
+    auto statement = prepare(sql);
+    if (!statement)
+        return fail(std::move(statement).error());
+    auto row = statement->step();
+    if (!row)
+        return fail(std::move(row).error());
+    return *row ? statement->integer(0) : 0;
+}
+
 int64_t Database::changes() const { return sqlite3_changes64(m_database); }
 
 Result<Transaction> Transaction::beginImmediate(Database& database)
 {
     if (auto begun = database.execute("BEGIN IMMEDIATE"); !begun)
+        return fail(std::move(begun).error());
+    return Transaction(database);
+}
+
+Result<Transaction> Transaction::beginDeferred(Database& database)
+{
+    if (auto begun = database.execute("BEGIN"); !begun)
         return fail(std::move(begun).error());
     return Transaction(database);
 }

@@ -40,6 +40,8 @@ public:
     double real(int column) const;
     std::string text(int column) const;
     std::string blob(int column) const;
+    // The column's text or blob without a copy; valid until the next step() or reset().
+    std::string_view bytes(int column) const;
 
 private:
     friend class Database;
@@ -66,6 +68,8 @@ public:
     // Runs one or more statements without parameters.
     Status<> execute(const char* sql);
     Result<Statement> prepare(std::string_view sql);
+    // The first column of the first row of `sql` as an integer; 0 when there is no row.
+    Result<int64_t> integer(const char* sql);
     int64_t changes() const;
 
 private:
@@ -80,6 +84,8 @@ private:
 class Transaction {
 public:
     static Result<Transaction> beginImmediate(Database& database);
+    // A plain BEGIN: readers see one snapshot of the database until the transaction ends.
+    static Result<Transaction> beginDeferred(Database& database);
     Transaction(Transaction&& other) noexcept : m_database(std::exchange(other.m_database, nullptr)) { }
     Transaction& operator=(Transaction&&) = delete;
     ~Transaction();
