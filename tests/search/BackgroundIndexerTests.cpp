@@ -1,10 +1,13 @@
 #include "base/Paths.h"
 #include "search/BackgroundIndexer.h"
 #include "search/FileIndex.h"
+#include "search/QueryLanguage.h"
 #include "search/SearchFixture.h"
 
 #include <filesystem>
 #include <fstream>
+#include <sched.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -76,6 +79,59 @@ TEST_F(BackgroundIndexerTest, AWaitEndsOnlyOnAWholeAnswerGivenAfterItsRequest)
     indexer.join();
     ASSERT_TRUE(index->forgetIndexer(pid));
     EXPECT_FALSE(std::filesystem::exists(answer));
+}
+
+// Runs `child` in a forked process inside a user namespace of its own whose inotify watch limit
+// is `watches`, so that the limit is met without touching the machine's. The child's exit
+// status, or nothing when such a namespace cannot be made here.
+std::optional<int> withWatchLimit(int watches, const std::function<int()>& child)
+{
+    uid_t uid = ::getuid();
+    gid_t gid = ::getgid();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        auto write = [](const char* path, const std::string& text) { return bool(std::ofstream(path) << text); };
+        if (::unshare(CLONE_NEWUSER) != 0 || !write("/proc/self/setgroups", "deny")
+            || !write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") || !write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")
+            || !write("/proc/sys/user/max_inotify_watches", std::to_string(watches)))
+            ::_exit(125);
+        ::_exit(child());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 125)
+        return WIFEXITED(status) ? std::nullopt : std::optional<int>(-1);
+    return WEXITSTATUS(status);
+}
+
+TEST_F(BackgroundIndexerTest, WalksAgainAndClaimsNothingWhenTheWatchLimitIsMet)
+{
+    for (int i = 0; i < 20; ++i)
+        put("many/folder-" + std::to_string(i) + "/early.txt", "alpha");
+    auto outcome = withWatchLimit(8, [&] {
+        search::BackgroundIndexer::Settings settings;
+        settings.rewalkInterval = std::chrono::seconds(1);
+        search::BackgroundIndexer indexer(std::move(settings));
+        indexer.start();
+        if (!eventually([&] { return indexer.hasWalkedOnce(); }))
+            return 1;
+        auto index = search::FileIndex::open(search::FileIndex::standardPath());
+        if (!index || indexer.isWatching() || index->liveIndexerCovering(home()))
+            return 2;   // it must not claim to keep the home folder fresh
+        // What appears later is found by the next walk.
+        put("many/folder-3/late.txt", "omega", std::nullopt);
+        auto parsed = search::parseQuery(*SpotlightSearch::queryText("omega", std::nullopt));
+        auto words = search::wordQuery(*parsed, index->folding());
+        bool found = eventually([&] {
+            auto hits = index->find(*words, std::nullopt, 20);
+            return hits && hits->size() == 1;
+        });
+        indexer.stop();
+        return found ? 0 : 3;
+    });
+    if (!outcome)
+        GTEST_SKIP() << "no user namespace with a watch limit of its own here";
+    EXPECT_EQ(outcome, 0) << "1: no first walk, 2: claimed to watch, 3: the later file was not found";
 }
 
 TEST_F(BackgroundIndexerTest, StopsPromptlyDuringTheFirstWalk)

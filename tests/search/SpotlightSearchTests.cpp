@@ -4,8 +4,10 @@
 
 #include "base/Paths.h"
 
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -240,6 +242,20 @@ TEST_F(SpotlightSearchTest, SkipsHiddenFoldersAndSymbolicLinks)
     ASSERT_EQ(::symlink((home() + "/shown").c_str(), (home() + "/link").c_str()), 0);
     ASSERT_EQ(::symlink(home().c_str(), (home() + "/shown/loop").c_str()), 0);
     EXPECT_EQ(find("needle"), Paths { visible });
+}
+
+TEST_F(SpotlightSearchTest, WalksAFolderBoundIntoItselfOnce)
+{
+    auto file = put("loop/needle.txt", "words");
+    std::filesystem::create_directory(home() + "/loop/again");
+    std::string target = home() + "/loop/again";
+    if (::mount((home() + "/loop").c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "cannot bind-mount here (needs root): " << std::strerror(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount { target };
+    EXPECT_EQ(find("needle"), Paths { file });
 }
 
 TEST_F(SpotlightSearchTest, FailsOnACorruptIndex)
