@@ -192,14 +192,17 @@ private:
             return fail(std::move(gathered).error());
         if (m_candidates) {
             // Reading the newest-first index in order costs far less a row than fetching rows by
-            // id, all the more when the index is not in the cache: it is tried first, for a while.
+            // id, all the more when the index is not in the cache: it is tried first, for a
+            // while, when the candidates are many enough to be met in that while.
             m_hits.clear();
             scan->reset();
-            auto walked = scanRows(*scan, m_budget.candidateWalk);
-            if (!walked)
-                return fail(std::move(walked).error());
-            if (*walked)
-                return std::move(m_hits);
+            if (rowsToMeetLimit(1) <= static_cast<double>(m_budget.candidateWalk)) {
+                auto walked = scanRows(*scan, m_budget.candidateWalk);
+                if (!walked)
+                    return fail(std::move(walked).error());
+                if (*walked)
+                    return std::move(m_hits);
+            }
             if (fewCandidates())
                 return checkCandidates();
         }
@@ -316,8 +319,8 @@ private:
         return *row ? std::optional<std::string>(m_contents->text(0)) : std::nullopt;
     }
 
-    // Gathers the items of every word that is cheap to gather, and of the scope when the words
-    // leave many; their intersection is the candidates.
+    // Gathers the items of every word that is cheap to gather, and of the scope when it is small;
+    // their intersection is the candidates.
     Status<> gatherCandidates()
     {
         for (size_t i = 0; i < m_query.words.size(); ++i) {
@@ -332,8 +335,9 @@ private:
             else
                 m_candidates = std::move(**items);
         }
-        if (m_scope && (!m_candidates || !fewCandidates())) {
-            size_t budget = m_budget.postingsPerWord;
+        // A folder of a few thousand items is cheaper to list than to meet along the index.
+        if (m_scope) {
+            size_t budget = m_budget.candidateWalk;
             auto items = ids("SELECT id FROM items WHERE path = ?1 OR (path > ?2 AND path < ?3)",
                 { *m_scope, m_scopeBounds.first, m_scopeBounds.second }, budget, Binding::Blobs);
             if (!items)
@@ -446,16 +450,22 @@ private:
         }
     }
 
-    // Whether fetching every candidate costs less than walking the newest-first index until the
-    // limit is met. Files that match together tend to have been made together, so the walk is
+    // The rows of the newest-first index to read before meeting the limit, were the candidates
+    // spread over it `clustering` times less evenly than at random.
+    double rowsToMeetLimit(double clustering) const
+    {
+        double items = static_cast<double>(m_maxId);
+        double count = std::max(static_cast<double>(m_candidates->count()), 1.0);
+        return std::min(items, clustering * static_cast<double>(m_limit) * items / count);
+    }
+
+    // Whether fetching every candidate costs less than reading the newest-first index until the
+    // limit is met. Files that match together tend to have been made together, so that read is
     // taken to be several times longer than it would be were the candidates spread evenly.
     bool fewCandidates() const
     {
         constexpr double kClustering = 8;
-        double count = static_cast<double>(m_candidates->count());
-        double items = static_cast<double>(m_maxId);
-        double rowsToWalk = std::min(items, kClustering * static_cast<double>(m_limit) * items / std::max(count, 1.0));
-        return count * static_cast<double>(m_budget.lookupCost) <= rowsToWalk;
+        return static_cast<double>(m_candidates->count()) * static_cast<double>(m_budget.lookupCost) <= rowsToMeetLimit(kClustering);
     }
 
     // Few candidates: put them in the newest-first order, then fetch and check each in turn.
