@@ -164,32 +164,27 @@ int main(int argc, char** argv)
     while (!indexer.isWatching())
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
-    // Times `search` over `rounds` rounds. On a fresh thread a search opens the index anew with
-    // nothing of it cached, as the first search of a server process does.
-    auto timed = [&](const char* label, const std::string& what, size_t rounds, bool freshThread, auto search) {
+    // Times `search` over `rounds` rounds, each after `before` (untimed).
+    auto timed = [&](const char* label, const std::string& what, size_t rounds, auto before, auto search) {
         std::vector<double> samples, cpu;
         for (size_t round = 0; round < rounds; ++round) {
-            auto once = [&] {
-                auto start = Clock::now();
-                double cpuStart = threadCpuMilliseconds();
-                auto hits = search(round);
-                samples.push_back(milliseconds(Clock::now() - start));
-                cpu.push_back(threadCpuMilliseconds() - cpuStart);
-                if (!hits)
-                    std::printf("  failed: %s\n", hits.error().description.c_str());
-            };
-            if (freshThread)
-                std::thread(once).join();
-            else
-                once();
+            before(round);
+            auto start = Clock::now();
+            double cpuStart = threadCpuMilliseconds();
+            auto hits = search(round);
+            samples.push_back(milliseconds(Clock::now() - start));
+            cpu.push_back(threadCpuMilliseconds() - cpuStart);
+            if (!hits)
+                std::printf("  failed: %s\n", hits.error().description.c_str());
         }
         auto p = percentiles(samples);
         std::printf("%-34s %-24s p50 %7.2f ms  p99 %7.2f ms  (CPU p50 %6.2f ms)\n", label, what.c_str(), p.p50, p.p99, percentiles(cpu).p50);
         return p;
     };
-    auto runQueries = [&](const char* label, int words, bool scoped, size_t rounds, bool freshThread = false) {
+    auto nothing = [](size_t) { };
+    auto runQueries = [&](const char* label, int words, bool scoped, size_t rounds, auto before) {
         std::string what = std::to_string(words) + (words > 1 ? " words " : " word  ") + (scoped ? "folder + kind" : "whole index");
-        return timed(label, what, rounds, freshThread, [&](size_t round) {
+        return timed(label, what, rounds, before, [&](size_t round) {
             std::string query;
             for (int w = 0; w < words; ++w)
                 query += (w ? " " : "") + prose.middleWord(round * 3 + w);
@@ -200,19 +195,21 @@ int main(int argc, char** argv)
     Percentiles oneWord {};
     for (int words = 1; words <= 3; ++words) {
         for (bool scoped : { false, true }) {
-            auto p = runQueries("search (live indexer, no walk)", words, scoped, 100);
+            auto p = runQueries("search (live indexer, no walk)", words, scoped, 100, nothing);
             if (words == 1 && !scoped)
                 oneWord = p;
         }
     }
 
+    // A change applied to the index makes every connection drop its page cache.
+    auto change = [&](size_t round) { write(tree + "/d5/changed-" + std::to_string(round) + ".txt", prose.paragraph(2048)); };
     for (int words = 1; words <= 3; words += 2)
-        runQueries("search (live indexer, fresh connection)", words, false, 20, true);
+        runQueries("search right after a file changed", words, false, 20, change);
     // Words whose cost differs most from the others'.
     const std::pair<const char*, std::string> special[] = { { "word of every file", prose.commonWord() }, { "one letter", "e" },
         { "word of no file", "qqzzxxnothing" }, { "piece of file names", "note-12" } };
     for (const auto& [what, word] : special) {
-        timed("search (live indexer, no walk)", what, 20, false,
+        timed("search (live indexer, no walk)", what, 20, nothing,
             [&](size_t) { return SpotlightSearch::search(word, std::nullopt, std::nullopt, 20); });
     }
 
@@ -232,7 +229,7 @@ int main(int argc, char** argv)
     indexer.stop();
     for (int words = 1; words <= 3; words += 2) {
         for (bool scoped : { false, true })
-            runQueries("search (no indexer: walks first)", words, scoped, 10);
+            runQueries("search (no indexer: walks first)", words, scoped, 10, nothing);
     }
     write(tree + "/d4/fresh2.txt", "zzyzxfresher words");
     auto fresh2 = SpotlightSearch::search("zzyzxfresher", std::nullopt, std::nullopt, 20);

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <ctime>
+#include <mutex>
 #include <thread>
 
 namespace nearkit::search {
@@ -189,39 +190,68 @@ Result<FileIndex> FileIndex::open(const std::string& path, std::chrono::millisec
 
 namespace {
 
-struct ThreadIndex {
-    std::optional<FileIndex> index;
+using FileIdentity = FileIndex::Lease::FileIdentity;
+
+std::optional<FileIdentity> identityOf(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return FileIdentity { status.st_dev, status.st_ino };
+}
+
+// The idle connections of the process, all to one index file. A file's identity cannot pass to
+// another file while a connection holds it open.
+struct IdleConnections {
+    std::mutex mutex;
     std::string path;
-    dev_t device = 0;
-    ino_t inode = 0;
+    std::optional<FileIdentity> identity;
+    std::vector<std::unique_ptr<FileIndex>> connections;
 };
 
-thread_local ThreadIndex t_index;
+// Never destroyed: a worker may return its connection while the process exits.
+IdleConnections& idleConnections()
+{
+    static auto* idle = new IdleConnections;
+    return *idle;
+}
 
 }
 
-Result<FileIndex*> FileIndex::openForThisThread(const std::string& path)
+Result<FileIndex::Lease> FileIndex::lend(const std::string& path)
 {
-    struct stat status {};
-    bool exists = ::stat(path.c_str(), &status) == 0;
-    if (t_index.index && exists && t_index.path == path && t_index.device == status.st_dev && t_index.inode == status.st_ino)
-        return &*t_index.index;
-    closeForThisThread();
+    auto& idle = idleConnections();
+    // Taken before the file is opened: were it replaced in between, the connection would only
+    // be thought older than it is, and closed when returned.
+    auto identity = identityOf(path);
+    {
+        std::lock_guard lock(idle.mutex);
+        if (identity && idle.path == path && idle.identity == identity && !idle.connections.empty()) {
+            Lease lease(std::move(idle.connections.back()), path, identity);
+            idle.connections.pop_back();
+            return lease;
+        }
+    }
     auto opened = open(path);
     if (!opened)
         return fail(std::move(opened).error());
-    if (::stat(path.c_str(), &status) != 0)
-        return fail(Error { "the index vanished: " + path });
-    t_index.index.emplace(std::move(opened).value());
-    t_index.path = path;
-    t_index.device = status.st_dev;
-    t_index.inode = status.st_ino;
-    return &*t_index.index;
+    return Lease(std::make_unique<FileIndex>(std::move(opened).value()), path, identity);
 }
 
-void FileIndex::closeForThisThread()
+FileIndex::Lease::~Lease()
 {
-    t_index.index.reset();
+    if (!m_index)
+        return;
+    auto& idle = idleConnections();
+    std::lock_guard lock(idle.mutex);
+    if (!m_identity || identityOf(m_path) != m_identity)
+        return;   // closed: another file has taken the index's place
+    if (idle.path != m_path || idle.identity != m_identity) {
+        idle.connections.clear();
+        idle.path = m_path;
+        idle.identity = m_identity;
+    }
+    idle.connections.push_back(std::move(m_index));
 }
 
 std::vector<std::string> FileIndex::terms(std::string_view text)

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,11 +66,31 @@ public:
     // Opens the index, creating its folder and tables when needed.
     static Result<FileIndex> open(const std::string& path, std::chrono::milliseconds busyTimeout = std::chrono::seconds(10));
 
-    // The index at `path`, opened once per thread and kept open, so that its page cache stays
-    // warm from one search to the next. Opened anew when another file has taken its place.
-    static Result<FileIndex*> openForThisThread(const std::string& path);
-    // Closes the thread's index, after a failure that a fresh connection may not repeat.
-    static void closeForThisThread();
+    // A connection to the index lent for one search and then returned, so that the next search
+    // finds its page cache warm. There are as many as searches ever ran at once in the process,
+    // and none survive the index file being replaced.
+    class Lease {
+    public:
+        Lease(Lease&&) noexcept = default;
+        Lease& operator=(Lease&&) = delete;
+        ~Lease();
+        FileIndex& operator*() { return *m_index; }
+        FileIndex* operator->() { return m_index.get(); }
+        // After a failure that a fresh connection may not repeat: closed rather than returned.
+        void discard() { m_index.reset(); }
+
+        // The device and inode of an index file.
+        using FileIdentity = std::pair<uint64_t, uint64_t>;
+
+    private:
+        friend class FileIndex;
+        Lease(std::unique_ptr<FileIndex> index, std::string path, std::optional<FileIdentity> identity)
+            : m_index(std::move(index)), m_path(std::move(path)), m_identity(identity) { }
+        std::unique_ptr<FileIndex> m_index;
+        std::string m_path;
+        std::optional<FileIdentity> m_identity;   // of the file this connection has open
+    };
+    static Result<Lease> lend(const std::string& path);
 
     // The items directly inside `folder`.
     Result<std::vector<IndexedItem>> children(const std::string& folder);

@@ -115,10 +115,10 @@ Result<std::vector<Hit>> search(std::string_view query, const std::optional<std:
     int64_t clamped = std::min<int64_t>(std::max<int64_t>(limit, 1), 100);
 
     std::string indexPath = search::FileIndex::standardPath();
-    auto opened = search::FileIndex::openForThisThread(indexPath);
-    if (!opened)
+    auto lease = search::FileIndex::lend(indexPath);
+    if (!lease)
         return fail(kSearchFailed);
-    search::FileIndex& index = **opened;
+    search::FileIndex& index = **lease;
     // See what changed in the scope before answering: the menu-bar app's indexer applies what
     // its watches saw, or this search walks the scope itself. A walk that fails or runs out of
     // time leaves the index as it stands.
@@ -131,7 +131,7 @@ Result<std::vector<Hit>> search(std::string_view query, const std::optional<std:
     auto words = search::wordQuery(*parsed, index.folding());
     auto found = words ? index.find(*words, scope, clamped) : index.find(search::sqlCondition(*parsed, index.folding()), scope, clamped);
     if (!found) {
-        search::FileIndex::closeForThisThread();   // the next search starts on a fresh connection
+        lease->discard();   // the next search starts on a fresh connection
         return fail(kSearchFailed);
     }
 

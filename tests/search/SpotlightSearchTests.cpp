@@ -258,6 +258,15 @@ TEST_F(SpotlightSearchTest, WalksAFolderBoundIntoItselfOnce)
     EXPECT_EQ(find("needle"), Paths { file });
 }
 
+TEST_F(SpotlightSearchTest, StartsANewIndexWhenTheCacheWasDeleted)
+{
+    auto file = put("file.txt", "words");
+    ASSERT_EQ(find("words"), Paths { file });
+    std::filesystem::remove_all(parentFolder(search::FileIndex::standardPath()));
+    EXPECT_EQ(find("words"), Paths { file });
+    EXPECT_TRUE(std::filesystem::exists(search::FileIndex::standardPath())) << "the search kept using the deleted index";
+}
+
 TEST_F(SpotlightSearchTest, FailsOnACorruptIndex)
 {
     put("file.txt", "words");
