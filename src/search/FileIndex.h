@@ -58,7 +58,7 @@ struct SearchBudget {
 
 // The file index shared by every Nearkit process of the user: one SQLite database in WAL mode.
 // Writers take short BEGIN IMMEDIATE transactions and wait (busy time-out) rather than fail.
-// One object per thread.
+// An object is used by one thread at a time.
 class FileIndex {
 public:
     // ${XDG_CACHE_HOME:-$HOME/.cache}/nearkit/index.sqlite3
@@ -105,8 +105,8 @@ public:
     // The newest items meeting `condition`, inside `scope` when given (the folder itself or
     // anything below it), newest first, undated last, at most `limit`.
     Result<std::vector<IndexHit>> find(const SqlCondition& condition, const std::optional<std::string>& scope, int64_t limit);
-    // The same for a query of words, with the same hits in the same order, chosen by a plan that
-    // reads little: the newest items first, then the items of the rarest words.
+    // The same for a query of words, with the same hits in the same order, by a plan that reads
+    // little: the newest items first, then the items of the words that are cheap to gather.
     Result<std::vector<IndexHit>> find(const WordQuery& query, const std::optional<std::string>& scope, int64_t limit,
         const SearchBudget& budget = {});
 
