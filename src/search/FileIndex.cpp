@@ -122,6 +122,17 @@ int64_t nanosecondsNow()
     return std::chrono::duration_cast<std::chrono::nanoseconds>(WallClock::now().time_since_epoch()).count();
 }
 
+// Makes the file when needed and sets its times to now.
+bool touch(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    bool touched = ::futimens(fd, nullptr) == 0;
+    ::close(fd);
+    return touched;
+}
+
 // An indexer answers a request to catch up in a file of its own beside the index, not in the
 // index: a write to the index would make every reader drop its page cache.
 std::string caughtUpPath(const std::string& indexPath, int64_t pid)
@@ -468,11 +479,7 @@ Status<> FileIndex::recordIndexer(int64_t pid, const std::string& root, bool wat
 
 Status<> FileIndex::keepAlive(int64_t pid)
 {
-    int fd = ::open(caughtUpPath(m_path, pid).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    bool touched = fd >= 0 && ::futimens(fd, nullptr) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    if (!touched)
+    if (!touch(caughtUpPath(m_path, pid)))
         return fail(Error { "cannot keep the indexer's record alive in " + parentFolder(m_path) });
     return Ok {};
 }
@@ -530,12 +537,7 @@ bool FileIndex::waitForIndexer(int64_t pid, std::chrono::milliseconds patience)
     int64_t asked = nanosecondsNow();
     // The touch lands in the indexer's event queue behind every change made before it, so once
     // the indexer has answered it, all of those are in the index.
-    int fd = ::open(syncRequestPath(m_path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return false;
-    bool touched = ::futimens(fd, nullptr) == 0;
-    ::close(fd);
-    if (!touched)
+    if (!touch(syncRequestPath(m_path)))
         return false;
     std::string answer = caughtUpPath(m_path, pid);
     Deadline deadline(patience);

@@ -336,7 +336,7 @@ private:
                 m_candidates = std::move(**items);
         }
         // A folder of a few thousand items is cheaper to list than to meet along the index.
-        if (m_scope) {
+        if (m_scope && !(m_candidates && m_candidates->empty())) {
             size_t budget = m_budget.candidateWalk;
             auto items = ids("SELECT id FROM items WHERE path = ?1 OR (path > ?2 AND path < ?3)",
                 { *m_scope, m_scopeBounds.first, m_scopeBounds.second }, budget, Binding::Blobs);
@@ -391,11 +391,12 @@ private:
     // The items whose contents hold a term containing `part`.
     Gathered termItems(const std::string& part, size_t& budget)
     {
-        auto statement = trigramsApply(part) ? m_database.prepare("SELECT term FROM term_grams WHERE term GLOB ?1")
-                                             : m_database.prepare("SELECT term FROM terms WHERE instr(term, ?1) > 0");
+        bool byTrigrams = trigramsApply(part);
+        auto statement = byTrigrams ? m_database.prepare("SELECT term FROM term_grams WHERE term GLOB ?1")
+                                    : m_database.prepare("SELECT term FROM terms WHERE instr(term, ?1) > 0");
         if (!statement)
             return fail(std::move(statement).error());
-        statement->bind(1, trigramsApply(part) ? "*" + escapedForGlob(part) + "*" : part);
+        statement->bind(1, byTrigrams ? "*" + escapedForGlob(part) + "*" : part);
         std::vector<std::string> terms;
         while (true) {
             auto row = statement->step();
