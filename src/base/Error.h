@@ -1,16 +1,34 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace nearkit {
 
 // A failure whose description is the exact sentence shown to the user or the AI app.
-// Cancellation is a failure of its own kind: it is never shown, only obeyed.
+// The kind and code keep the cause, so that code which must react to it (a busy database,
+// a full disk, a file over a budget) tests the code and never the sentence.
 struct Error {
-    std::string description;
-    bool isCancellation = false;
+    enum class Kind {
+        Failure,      // a sentence for the user; no cause beyond it
+        Cancelled,    // never shown, only obeyed
+        System,       // `code` is the errno
+        Database,     // `code` is the SQLite extended result code
+        TooLarge,     // the input needs more memory or nesting than a call may spend on it
+    };
 
-    static Error cancellation() { return Error { "The operation was cancelled.", true }; }
+    std::string description;
+    Kind kind = Kind::Failure;
+    int code = 0;
+
+    static Error cancellation() { return Error { "The operation was cancelled.", Kind::Cancelled }; }
+    // "context: strerror(code)", or the bare strerror text when there is no context.
+    static Error fromErrno(int code, std::string_view context = {});
+    static Error database(int code, std::string description) { return Error { std::move(description), Kind::Database, code }; }
+    static Error tooLarge(std::string description) { return Error { std::move(description), Kind::TooLarge }; }
+
+    bool isCancellation() const { return kind == Kind::Cancelled; }
+    bool isSystem(int errnoValue) const { return kind == Kind::System && code == errnoValue; }
 
     friend bool operator==(const Error&, const Error&) = default;
 };

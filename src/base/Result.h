@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/Error.h"
+#include "base/Verify.h"
 
-#include <cassert>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -33,16 +33,16 @@ public:
     bool hasValue() const { return m_state.index() == 0; }
     explicit operator bool() const { return hasValue(); }
 
-    T& value() & { assert(hasValue()); return std::get<0>(m_state); }
-    const T& value() const& { assert(hasValue()); return std::get<0>(m_state); }
-    T&& value() && { assert(hasValue()); return std::get<0>(std::move(m_state)); }
+    T& value() & { VERIFY(hasValue()); return std::get<0>(m_state); }
+    const T& value() const& { VERIFY(hasValue()); return std::get<0>(m_state); }
+    T&& value() && { VERIFY(hasValue()); return std::get<0>(std::move(m_state)); }
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
 
-    const E& error() const& { assert(!hasValue()); return std::get<1>(m_state); }
-    E&& error() && { assert(!hasValue()); return std::get<1>(std::move(m_state)); }
+    const E& error() const& { VERIFY(!hasValue()); return std::get<1>(m_state); }
+    E&& error() && { VERIFY(!hasValue()); return std::get<1>(std::move(m_state)); }
 
     T valueOr(T fallback) const& { return hasValue() ? value() : std::move(fallback); }
 
@@ -75,3 +75,13 @@ template<typename E = Error>
 using Status = Result<Ok, E>;
 
 }
+
+// Evaluates a Result; on error returns that error from the enclosing function, otherwise yields
+// the value. Needs GNU statement expressions (GCC and clang both have them).
+#define TRY(expression)                                                     \
+    ({                                                                      \
+        auto&& nearkitTryResult = (expression);                             \
+        if (!nearkitTryResult)                                              \
+            return ::nearkit::fail(std::move(nearkitTryResult).error());    \
+        std::move(nearkitTryResult).value();                                \
+    })

@@ -182,7 +182,7 @@ void MCPServer::finishCall(const std::shared_ptr<Call>& call, const std::optiona
         if (m_settings.usage)
             m_settings.usage->recordCall(m_clientName, true);
         answer = resultMessage(toolResult(*outcome, false), id);
-    } else if (!call->stop.stop_requested() && !outcome.error().isCancellation) {
+    } else if (!call->stop.stop_requested() && !outcome.error().isCancellation()) {
         if (m_settings.usage)
             m_settings.usage->recordCall(m_clientName, false);
         answer = resultMessage(toolResult(outcome.error().description, true), id);

@@ -70,7 +70,7 @@ Status<> enableWal(sqlite::Database& database, std::chrono::milliseconds patienc
         // searches several times slower than reading the pages into the cache.
         auto done = database.execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
                                      "PRAGMA mmap_size=0; PRAGMA cache_size=-16384");
-        bool busy = !done && done.error().description.find("locked") != std::string::npos;
+        bool busy = !done && sqlite::isBusy(done.error());
         if (!busy || std::chrono::steady_clock::now() >= deadline)
             return done;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -98,7 +98,7 @@ TEST(OcrPool, CancelledBeforeItStartsAJobNeverRuns)
     EXPECT_EQ(runs.load(), 2);
     auto result = cancelled->take();
     ASSERT_FALSE(result);
-    EXPECT_TRUE(result.error().isCancellation);
+    EXPECT_TRUE(result.error().isCancellation());
 }
 
 TEST(OcrPool, CancelledWhileRunningAJobIsAskedToStopAndItsResultDiscarded)
@@ -119,7 +119,7 @@ TEST(OcrPool, CancelledWhileRunningAJobIsAskedToStopAndItsResultDiscarded)
     ticket->cancel();
     auto result = ticket->take();
     ASSERT_FALSE(result);
-    EXPECT_TRUE(result.error().isCancellation);
+    EXPECT_TRUE(result.error().isCancellation());
     // The OCR thread is free again only once the stopped job has returned.
     auto next = pool.submit(job(2));
     while (!sawStop.load())

@@ -128,7 +128,7 @@ TEST(ExtractPDF, CancellationBeforeAPageDropsEverything)
     OcrPool pool(1);
     auto result = extractPDF(documentOf(five), std::nullopt, Ocr::Allowed, kGenerous, stop.get_token(), pool);
     ASSERT_FALSE(result);
-    EXPECT_TRUE(result.error().isCancellation);
+    EXPECT_TRUE(result.error().isCancellation());
 }
 
 TEST(ExtractPDF, RecognisesOnlyNearlyEmptyPages)

@@ -84,7 +84,7 @@ TEST(RecognizeText, AStopRequestEndsItAsCancelled)
     stop.request_stop();
     auto text = recognizeText(test::renderedPage(test::dataPath("extract/ocr-single-column.html")), stop.get_token());
     ASSERT_FALSE(text);
-    EXPECT_TRUE(text.error().isCancellation);
+    EXPECT_TRUE(text.error().isCancellation());
 }
 
 TEST(RecognizeText, LoadsItsEngineOncePerThread)

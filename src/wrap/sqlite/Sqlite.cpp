@@ -9,7 +9,9 @@ namespace {
 
 Error errorOf(sqlite3* database, std::string_view context)
 {
-    return Error { std::string(context) + ": " + (database ? sqlite3_errmsg(database) : "out of memory") };
+    if (!database)
+        return Error::database(SQLITE_NOMEM, std::string(context) + ": out of memory");
+    return Error::database(sqlite3_extended_errcode(database), std::string(context) + ": " + sqlite3_errmsg(database));
 }
 
 }
@@ -164,8 +166,9 @@ Error Database::lastError(std::string_view context) const { return errorOf(m_dat
 Status<> Database::execute(const char* sql)
 {
     char* message = nullptr;
-    if (sqlite3_exec(m_database, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        Error error { std::string("execute: ") + (message ? message : "unknown error") };
+    if (int status = sqlite3_exec(m_database, sql, nullptr, nullptr, &message); status != SQLITE_OK) {
+        Error error = Error::database(m_database ? sqlite3_extended_errcode(m_database) : status,
+            std::string("execute: ") + (message ? message : "unknown error"));
         sqlite3_free(message);
         return fail(std::move(error));
     }
@@ -220,5 +223,15 @@ Status<> Transaction::commit()
         m_database = nullptr;
     return committed;
 }
+
+namespace {
+
+int primaryCode(const Error& error) { return error.kind == Error::Kind::Database ? (error.code & 0xff) : SQLITE_OK; }
+
+}
+
+bool isBusy(const Error& error) { return primaryCode(error) == SQLITE_BUSY || primaryCode(error) == SQLITE_LOCKED; }
+bool isCorrupt(const Error& error) { return primaryCode(error) == SQLITE_CORRUPT || primaryCode(error) == SQLITE_NOTADB; }
+bool isFull(const Error& error) { return primaryCode(error) == SQLITE_FULL; }
 
 }

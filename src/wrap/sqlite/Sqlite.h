@@ -13,6 +13,11 @@ struct sqlite3_stmt;
 
 namespace nearkit::sqlite {
 
+// Causes a caller reacts to, told by the SQLite result code an error carries, never by its text.
+bool isBusy(const Error& error);      // another connection holds a lock
+bool isCorrupt(const Error& error);   // a malformed file, or not a database at all
+bool isFull(const Error& error);      // the disk (or the file-size limit) is full
+
 // Storage class of a column value, as SQLite keeps it.
 enum class ValueType { Integer, Real, Text, Blob, Null };
 
