@@ -1,6 +1,7 @@
 #include "base/Paths.h"
 #include "base/Text.h"
 #include "extract/PdfDate.h"
+#include "extract/PdfPageText.h"
 #include "extract/TextExtractor.h"
 #include "wrap/icu/Graphemes.h"
 #include "wrap/mupdf/PdfDocument.h"
@@ -43,8 +44,7 @@ bool lacksTextLayer(const mupdf::PdfDocument& document, int index)
     auto page = document.page(index);
     if (!page)
         return true;
-    auto text = page->text();
-    return !text || icu::graphemeCount(trimmed(*text, Blank::SpacesAndNewlines)) < kNearlyEmptyBelow;
+    return icu::graphemeCount(pageText(*page)) < kNearlyEmptyBelow;
 }
 
 }
