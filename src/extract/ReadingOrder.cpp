@@ -350,10 +350,11 @@ std::vector<Line> inColumnOrder(std::vector<Line> lines)
         left.clear();
         right.clear();
     };
+    // A line in the gutter between the columns (a centred page number) belongs to neither.
     for (Line& line : lines) {
-        if (line.maxX() <= rightStart) {
+        if (line.maxX() <= rightStart && line.minX() < leftEnd) {
             left.push_back(std::move(line));
-        } else if (line.minX() >= leftEnd) {
+        } else if (line.minX() >= leftEnd && line.maxX() > rightStart) {
             right.push_back(std::move(line));
         } else {
             closeColumns();

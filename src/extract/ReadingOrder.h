@@ -53,10 +53,10 @@ inline constexpr double kWideLineWidth = 0.25;
 std::string joinRow(std::span<const Line> row);
 
 // A two-column page (see isTwoColumn) in column order: the lines of the left column, then those
-// of the right, each top first; a line across both (a heading, a footer) closes both columns
-// above it. The columns' edges come from the wide lines on either side of the first qualifying
-// split: a left line may reach past that split but not into the right column. Other pages keep
-// the order given.
+// of the right, each top first; a line across both or in the gutter between them (a heading, a
+// footer, a centred page number) closes both columns above it. The columns' edges come from the
+// wide lines on either side of the first qualifying split: a left line may reach past that split
+// but not into the right column. Other pages keep the order given.
 std::vector<Line> inColumnOrder(std::vector<Line> lines);
 
 // A row whose run of four or more leaders (dots, middle dots, underscores, possibly spaced)
