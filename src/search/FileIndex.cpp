@@ -295,12 +295,17 @@ Result<std::vector<IndexedItem>> FileIndex::children(const std::string& folder)
     }
 }
 
-Status<> FileIndex::begin()
+void FileIndex::rollback()
 {
     if (m_batch) {
         m_batch.reset();   // rolled back, and the terms it wrote with it
         m_storedTerms.clear();
     }
+}
+
+Status<> FileIndex::begin()
+{
+    rollback();
     auto transaction = sqlite::Transaction::beginImmediate(m_database);
     if (!transaction)
         return fail(std::move(transaction).error());

@@ -64,7 +64,13 @@ public:
     // ${XDG_CACHE_HOME:-$HOME/.cache}/nearkit/index.sqlite3
     static std::string standardPath();
     // Opens the index, creating its folder and tables when needed.
-    static Result<FileIndex> open(const std::string& path, std::chrono::milliseconds busyTimeout = std::chrono::seconds(10));
+    static Result<FileIndex> open(const std::string& path, std::chrono::milliseconds busyTimeout = kLockPatience);
+    // How long a writer waits for another process's write lock unless told otherwise.
+    static constexpr std::chrono::milliseconds kLockPatience { 10000 };
+
+    const std::string& path() const { return m_path; }
+    // Changes how long this connection waits for another's lock before failing as busy.
+    void setLockPatience(std::chrono::milliseconds patience) { m_database.setBusyTimeout(patience); }
 
     // A connection to the index lent for one search and then returned, so that the next search
     // finds its page cache warm. There are as many as searches ever ran at once in the process,
@@ -98,6 +104,7 @@ public:
     // Changes are made between begin() and commit(); a batch not committed is rolled back.
     Status<> begin();
     Status<> commit();
+    void rollback();
     Status<> put(const ItemRecord& item);
     // Removes the item at `path` and everything below it.
     Status<> remove(const std::string& path);
