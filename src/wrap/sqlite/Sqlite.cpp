@@ -234,4 +234,9 @@ bool isBusy(const Error& error) { return primaryCode(error) == SQLITE_BUSY || pr
 bool isCorrupt(const Error& error) { return primaryCode(error) == SQLITE_CORRUPT || primaryCode(error) == SQLITE_NOTADB; }
 bool isFull(const Error& error) { return primaryCode(error) == SQLITE_FULL; }
 
+std::string causeText(const Error& error)
+{
+    return error.kind == Error::Kind::Database ? sqlite3_errstr(error.code) : error.description;
+}
+
 }

@@ -17,6 +17,9 @@ namespace nearkit::sqlite {
 bool isBusy(const Error& error);      // another connection holds a lock
 bool isCorrupt(const Error& error);   // a malformed file, or not a database at all
 bool isFull(const Error& error);      // the disk (or the file-size limit) is full
+// SQLite's own few words for the error's result code ("file is not a database"), for a
+// sentence that names the cause without the statement it came from.
+std::string causeText(const Error& error);
 
 // Storage class of a column value, as SQLite keeps it.
 enum class ValueType { Integer, Real, Text, Blob, Null };
