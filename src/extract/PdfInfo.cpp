@@ -44,7 +44,8 @@ bool lacksTextLayer(const mupdf::PdfDocument& document, int index)
     auto page = document.page(index);
     if (!page)
         return true;
-    return icu::graphemeCount(pageText(*page)) < kNearlyEmptyBelow;
+    std::string layer = pageText(*page);
+    return !isUsableTextLayer(layer, icu::graphemeCount(layer));
 }
 
 }

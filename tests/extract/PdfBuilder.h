@@ -37,6 +37,11 @@ public:
     // The advance of `text` in that font: 0.556 em for ASCII (0.278 for a space), 1 em otherwise.
     static double textWidth(const std::string& text, double size);
 
+    // A page of 12-point text like addTextPage whose first `unmappedLines` lines are set in a font
+    // without a Unicode map: it draws lower-case letters and spaces as Helvetica does, but its codes
+    // (1 to 27) name glyphs that mean nothing, so the text layer holds U+FFFD for each of them.
+    // Other characters of those lines are left out.
+    int addUnmappedTextPage(const std::vector<std::string>& lines, size_t unmappedLines);
     // A page showing only the image, stretched over the media box: a scanned page.
     int addImagePage(const GreyImage& image, double width, double height);
     // A page whose content is `content` as given.
@@ -57,8 +62,11 @@ private:
     std::vector<int> m_pages;
     std::string m_catalog;
     std::string m_trailer;
-    int m_unicodeFont = 0;   // made at the first page that needs it
+    int unmappedFont();
+
     int m_next = 4;   // 1 catalogue, 2 page tree, 3 font
+    int m_unmappedFont = 0;
+    int m_unicodeFont = 0;   // made at the first page that needs it
 };
 
 // A PDF literal string with (, ) and \ escaped.
