@@ -365,9 +365,24 @@ std::vector<Line> inColumnOrder(std::vector<Line> lines)
     return ordered;
 }
 
+namespace {
+
+// Whether the row may hold a run of leaders at all: every run starts with two leaders, or a
+// leader, a space and a leader. Most rows have neither, and this is all they cost.
+bool mayHoldLeaders(std::string_view row)
+{
+    for (std::string_view start : { "..", ". .", "__", "_ _", "\u00B7", "\u2024", "\u2025", "\u2026", "\u30FB" }) {
+        if (row.find(start) != std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+
+}
+
 std::string withoutLeaders(std::string_view row)
 {
-    if (!isValidUtf8(row))
+    if (!mayHoldLeaders(row) || !isValidUtf8(row))
         return std::string(row);
     // Finds each run of leaders (single spaces between them allowed) and keeps the last one
     // whose remainder is a value: earlier runs have later leaders in their remainder.

@@ -49,7 +49,21 @@ struct BidiCloser {
 
 bool hasRightToLeft(std::string_view utf8)
 {
-    return strongLetters(utf8).rightToLeft > 0;
+    // Every page line passes here: skip ASCII and ask ICU only within the right-to-left blocks.
+    int32_t length = static_cast<int32_t>(utf8.size());
+    for (int32_t i = 0; i < length;) {
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        UChar32 c;
+        U8_NEXT(utf8.data(), i, length, c);
+        bool inRightToLeftBlock = (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF)
+            || (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF);
+        if (inRightToLeftBlock && (u_charDirection(c) == U_RIGHT_TO_LEFT || u_charDirection(c) == U_RIGHT_TO_LEFT_ARABIC))
+            return true;
+    }
+    return false;
 }
 
 std::string logicalOrder(std::string_view visualUtf8)

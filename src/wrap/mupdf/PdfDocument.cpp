@@ -317,7 +317,8 @@ TextLine copiedLine(const fz_stext_line& line, int block)
     const fz_stext_char* previous = nullptr;
     for (const fz_stext_char* ch = line.first_char; ch; ch = ch->next) {
         char bytes[FZ_UTFMAX];
-        copied.text.append(bytes, static_cast<size_t>(fz_runetochar(bytes, ch->c)));
+        bool scalar = ch->c >= 0 && ch->c <= 0x10FFFF && (ch->c < 0xD800 || ch->c > 0xDFFF);
+        copied.text.append(bytes, static_cast<size_t>(fz_runetochar(bytes, scalar ? ch->c : 0xFFFD)));
         if (previous) {
             float step = (ch->origin.x - previous->origin.x) * line.dir.x + (ch->origin.y - previous->origin.y) * line.dir.y;
             forward += step > 0;
@@ -326,8 +327,6 @@ TextLine copiedLine(const fz_stext_line& line, int block)
         previous = ch;
     }
     copied.drawnBackwards = backward > forward;
-    if (!isValidUtf8(copied.text))
-        copied.text = repairedUtf8(copied.text);
     return copied;
 }
 
