@@ -6,6 +6,7 @@
 #include "wrap/mupdf/PdfDocument.h"
 
 #include <array>
+#include <cmath>
 
 namespace nearkit::TextExtractor {
 
@@ -73,11 +74,12 @@ std::string pageText(const mupdf::TextLayer& layer)
         return {};
     std::vector<Line> lines;
     lines.reserve(layer.lines.size());
-    std::string across;   // lines that do not run along the page
+    std::string across;   // lines that do not run along the page, or have no place on it
     for (const auto& line : layer.lines) {
         if (isBlank(line.text, Blank::SpacesAndNewlines))
             continue;
-        if (line.direction != frame.direction) {
+        bool placed = std::isfinite(line.box.x0) && std::isfinite(line.box.y0) && std::isfinite(line.box.x1) && std::isfinite(line.box.y1);
+        if (line.direction != frame.direction || !placed) {
             across += (across.empty() ? "" : "\n") + line.text;
             continue;
         }

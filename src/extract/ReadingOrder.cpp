@@ -16,6 +16,9 @@ constexpr size_t kLinesPerSide = 6;
 constexpr double kRowOverlap = 0.5;
 // A cell's wrapped line lies at most this many line heights below the line it continues.
 constexpr double kWrapGap = 0.5;
+// Rows continuing more cells than this are taken as rows of their own: wrapped lines are few,
+// and the matching costs the product of both rows' lengths.
+constexpr size_t kMaxWrappedCells = 16;
 constexpr size_t kMinimumLeaders = 4;
 
 // A line of a row with the positions, in the source's order, of the first and last line it
@@ -97,7 +100,7 @@ bool joinedWrappedCells(Row& upper, Row& lower)
     bool lowerContinues = lower.size() < upper.size();
     Row& full = lowerContinues ? upper : lower;
     Row& part = lowerContinues ? lower : upper;
-    if (part.size() >= full.size() || !isTable(full))
+    if (part.size() >= full.size() || part.size() > kMaxWrappedCells || !isTable(full))
         return false;
     std::vector<size_t> matches;
     std::vector<bool> used(full.size(), false);
@@ -167,13 +170,12 @@ std::vector<Row> rowsOf(std::span<const Line> lines)
 
 bool shareBlock(const Row& a, const Row& b)
 {
-    for (const Cell& x : a) {
-        for (const Cell& y : b) {
-            if (x.line.block == y.line.block)
-                return true;
-        }
-    }
-    return false;
+    std::vector<int> blocks;
+    blocks.reserve(a.size());
+    for (const Cell& cell : a)
+        blocks.push_back(cell.line.block);
+    std::sort(blocks.begin(), blocks.end());
+    return std::any_of(b.begin(), b.end(), [&](const Cell& cell) { return std::binary_search(blocks.begin(), blocks.end(), cell.line.block); });
 }
 
 // Leaders and values.
