@@ -47,7 +47,7 @@ sqlite::Database* DefaultsStore::database(Access access)
     if (access == Access::Read && fileKind(m_path) == FileKind::Missing)
         return nullptr;
     // Opened on first use and again after a failure: a folder made writable later is picked up.
-    if (!makeFolders(parentFolder(m_path)))
+    if (!makePrivateFolder(parentFolder(m_path)))
         return nullptr;
     auto opened = sqlite::Database::open(m_path, sqlite::OpenMode::ReadWriteCreate, std::chrono::seconds(10));
     if (!opened)
