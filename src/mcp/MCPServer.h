@@ -5,7 +5,7 @@
 #include "base/Result.h"
 #include "base/WorkerPool.h"
 #include "mcp/ToolEngines.h"
-#include "mcp/UsageLog.h"
+#include "mcp/UsageRecorder.h"
 
 #include <functional>
 #include <map>
@@ -31,7 +31,7 @@ class MCPServer {
 public:
     struct Settings {
         std::function<bool()> summarizerAvailable = [] { return false; };
-        UsageLog* usage = nullptr;      // nothing recorded when absent
+        UsageRecorder* usage = nullptr;   // nothing recorded when absent
         ToolEngines engines;
     };
 

@@ -6,7 +6,7 @@
 
 namespace nearkit::test {
 
-ServerHarness::ServerHarness(mcp::ToolEngines engines, mcp::UsageLog* usage, std::chrono::milliseconds drainTime)
+ServerHarness::ServerHarness(mcp::ToolEngines engines, mcp::UsageRecorder* usage, std::chrono::milliseconds drainTime)
 {
     if (pipe2(m_input, O_CLOEXEC) || pipe2(m_output, O_CLOEXEC))
         throw std::runtime_error("pipe failed");
