@@ -6,6 +6,7 @@
 #include "search/FileIndex.h"
 #include "search/QueryLanguage.h"
 #include "search/QuerySql.h"
+#include "wrap/sqlite/Sqlite.h"
 
 #include <algorithm>
 #include <array>
@@ -13,12 +14,6 @@
 namespace nearkit::SpotlightSearch {
 
 namespace {
-
-// The fixed sentence, keeping the cause's kind and code for whoever must tell causes apart.
-Error searchFailed(const Error& cause)
-{
-    return Error { "Spotlight search failed. Is Spotlight indexing turned off for this disk?", cause.kind, cause.code };
-}
 
 // Brings the scope up to date (see below), then finds the newest items matching the query.
 Result<std::vector<search::IndexHit>> searchIndex(const std::string& indexPath, const search::QueryNode& query,
@@ -130,7 +125,7 @@ Result<std::vector<Hit>> search(std::string_view query, const std::optional<std:
         return fail(std::move(text).error());
     auto parsed = search::parseQuery(*text);
     if (!parsed)
-        return fail(Error { "Spotlight did not accept the query." });
+        return fail(Error { "The file index did not accept the query." });
 
     std::optional<std::string> scope;
     if (folder && !folder->empty()) {
@@ -146,7 +141,7 @@ Result<std::vector<Hit>> search(std::string_view query, const std::optional<std:
     if (!found && sqlite::isCorrupt(found.error()) && search::FileIndex::setAsideDamaged(indexPath))
         found = searchIndex(indexPath, *parsed, scope, clamped);
     if (!found)
-        return fail(searchFailed(found.error()));
+        return fail(indexFailure(found.error()));
 
     std::vector<Hit> hits;
     for (auto& entry : *found) {
@@ -160,6 +155,12 @@ Result<std::vector<Hit>> search(std::string_view query, const std::optional<std:
     // The index already answers newest first; the sort keeps that promise whatever it did.
     sortNewestFirst(hits);
     return hits;
+}
+
+Error indexFailure(const Error& cause)
+{
+    return Error { "File search failed: Nearkit's file index could not be used (" + sqlite::causeText(cause)
+                   + "). It is a cache in ~/.cache/nearkit; deleting index.sqlite3 there makes Nearkit build it anew." };
 }
 
 void sortNewestFirst(std::vector<Hit>& hits)

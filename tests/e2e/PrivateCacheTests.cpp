@@ -161,7 +161,8 @@ TEST(PrivateCache, IndexThatCannotBeBuiltAnewFailsTheSearch)
     for (int attempt = 0; attempt < 2; ++attempt) {
         auto [text, isError] = server.tool("local_search_files", needleSearch(), attempt + 1);
         EXPECT_TRUE(isError);
-        EXPECT_NE(text.find("search failed"), std::string::npos) << text;
+        EXPECT_EQ(text, "File search failed: Nearkit's file index could not be used (file is not a database). "
+                        "It is a cache in ~/.cache/nearkit; deleting index.sqlite3 there makes Nearkit build it anew.");
     }
 }
 

@@ -16,8 +16,7 @@ namespace nearkit::test {
 namespace {
 
 using Paths = std::vector<std::string>;
-const std::string kNotAccepted = "Spotlight did not accept the query.";
-const std::string kSearchFailed = "Spotlight search failed. Is Spotlight indexing turned off for this disk?";
+const std::string kNotAccepted = "The file index did not accept the query.";
 
 class SpotlightSearchTest : public SearchFixture { };
 
