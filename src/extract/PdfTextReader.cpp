@@ -63,7 +63,7 @@ public:
     nearkit::Result<Result> read(Budget budget, const std::stop_token& stop)
     {
         auto start = SteadyClock::now();
-        Result result { {}, Method::kPdfText, m_document.pageCount(), {}, {} };
+        Result result { {}, Method::kPdfText, m_document.pageCount(), {}, {}, {} };
         bool recognised = false;
         int64_t characters = 0;
         bool marked = m_selection.size() >= 2;
@@ -92,8 +92,11 @@ public:
 
             if (!result.pages.empty())
                 result.text += "\n\n";
+            PageSpan span { result.text.size(), result.text.size() };
             if (marked)
                 result.text += "--- page " + std::to_string(number) + " ---\n";
+            span.textStart = result.text.size();
+            result.spans.push_back(span);
             result.text += text;
             result.pages.push_back(number);
             characters += pageCharacters;

@@ -27,7 +27,7 @@ bool isRegularFile(const std::string& path)
 
 Result wholeText(std::string text, std::string method)
 {
-    return Result { std::move(text), std::move(method), 1, { 1 }, {} };
+    return Result { std::move(text), std::move(method), 1, { 1 }, {}, {} };
 }
 
 nearkit::Result<Result> recognizedImage(const std::string& path, const std::string& standardized, const std::string& extension)
