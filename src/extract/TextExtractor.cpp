@@ -6,6 +6,7 @@
 #include "extract/HwpReader.h"
 #include "base/FileContents.h"
 #include "extract/OcrPool.h"
+#include "extract/PdfDocumentCache.h"
 #include "extract/TextDecoding.h"
 #include "wrap/mupdf/PdfDocument.h"
 
@@ -99,12 +100,12 @@ nearkit::Result<Result> extract(const std::string& path, const std::optional<std
 
     if (route == Route::Pdf) {
         // Anything but a regular file (a folder, a FIFO) is refused here without being read.
-        auto document = mupdf::PdfDocument::open(standardized);
+        auto document = PdfDocumentCache::shared().open(standardized);
         if (!document)
             return fail(Failure::unreadable(path).error());
-        if (document->isLocked())
+        if ((*document)->isLocked())
             return fail(Failure::locked(path).error());
-        return extractPDF(*document, pages, ocr, budget, std::move(stop), OcrPool::shared());
+        return extractPDF(**document, pages, ocr, budget, std::move(stop), OcrPool::shared());
     }
 
     if (kind == FileKind::File && !isRegularFile(standardized))
