@@ -8,6 +8,7 @@
 #include "extract/OcrPool.h"
 #include "extract/PdfDocumentCache.h"
 #include "extract/TextDecoding.h"
+#include "extract/TextRecognizer.h"
 #include "wrap/mupdf/PdfDocument.h"
 
 #include <algorithm>
@@ -31,13 +32,15 @@ Result wholeText(std::string text, std::string method)
     return Result { std::move(text), std::move(method), 1, { 1 }, {}, {} };
 }
 
-nearkit::Result<Result> recognizedImage(const std::string& path, const std::string& standardized, const std::string& extension)
+nearkit::Result<Result> recognizedImage(const std::string& path, const std::string& standardized, const std::string& extension,
+    std::stop_token stop)
 {
     auto image = decodeImageFile(standardized, extension);
     if (!image)
         return fail(Failure::unreadable(path).error());
+    // An image alone has no other pages to keep the OCR threads busy: its bands share them.
     // The recognizer's own error is passed on as it is.
-    return OcrPool::shared().submit(std::move(*image))->take().map([](std::string text) {
+    return recognizeText(*image, std::move(stop), Spread::Bands).map([](std::string text) {
         return wholeText(std::move(text), Method::kOcr);
     });
 }
@@ -111,7 +114,7 @@ nearkit::Result<Result> extract(const std::string& path, const std::optional<std
     if (kind == FileKind::File && !isRegularFile(standardized))
         return fail(Failure::unreadable(path).error());
     if (route == Route::Image)
-        return recognizedImage(path, standardized, extension);
+        return recognizedImage(path, standardized, extension, std::move(stop));
     if (route == Route::Document || route == Route::RichText)
         return document(path, standardized, extension);
     if (extension.empty() || route == Route::Text || looksLikeText(standardized))
