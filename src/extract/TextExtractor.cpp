@@ -6,7 +6,9 @@
 #include "extract/HwpReader.h"
 #include "base/FileContents.h"
 #include "extract/OcrPool.h"
+#include "extract/PdfDocumentCache.h"
 #include "extract/TextDecoding.h"
+#include "extract/TextRecognizer.h"
 #include "wrap/mupdf/PdfDocument.h"
 
 #include <algorithm>
@@ -27,16 +29,18 @@ bool isRegularFile(const std::string& path)
 
 Result wholeText(std::string text, std::string method)
 {
-    return Result { std::move(text), std::move(method), 1, { 1 }, {} };
+    return Result { std::move(text), std::move(method), 1, { 1 }, {}, {} };
 }
 
-nearkit::Result<Result> recognizedImage(const std::string& path, const std::string& standardized, const std::string& extension)
+nearkit::Result<Result> recognizedImage(const std::string& path, const std::string& standardized, const std::string& extension,
+    std::stop_token stop)
 {
     auto image = decodeImageFile(standardized, extension);
     if (!image)
         return fail(Failure::unreadable(path).error());
+    // An image alone has no other pages to keep the OCR threads busy: its bands share them.
     // The recognizer's own error is passed on as it is.
-    return OcrPool::shared().submit(std::move(*image))->take().map([](std::string text) {
+    return recognizeText(*image, std::move(stop), Spread::Bands).map([](std::string text) {
         return wholeText(std::move(text), Method::kOcr);
     });
 }
@@ -99,18 +103,18 @@ nearkit::Result<Result> extract(const std::string& path, const std::optional<std
 
     if (route == Route::Pdf) {
         // Anything but a regular file (a folder, a FIFO) is refused here without being read.
-        auto document = mupdf::PdfDocument::open(standardized);
+        auto document = PdfDocumentCache::shared().open(standardized);
         if (!document)
             return fail(Failure::unreadable(path).error());
-        if (document->isLocked())
+        if ((*document)->isLocked())
             return fail(Failure::locked(path).error());
-        return extractPDF(*document, pages, ocr, budget, std::move(stop), OcrPool::shared());
+        return extractPDF(**document, pages, ocr, budget, std::move(stop), OcrPool::shared());
     }
 
     if (kind == FileKind::File && !isRegularFile(standardized))
         return fail(Failure::unreadable(path).error());
     if (route == Route::Image)
-        return recognizedImage(path, standardized, extension);
+        return recognizedImage(path, standardized, extension, std::move(stop));
     if (route == Route::Document || route == Route::RichText)
         return document(path, standardized, extension);
     if (extension.empty() || route == Route::Text || looksLikeText(standardized))

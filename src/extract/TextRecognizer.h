@@ -9,9 +9,15 @@
 
 namespace nearkit::TextExtractor {
 
-// Recognises the text of one image in reading order, on the calling thread's own engine (made on
-// the thread's first call and kept for its life). Blocks until done; an empty string when the
+// Whether one image is read by one engine, or cut into bands between its text lines that the
+// OCR pool's engines read at once (an image alone, with no other pages to keep them busy).
+enum class Spread { OneEngine, Bands };
+
+// Recognises the text of one image in reading order, on engines borrowed from the process's
+// shelf. Light text on a dark ground is inverted first, region by region; a page whose first
+// reading is poor is checked for a quarter or half turn and read again upright, its lines'
+// boxes then being those of the turned image. Blocks until done; an empty string when the
 // image holds no text. A stop request ends it early with Error::cancellation().
-nearkit::Result<std::string> recognizeText(const GreyImage& image, std::stop_token stop = {});
+nearkit::Result<std::string> recognizeText(const GreyImage& image, std::stop_token stop = {}, Spread spread = Spread::OneEngine);
 
 }
