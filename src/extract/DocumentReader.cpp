@@ -7,6 +7,7 @@
 #include "base/FileContents.h"
 #include "extract/OdtReader.h"
 #include "extract/RtfReader.h"
+#include "extract/SpreadsheetReader.h"
 #include "wrap/heif/HeifDecoder.h"
 #include "wrap/leptonica/ImageDecoder.h"
 #include "wrap/zip/ZipArchive.h"
@@ -17,7 +18,8 @@ namespace {
 
 // The text of one XML part of a zip-packaged document. A truncated file has no central
 // directory and an encrypted .docx is no zip at all, so both fail on opening.
-Result<std::string> zipPartText(std::string fileBytes, std::string_view part, Result<std::string> (*bodyText)(std::string))
+template<typename Reader>
+Result<std::string> zipPartText(std::string fileBytes, std::string_view part, Reader bodyText)
 {
     auto archive = zip::ZipArchive::open(std::move(fileBytes));
     if (!archive)
@@ -30,7 +32,7 @@ Result<std::string> zipPartText(std::string fileBytes, std::string_view part, Re
 
 }
 
-Result<std::string> readDocument(const std::string& path, std::string_view extension)
+Result<std::string> readDocument(const std::string& path, std::string_view extension, size_t maxTextBytes)
 {
     // A package's text is its TXT.rtf; its pictures are not text.
     std::string file = extension == "rtfd" ? path + "/TXT.rtf" : path;
@@ -45,6 +47,10 @@ Result<std::string> readDocument(const std::string& path, std::string_view exten
         return readDoc(std::move(*bytes));
     if (extension == "hwp")
         return readHwp(std::move(*bytes));
+    if (extension == "xlsx")
+        return xlsxText(TRY(zip::ZipArchive::open(std::move(*bytes))), maxTextBytes);
+    if (extension == "ods")
+        return zipPartText(std::move(*bytes), "content.xml", [&](std::string xml) { return odsText(std::move(xml), maxTextBytes); });
     if (extension == "rtf" || extension == "rtfd")
         return rtfText(*bytes);
     return fail(Error { "no reader for ." + std::string(extension) });
