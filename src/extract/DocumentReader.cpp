@@ -3,10 +3,13 @@
 #include "extract/DocReader.h"
 #include "extract/DocumentLimits.h"
 #include "extract/DocxReader.h"
+#include "extract/EpubReader.h"
 #include "extract/HwpReader.h"
+#include "extract/HwpxReader.h"
 #include "base/FileContents.h"
 #include "extract/OdtReader.h"
 #include "extract/RtfReader.h"
+#include "extract/SlidesReader.h"
 #include "extract/SpreadsheetReader.h"
 #include "wrap/heif/HeifDecoder.h"
 #include "wrap/leptonica/ImageDecoder.h"
@@ -51,6 +54,14 @@ Result<std::string> readDocument(const std::string& path, std::string_view exten
         return xlsxText(TRY(zip::ZipArchive::open(std::move(*bytes))), maxTextBytes);
     if (extension == "ods")
         return zipPartText(std::move(*bytes), "content.xml", [&](std::string xml) { return odsText(std::move(xml), maxTextBytes); });
+    if (extension == "odp")
+        return zipPartText(std::move(*bytes), "content.xml", odpText);
+    if (extension == "pptx")
+        return pptxText(TRY(zip::ZipArchive::open(std::move(*bytes))));
+    if (extension == "hwpx")
+        return hwpxText(TRY(zip::ZipArchive::open(std::move(*bytes))));
+    if (extension == "epub")
+        return epubText(TRY(zip::ZipArchive::open(std::move(*bytes))));
     if (extension == "rtf" || extension == "rtfd")
         return rtfText(*bytes);
     return fail(Error { "no reader for ." + std::string(extension) });
