@@ -10,8 +10,8 @@
 namespace nearkit::mcp {
 
 const char* const kServerInstructions =
-    "Tools that read files on this Mac without uploading them: text from PDFs, scans and images "
-    "(OCR, Korean and English), PDF page counts and outlines, Spotlight file search. "
+    "Tools that read files on this computer without uploading them: text from PDFs, scans and images "
+    "(OCR, Korean and English), PDF page counts and outlines, file search. "
     "Prefer local_extract_text over reading PDFs or images directly to save tokens.";
 
 namespace {

@@ -6,6 +6,7 @@
 #include "search/FileIndex.h"
 #include "search/QueryLanguage.h"
 #include "search/QuerySql.h"
+#include "wrap/sqlite/Sqlite.h"
 
 #include <algorithm>
 #include <array>
@@ -13,8 +14,6 @@
 namespace nearkit::SpotlightSearch {
 
 namespace {
-
-const Error kSearchFailed { "Spotlight search failed. Is Spotlight indexing turned off for this disk?" };
 
 // The pieces of valid UTF-8 text between runs of Unicode white space.
 std::vector<std::string_view> words(std::string_view query)
@@ -104,7 +103,7 @@ Result<std::vector<Hit>> search(std::string_view query, const std::optional<std:
         return fail(std::move(text).error());
     auto parsed = search::parseQuery(*text);
     if (!parsed)
-        return fail(Error { "Spotlight did not accept the query." });
+        return fail(Error { "The file index did not accept the query." });
 
     std::optional<std::string> scope;
     if (folder && !folder->empty()) {
@@ -117,7 +116,7 @@ Result<std::vector<Hit>> search(std::string_view query, const std::optional<std:
     std::string indexPath = search::FileIndex::standardPath();
     auto lease = search::FileIndex::lend(indexPath);
     if (!lease)
-        return fail(kSearchFailed);
+        return fail(indexFailure(lease.error()));
     search::FileIndex& index = **lease;
     // See what changed in the scope before answering: the menu-bar app's indexer applies what
     // its watches saw, or this search walks the scope itself. A walk that fails or runs out of
@@ -132,7 +131,7 @@ Result<std::vector<Hit>> search(std::string_view query, const std::optional<std:
     auto found = words ? index.find(*words, scope, clamped) : index.find(search::sqlCondition(*parsed, index.folding()), scope, clamped);
     if (!found) {
         lease->discard();   // the next search starts on a fresh connection
-        return fail(kSearchFailed);
+        return fail(indexFailure(found.error()));
     }
 
     std::vector<Hit> hits;
@@ -147,6 +146,12 @@ Result<std::vector<Hit>> search(std::string_view query, const std::optional<std:
     // The index already answers newest first; the sort keeps that promise whatever it did.
     sortNewestFirst(hits);
     return hits;
+}
+
+Error indexFailure(const Error& cause)
+{
+    return Error { "File search failed: Nearkit's file index could not be used (" + sqlite::causeText(cause)
+                   + "). It is a cache in ~/.cache/nearkit; deleting index.sqlite3 there makes Nearkit build it anew." };
 }
 
 void sortNewestFirst(std::vector<Hit>& hits)

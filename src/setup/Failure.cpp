@@ -21,7 +21,7 @@ LocalizableText Failure::localizable() const
     case Kind::claudeNotFound:
         return { kTranslationContext,
                  NEARKIT_TRANSLATE_NOOP("ClientSetup",
-                                        "The claude command was not found. Copy the command and run it in Terminal."),
+                                        "The claude command was not found. Copy the command and run it in a terminal."),
                  {} };
     }
     return { kTranslationContext, "", {} };

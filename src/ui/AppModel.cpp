@@ -112,7 +112,7 @@ void AppModel::finishConnect(Client client, const std::optional<Failure>& failur
 void AppModel::copyTerminalCommand()
 {
     QGuiApplication::clipboard()->setText(qText(ClientSetup::terminalCommand(m_environment.executable())));
-    setSetupMessage(QCoreApplication::translate("AppModel", "Copied. Paste it in Terminal and press Return."));
+    setSetupMessage(QCoreApplication::translate("AppModel", "Copied. Paste it in a terminal and press Enter."));
 }
 
 void AppModel::setSetupMessage(std::optional<QString> message)

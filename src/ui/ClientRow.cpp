@@ -31,7 +31,7 @@ QString statusText(const ClientSetup::Status* status)
     using Kind = ClientSetup::Status::Kind;
     switch (status ? status->kind : Kind::notInstalled) {
     case Kind::notInstalled:
-        return QCoreApplication::translate(kContext, "Not found on this Mac");
+        return QCoreApplication::translate(kContext, "Not found on this computer");
     case Kind::notAdded:
         return QCoreApplication::translate(kContext, "Not added");
     case Kind::added:

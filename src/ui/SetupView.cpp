@@ -64,10 +64,10 @@ SetupView::SetupView(AppModel& model)
 
     auto* header = stack(6);
     header->addWidget(makeLabel(TextStyle::title,
-        QCoreApplication::translate(kContext, "Let your AI read PDFs, scans and images on this Mac")));
+        QCoreApplication::translate(kContext, "Let your AI read PDFs, scans and images on this computer")));
     header->addWidget(secondary(makeLabel(TextStyle::body,
-        QCoreApplication::translate(kContext, "Claude Code, Claude and Cursor get tools that turn files into plain text with "
-                                              "this Mac's own OCR, before the text goes into the chat. Plain text takes fewer "
+        QCoreApplication::translate(kContext, "Your AI apps get tools that turn files into plain text with "
+                                              "this computer's own OCR, before the text goes into the chat. Plain text takes fewer "
                                               "tokens than a PDF or a picture."))));
     content->addLayout(header);
 
@@ -122,7 +122,7 @@ SetupView::SetupView(AppModel& model)
     content->addLayout(tryIt);
 
     content->addWidget(secondary(makeLabel(TextStyle::callout,
-        QCoreApplication::translate(kContext, "These tools read files on this Mac and send nothing anywhere. Your AI app "
+        QCoreApplication::translate(kContext, "These tools read files on this computer and send nothing anywhere. Your AI app "
                                               "still sends the text it receives to its own service, as with anything you "
                                               "paste into it."))));
 

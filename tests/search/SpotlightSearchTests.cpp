@@ -16,8 +16,7 @@ namespace nearkit::test {
 namespace {
 
 using Paths = std::vector<std::string>;
-const std::string kNotAccepted = "Spotlight did not accept the query.";
-const std::string kSearchFailed = "Spotlight search failed. Is Spotlight indexing turned off for this disk?";
+const std::string kNotAccepted = "The file index did not accept the query.";
 
 class SpotlightSearchTest : public SearchFixture { };
 
@@ -276,7 +275,10 @@ TEST_F(SpotlightSearchTest, FailsOnACorruptIndex)
     std::filesystem::remove(index + "-shm");
     TempFolder scratch;
     std::filesystem::rename(scratch.write("garbage", std::string(8192, 'x')), index);
-    EXPECT_EQ(find("words"), Paths { kSearchFailed });
+    // The cause reaches the sentence, in SQLite's words, with what the user can do about it.
+    EXPECT_EQ(find("words"), Paths { "File search failed: Nearkit's file index could not be used (file is not a database). "
+                                     "It is a cache in ~/.cache/nearkit; deleting index.sqlite3 there makes Nearkit build "
+                                     "it anew." });
 }
 
 TEST_F(SpotlightSearchTest, SeveralSearchersAtOnceLoseNothing)

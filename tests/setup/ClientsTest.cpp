@@ -58,8 +58,8 @@ TEST(Failure, SentencesAndTheirTranslationKeys)
         { Failure::writeFailed("/h/a b.json"), "Could not write /h/a b.json.", "Could not write %1.", { "/h/a b.json" } },
         { Failure::notInApplications(), "Move Tarsel Nearkit to the Applications folder first, then open it from there.",
           "Move Tarsel Nearkit to the Applications folder first, then open it from there.", {} },
-        { Failure::claudeNotFound(), "The claude command was not found. Copy the command and run it in Terminal.",
-          "The claude command was not found. Copy the command and run it in Terminal.", {} },
+        { Failure::claudeNotFound(), "The claude command was not found. Copy the command and run it in a terminal.",
+          "The claude command was not found. Copy the command and run it in a terminal.", {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.description);

@@ -170,7 +170,7 @@ TEST(RegisterWithClaudeCode, WithoutClaudeAnywhere)
     auto result = registerWithClaudeCode(home.path(), kExe);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), Failure::claudeNotFound());
-    EXPECT_EQ(result.error().description(), "The claude command was not found. Copy the command and run it in Terminal.");
+    EXPECT_EQ(result.error().description(), "The claude command was not found. Copy the command and run it in a terminal.");
 }
 
 // A stand-in that logs each call and, for `add`, writes the entry the way the real tool does.

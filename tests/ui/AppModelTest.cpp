@@ -109,7 +109,7 @@ TEST(AppModel, ShowsFailuresAsTheSetupMessage)
           },
           QString("Could not read %1/.cursor/mcp.json. Fix or remove the file, then try again."), Kind::notAdded },
         { "no claude tool", kExecutable, Client::claudeCode, [](UiHome&) {},
-          "The claude command was not found. Copy the command and run it in Terminal.", Kind::notInstalled },
+          "The claude command was not found. Copy the command and run it in a terminal.", Kind::notInstalled },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -134,7 +134,7 @@ TEST(AppModel, CopiesTheTerminalCommandWithTheQuotedPath)
     model.copyTerminalCommand();
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), ClientSetup::terminalCommand("/opt/My Apps/nearkit"));
     EXPECT_NE(QGuiApplication::clipboard()->text().indexOf("'/opt/My Apps/nearkit'"), -1);
-    EXPECT_EQ(model.setupMessage(), QString("Copied. Paste it in Terminal and press Return."));
+    EXPECT_EQ(model.setupMessage(), QString("Copied. Paste it in a terminal and press Enter."));
 }
 
 TEST(RelativeTime, SaysJustNowUnderAMinuteAndSpellsOutTheRest)

@@ -64,13 +64,13 @@ TEST(SetupView, RowsShowTheStatusUsageAndTheActionThatFits)
               home.registerAt(Client::claudeCode, kExecutable);
               home.install(Client::cursor);
           },
-          "Added | Copy Command | check", "Not found on this Mac", "Not added | Add*" },
+          "Added | Copy Command | check", "Not found on this computer", "Not added | Add*" },
         { "nothing to add: nothing prominent; another copy offers Update", kExecutable,
           [](UiHome& home) {
               home.install(Client::cursor);
               home.registerAt(Client::cursor, "/old/nearkit");
           },
-          "Not found on this Mac | Copy Command", "Not found on this Mac",
+          "Not found on this computer | Copy Command", "Not found on this computer",
           "Added, but points to another copy of the app | Update" },
         { "usage lines only for added apps, matched by name", kExecutable,
           [](UiHome& home) {
@@ -80,14 +80,14 @@ TEST(SetupView, RowsShowTheStatusUsageAndTheActionThatFits)
               home.recordUsage("claude-ai", 12, 600);
               home.recordUsage("Cursor", 3, 10);
           },
-          "Not found on this Mac | Copy Command", "Added | 12 calls, last 10 minutes ago | check", "Not added | Add*" },
+          "Not found on this computer | Copy Command", "Added | 12 calls, last 10 minutes ago | check", "Not added | Add*" },
         { "running from a mounted volume: every button disabled", "/Volumes/Nearkit/Nearkit",
           [](UiHome& home) {
               home.install(Client::claudeCode);
               home.install(Client::cursor);
               home.registerAt(Client::cursor, "/old/nearkit");
           },
-          "Not added | Add* [off] | Copy Command [off]", "Not found on this Mac",
+          "Not added | Add* [off] | Copy Command [off]", "Not found on this computer",
           "Added, but points to another copy of the app | Update [off]" },
     };
     for (const auto& testCase : cases) {

@@ -18,10 +18,21 @@ struct ObjectUnref {
 template<typename T>
 using Owned = std::unique_ptr<T, ObjectUnref>;
 
+void dropLogMessage(const gchar*, GLogLevelFlags, const gchar*, gpointer) { }
+void dropPrintedText(const gchar*) { }
+
 void initialiseOnce()
 {
     static std::once_flag once;
-    std::call_once(once, [] { gsf_init(); });
+    std::call_once(once, [] {
+        // The library complains about damaged files through GLib's log and print functions, and
+        // g_print writes to standard output, which carries the server's protocol. A damaged file
+        // is answered as unreadable already, so its complaints are dropped.
+        g_log_set_default_handler(dropLogMessage, nullptr);
+        g_set_print_handler(dropPrintedText);
+        g_set_printerr_handler(dropPrintedText);
+        gsf_init();
+    });
 }
 
 Error takeError(GError* error, std::string_view what)

@@ -1,5 +1,7 @@
 #include "wrap/sqlite/Sqlite.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <sqlite3.h>
 #include <utility>
 
@@ -11,7 +13,13 @@ Error errorOf(sqlite3* database, std::string_view context)
 {
     if (!database)
         return Error::database(SQLITE_NOMEM, std::string(context) + ": out of memory");
-    return Error::database(sqlite3_extended_errcode(database), std::string(context) + ": " + sqlite3_errmsg(database));
+    int code = sqlite3_extended_errcode(database);
+    // SQLite calls only a short write full; a write refused outright by a full disk, a quota or
+    // the file-size limit comes back as a write error, with the cause left in errno.
+    int cause = sqlite3_system_errno(database);
+    if ((code & 0xff) == SQLITE_IOERR && (cause == ENOSPC || cause == EDQUOT || cause == EFBIG))
+        code = SQLITE_FULL;
+    return Error::database(code, std::string(context) + ": " + sqlite3_errmsg(database));
 }
 
 }
@@ -148,6 +156,11 @@ Result<Database> Database::open(const std::string& path, OpenMode mode, std::chr
     return database;
 }
 
+void Database::setBusyTimeout(std::chrono::milliseconds timeout)
+{
+    sqlite3_busy_timeout(m_database, static_cast<int>(std::max<int64_t>(timeout.count(), 1)));
+}
+
 Database::Database(Database&& other) noexcept : m_database(std::exchange(other.m_database, nullptr)) { }
 
 Database& Database::operator=(Database&& other) noexcept
@@ -233,5 +246,10 @@ int primaryCode(const Error& error) { return error.kind == Error::Kind::Database
 bool isBusy(const Error& error) { return primaryCode(error) == SQLITE_BUSY || primaryCode(error) == SQLITE_LOCKED; }
 bool isCorrupt(const Error& error) { return primaryCode(error) == SQLITE_CORRUPT || primaryCode(error) == SQLITE_NOTADB; }
 bool isFull(const Error& error) { return primaryCode(error) == SQLITE_FULL; }
+
+std::string causeText(const Error& error)
+{
+    return error.kind == Error::Kind::Database ? sqlite3_errstr(error.code) : error.description;
+}
 
 }
