@@ -139,7 +139,7 @@ private:
     bool m_spacePending = false;
 };
 
-class ContainerVisitor : public xml::Visitor {
+class ContainerVisitor : public xml::ElementVisitor {
 public:
     bool enter(const xml::Element& element) override
     {
@@ -147,13 +147,11 @@ public:
             package = resolvePartPath("", element.attribute("full-path"));
         return true;
     }
-    void leave(const xml::Element&) override { }
-    void text(std::string_view) override { }
 
     std::string package;
 };
 
-class PackageVisitor : public xml::Visitor {
+class PackageVisitor : public xml::ElementVisitor {
 public:
     explicit PackageVisitor(std::string_view packagePart) : m_packagePart(packagePart) { }
 
@@ -170,8 +168,6 @@ public:
         }
         return true;
     }
-    void leave(const xml::Element&) override { }
-    void text(std::string_view) override { }
 
     std::vector<std::string> documents() const
     {

@@ -107,7 +107,7 @@ private:
 };
 
 // The section parts that content.hpf's spine lists, in its order.
-class ContentListVisitor : public xml::Visitor {
+class ContentListVisitor : public xml::ElementVisitor {
 public:
     bool enter(const xml::Element& element) override
     {
@@ -118,8 +118,6 @@ public:
             m_spine.emplace_back(element.attribute("idref"));
         return true;
     }
-    void leave(const xml::Element&) override { }
-    void text(std::string_view) override { }
 
     std::vector<std::string> sectionHrefs() const
     {

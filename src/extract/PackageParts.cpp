@@ -1,5 +1,6 @@
 #include "extract/PackageParts.h"
 
+#include "base/Paths.h"
 #include "extract/DocumentLimits.h"
 #include "wrap/pugixml/XmlWalker.h"
 #include "wrap/zip/ZipArchive.h"
@@ -33,7 +34,7 @@ std::string percentDecoded(std::string_view text)
     return out;
 }
 
-class RelationshipsVisitor : public xml::Visitor {
+class RelationshipsVisitor : public xml::ElementVisitor {
 public:
     RelationshipsVisitor(std::string_view part, std::vector<Relationship>& out) : m_part(part), m_out(out) { }
 
@@ -46,8 +47,6 @@ public:
         }
         return true;
     }
-    void leave(const xml::Element&) override { }
-    void text(std::string_view) override { }
 
 private:
     std::string_view m_part;
@@ -59,32 +58,11 @@ private:
 std::string resolvePartPath(std::string_view fromPart, std::string_view target)
 {
     target = target.substr(0, target.find('#'));
-    std::string path;
-    if (target.starts_with('/')) {
-        target.remove_prefix(1);
-    } else {
-        size_t slash = fromPart.rfind('/');
-        if (slash != std::string_view::npos)
-            path = std::string(fromPart.substr(0, slash));
-    }
-    std::string decoded = percentDecoded(target);
-    std::string_view rest(decoded);
-    while (!rest.empty()) {
-        size_t slash = rest.find('/');
-        std::string_view segment = rest.substr(0, slash);
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-        if (segment.empty() || segment == ".")
-            continue;
-        if (segment == "..") {
-            size_t up = path.rfind('/');
-            path.erase(up == std::string::npos ? 0 : up);
-            continue;
-        }
-        if (!path.empty())
-            path += '/';
-        path.append(segment);
-    }
-    return path;
+    std::string folder;
+    if (!target.starts_with('/'))
+        folder = std::string(fromPart.substr(0, fromPart.rfind('/') == std::string_view::npos ? 0 : fromPart.rfind('/')));
+    // Members are named from the package's root, without the leading slash.
+    return withoutDotSegments("/" + folder + "/" + percentDecoded(target)).substr(1);
 }
 
 Result<std::vector<Relationship>> partRelationships(const zip::ZipArchive& package, std::string_view part)

@@ -16,7 +16,7 @@ std::string slideLine(size_t number) { return "Slide " + std::to_string(number) 
 
 constexpr std::string_view kNotesLine = "Notes:\n";
 
-class SlideListVisitor : public xml::Visitor {
+class SlideListVisitor : public xml::ElementVisitor {
 public:
     bool enter(const xml::Element& element) override
     {
@@ -24,8 +24,6 @@ public:
             relationships.emplace_back(element.attribute("r:id"));
         return true;
     }
-    void leave(const xml::Element&) override { }
-    void text(std::string_view) override { }
 
     std::vector<std::string> relationships;
 };

@@ -20,13 +20,6 @@ std::string sheetLine(std::string_view name, bool hidden)
     return "Sheet: " + std::string(name) + (hidden ? " (hidden)\n" : "\n");
 }
 
-// A visitor that only collects what its subclass asks for; most parts need just a few elements.
-class PartVisitor : public xml::Visitor {
-public:
-    void leave(const xml::Element&) override { }
-    void text(std::string_view) override { }
-};
-
 // --- xlsx -------------------------------------------------------------------------------------
 
 struct SheetEntry {
@@ -35,7 +28,7 @@ struct SheetEntry {
     bool hidden;
 };
 
-class WorkbookVisitor : public PartVisitor {
+class WorkbookVisitor : public xml::ElementVisitor {
 public:
     bool enter(const xml::Element& element) override
     {
@@ -86,7 +79,7 @@ private:
     int m_textDepth = 0;
 };
 
-class StylesVisitor : public PartVisitor {
+class StylesVisitor : public xml::ElementVisitor {
 public:
     bool enter(const xml::Element& element) override
     {

@@ -32,6 +32,13 @@ public:
     virtual void text(std::string_view text) = 0;
 };
 
+// A visitor that looks only at elements as they begin: most package parts are lists of entries.
+class ElementVisitor : public Visitor {
+public:
+    void leave(const Element&) override { }
+    void text(std::string_view) override { }
+};
+
 // Parses `xml` (in place: the buffer is consumed) and walks the elements below `rootName`
 // (a qualified name; the first element of that name in document order), or the whole document
 // when `rootName` is empty. Depth costs no stack: neither the parse nor the walk recurses, so
