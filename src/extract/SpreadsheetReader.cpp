@@ -15,9 +15,15 @@ namespace nearkit {
 
 namespace {
 
+// Attribute values reach the text as the file wrote them: they are checked here.
+std::string validUtf8(std::string_view bytes)
+{
+    return isValidUtf8(bytes) ? std::string(bytes) : repairedUtf8(bytes);
+}
+
 std::string sheetLine(std::string_view name, bool hidden)
 {
-    return "Sheet: " + std::string(name) + (hidden ? " (hidden)\n" : "\n");
+    return "Sheet: " + validUtf8(name) + (hidden ? " (hidden)\n" : "\n");
 }
 
 // --- xlsx -------------------------------------------------------------------------------------
@@ -311,14 +317,14 @@ private:
     {
         std::string_view type = cell.attribute("office:value-type");
         if (type == "float" || type == "percentage" || type == "currency")
-            return std::string(cell.attribute("office:value"));
+            return validUtf8(cell.attribute("office:value"));
         if (type == "date")
-            return std::string(cell.attribute("office:date-value"));
+            return validUtf8(cell.attribute("office:date-value"));
         if (type == "time")
-            return std::string(cell.attribute("office:time-value"));
+            return validUtf8(cell.attribute("office:time-value"));
         if (type == "boolean") {
             std::string_view value = cell.attribute("office:boolean-value");
-            return std::string(value == "true" ? "TRUE" : value == "false" ? "FALSE" : value);
+            return value == "true" ? "TRUE" : value == "false" ? "FALSE" : validUtf8(value);
         }
         return std::nullopt;
     }

@@ -180,6 +180,21 @@ TEST(XlsxText, FailsForBrokenWorkbooks)
     }
 }
 
+TEST(XlsxText, KeepsItsTextValidUtf8WhenTheFileIsNot)
+{
+    // Found by the cell reader's fuzzer: the XML parser passes invalid bytes through.
+    auto text = xlsxSheetText("<worksheet><sheetData><row r=\"1\"><c r=\"A1\" s=\"1\"><v>45\xAC" "2</v></c></row></sheetData></worksheet>",
+        WorkbookCells { {}, { false, true }, false }, SIZE_MAX);
+    ASSERT_TRUE(text) << text.error().description;
+    EXPECT_EQ(*text, "45\uFFFD2\n");
+    auto ods = odsText("<office:document-content xmlns:office=\"o\" xmlns:table=\"t\"><office:body><office:spreadsheet>"
+                       "<table:table table:name=\"S\xFF\"><table:table-row><table:table-cell office:value-type=\"float\" "
+                       "office:value=\"1\xC3\"/></table:table-row></table:table></office:spreadsheet></office:body></office:document-content>",
+        SIZE_MAX);
+    ASSERT_TRUE(ods) << ods.error().description;
+    EXPECT_EQ(*ods, "Sheet: S\uFFFD\n1\uFFFD\n");
+}
+
 TEST(OdsText, ReadsSheetsWithRepeatsTypesAndHiddenTables)
 {
     std::string content = R"(<?xml version="1.0" encoding="UTF-8"?>
