@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace nearkit {
@@ -206,12 +207,21 @@ Result<std::string> epubText(const zip::ZipArchive& package)
     std::string opf = TRY(readPart(package, rootfile.package));
     PackageVisitor spine(rootfile.package);
     TRY(xml::walkXml(opf, "", spine));
+    // A chapter that is missing or no well-formed XHTML is skipped, as reading systems do, so
+    // that one damaged chapter does not take the book with it; a book of nothing else fails.
     std::string out;
+    std::optional<Error> firstFailure;
+    size_t read = 0;
     for (const auto& part : spine.documents()) {
-        // A spine entry whose file is missing is skipped, as reading systems do.
-        if (package.contains(part))
-            TRY(xhtmlText(TRY(readPart(package, part)), out));
+        auto xhtml = readPart(package, part);
+        auto added = xhtml ? xhtmlText(std::move(*xhtml), out) : Status<>(fail(std::move(xhtml).error()));
+        if (added)
+            ++read;
+        else if (!firstFailure)
+            firstFailure = std::move(added).error();
     }
+    if (read == 0 && firstFailure)
+        return fail(std::move(*firstFailure));
     return out;
 }
 

@@ -124,6 +124,18 @@ TEST(EpubText, ReadsTheSpineInOrderAsBrowsersShowIt)
         "line\nbreak\n  keep\n    this\nRegion\t매출\nSeoul\t12.50\n漢字\n");
 }
 
+TEST(EpubText, SkipsADamagedChapterButNotTheBook)
+{
+    auto members = test::epubMembers({ "<p>first</p>", "<p>second</p>", "<p>third</p>" });
+    for (auto& [name, bytes] : members) {
+        if (name.ends_with("chapter 1.xhtml"))
+            bytes = "<html><body><p>unclosed";
+    }
+    auto text = readPackage(members, "epub");
+    ASSERT_TRUE(text) << text.error().description;
+    EXPECT_EQ(*text, "first\nthird\n");
+}
+
 TEST(PackagedDocuments, FailWhenTheirPartsAreMissingOrBroken)
 {
     auto epubWithoutContainer = test::epubMembers({ "<p>x</p>" });
