@@ -1,5 +1,6 @@
 #include "extract/SpreadsheetCells.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -155,14 +156,19 @@ void SheetText::cell(CellReference at, std::string_view text)
 {
     if (text.empty() || full())
         return;
+    at.row = std::min(at.row, kMaxRows - 1);
+    at.column = std::min(at.column, kMaxColumns - 1);
     if (!m_started) {
         m_started = true;
         m_row = at.row;
         m_text.append(at.column, '\t');
     } else if (at.row > m_row) {
-        m_text.append(at.row - m_row, '\n');
-        m_text.append(at.column, '\t');
+        // Far apart rows add no more empty lines than the budget has room for.
+        m_text.append(std::min<size_t>(at.row - m_row, m_maxBytes - m_text.size()), '\n');
         m_row = at.row;
+        if (full())
+            return;
+        m_text.append(at.column, '\t');
     } else {
         // Cells out of order still get a tab of their own.
         m_text.append(at.column >= m_nextColumn ? at.column - m_nextColumn + 1 : 1, '\t');

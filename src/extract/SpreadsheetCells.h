@@ -34,7 +34,8 @@ std::optional<std::string> isoDateFromSerial(std::string_view serial, bool from1
 // Lays out one sheet's cells as text: each row one line, cells separated by tabs at their
 // columns, empty cells and rows kept only between others (leading empty rows and everything
 // trailing is dropped). Tabs and line breaks inside a cell become spaces, so that a row stays
-// one line. Cells must come row by row, left to right, as every format stores them.
+// one line. Cells must come row by row, left to right, as every format stores them; positions
+// beyond the largest sheet count as its last row or column.
 class SheetText {
 public:
     // Stops taking cells once the text passes `maxBytes`: the answer cannot use more.

@@ -84,6 +84,13 @@ TEST(SpreadsheetCells, LaysOutRowsAndDropsWhatTrails)
     sheet.cell({ 9, 0 }, "");             // trailing empty row
     EXPECT_EQ(sheet.take(), "\tb3\t\td3 with tabs\n\na5 line\n");
 
+    // Found by the cell reader's fuzzer: rows far apart must not fill memory with empty lines.
+    SheetText gap(100);
+    gap.cell({ 0, 0 }, "top");
+    gap.cell({ UINT32_MAX, UINT32_MAX }, "far");
+    EXPECT_TRUE(gap.full());
+    EXPECT_EQ(gap.take(), "top" + std::string(97, '\n') + "\n");
+
     SheetText small(8);
     for (uint32_t row = 0; row < 100; ++row)
         small.cell({ row, 0 }, "12345");
