@@ -90,7 +90,7 @@ Result<std::string> drawingText(const zip::ZipArchive& package, std::string_view
 {
     std::string xml = TRY(readPart(package, part));
     DrawingTextVisitor visitor(page);
-    TRY(xml::walkXml(xml, "p:cSld", visitor));
+    TRY(xml::walkXml(xml, "", visitor));
     return visitor.take();
 }
 
