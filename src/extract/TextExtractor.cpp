@@ -45,9 +45,12 @@ nearkit::Result<Result> recognizedImage(const std::string& path, const std::stri
     });
 }
 
-nearkit::Result<Result> document(const std::string& path, const std::string& standardized, const std::string& extension)
+nearkit::Result<Result> document(const std::string& path, const std::string& standardized, const std::string& extension,
+    Budget budget)
 {
-    auto text = readDocument(standardized, extension);
+    // A character takes at most four bytes: text past this many bytes cannot fit the answer.
+    size_t maxTextBytes = budget.characters > 0 ? static_cast<size_t>(budget.characters) * 4 : SIZE_MAX;
+    auto text = readDocument(standardized, extension, maxTextBytes);
     if (!text) {
         if (extension == "hwp" && text.error().kind == Error::Kind::Failure) {
             switch (text.error().code) {
@@ -116,7 +119,7 @@ nearkit::Result<Result> extract(const std::string& path, const std::optional<std
     if (route == Route::Image)
         return recognizedImage(path, standardized, extension, std::move(stop));
     if (route == Route::Document || route == Route::RichText)
-        return document(path, standardized, extension);
+        return document(path, standardized, extension, budget);
     if (extension.empty() || route == Route::Text || looksLikeText(standardized))
         return plainText(path, standardized, extension);
     return fail(Failure::unsupported(extension).error());

@@ -83,7 +83,7 @@ std::optional<std::string> pdfText(const std::string& path)
 
 std::optional<std::string> documentText(const std::string& path)
 {
-    auto read = readDocument(path, TextExtractor::lowercasedExtension(path));
+    auto read = readDocument(path, TextExtractor::lowercasedExtension(path), kMaxIndexedTextBytes);
     if (!read)
         return std::nullopt;
     capText(*read, kMaxIndexedTextBytes);
