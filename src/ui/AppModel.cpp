@@ -14,7 +14,7 @@ namespace nearkit::ui {
 
 AppModel::Environment AppModel::Environment::standard()
 {
-    return { [] { return homeFolder(); }, [] { return currentExecutablePath(); } };
+    return { [] { return ClientSetup::Places::current(); }, [] { return currentExecutablePath(); } };
 }
 
 AppModel::AppModel(mcp::DefaultsStore& defaults, DirectUpdater& updater, Environment environment)
@@ -54,7 +54,7 @@ void AppModel::refreshStatuses()
 {
     std::map<Client, Status> statuses;
     for (Client client : ClientSetup::allClients)
-        statuses[client] = ClientSetup::status(client, m_environment.home(), m_environment.executable());
+        statuses[client] = ClientSetup::status(client, m_environment.places(), m_environment.executable());
     m_statuses = std::move(statuses);
     emit changed();
 }
@@ -77,8 +77,8 @@ void AppModel::connect(Client client)
     // The previous connect has ended (busyClient was cleared by it); its thread is only returning.
     if (m_connectThread.joinable())
         m_connectThread.join();
-    m_connectThread = std::thread([this, client, home = m_environment.home(), executable = m_environment.executable()] {
-        auto outcome = performConnect(client, home, executable);
+    m_connectThread = std::thread([this, client, places = m_environment.places(), executable = m_environment.executable()] {
+        auto outcome = performConnect(client, places, executable);
         std::optional<Failure> failure;
         if (!outcome)
             failure = outcome.error();
@@ -86,14 +86,14 @@ void AppModel::connect(Client client)
     });
 }
 
-nearkit::Result<Ok, AppModel::Failure> AppModel::performConnect(Client client, const std::string& home,
+nearkit::Result<Ok, AppModel::Failure> AppModel::performConnect(Client client, const ClientSetup::Places& places,
                                                                const std::string& executable)
 {
     if (needsMoveToApplications(executable))
         return fail(Failure::notInApplications());
     if (client == Client::claudeCode)
-        return ClientSetup::registerWithClaudeCode(home, executable);
-    return ClientSetup::writeConfig(ClientSetup::configFile(client, home), executable);
+        return ClientSetup::registerWithClaudeCode(places, executable);
+    return ClientSetup::writeConfig(ClientSetup::configFile(client, places), executable, ClientSetup::configFormat(client));
 }
 
 void AppModel::finishConnect(Client client, const std::optional<Failure>& failure)

@@ -34,10 +34,10 @@ public:
     static constexpr const char* kSetupShownDefaultsKey = "Nearkit.setupShown";
     static constexpr const char* kSetupWindowKey = "setup";
 
-    // Where the model looks for the user's home folder and its own executable; read afresh at
-    // every use. The defaults are $HOME and /proc/self/exe.
+    // Where the model looks for the AI apps and its own executable; read afresh at every use.
+    // The defaults are the current user's places and /proc/self/exe.
     struct Environment {
-        std::function<std::string()> home;
+        std::function<ClientSetup::Places()> places;
         std::function<std::string()> executable;
         static Environment standard();
     };
@@ -63,7 +63,8 @@ public:
     // another connect runs (any client): requests are dropped, not queued.
     void connect(Client client);
     // The registration itself; blocks. Reads no model state.
-    static nearkit::Result<Ok, Failure> performConnect(Client client, const std::string& home, const std::string& executable);
+    static nearkit::Result<Ok, Failure> performConnect(Client client, const ClientSetup::Places& places,
+                                                       const std::string& executable);
     void finishConnect(Client client, const std::optional<Failure>& failure);
 
     void copyTerminalCommand();

@@ -5,6 +5,7 @@
 #include "ui/ExecutableLocation.h"
 #include "ui/Icons.h"
 #include "ui/Typography.h"
+#include "ui/UsageMatching.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -94,17 +95,17 @@ SetupView::SetupView(AppModel& model)
     rows->setContentsMargins(12, 0, 12, 0);
     rows->setSpacing(0);
     for (auto client : ClientSetup::allClients) {
-        if (!m_rows.empty()) {
-            auto* divider = new QFrame;
-            divider->setFrameShape(QFrame::HLine);
-            divider->setFrameShadow(QFrame::Plain);
-            divider->setStyleSheet("color: palette(midlight);");
-            rows->addWidget(divider);
-        }
+        auto* divider = new QFrame;
+        divider->setFrameShape(QFrame::HLine);
+        divider->setFrameShadow(QFrame::Plain);
+        divider->setStyleSheet("color: palette(midlight);");
+        rows->addWidget(divider);
+        m_dividers.push_back(divider);
         m_rows.push_back(new ClientRow(model, client));
         rows->addWidget(m_rows.back());
     }
     content->addWidget(list);
+    m_list = list;
 
     m_message = selectable(makeLabel(TextStyle::callout));
     m_message->setObjectName("message");
@@ -143,14 +144,23 @@ void SetupView::refresh()
             break;
         }
     }
-    for (auto* row : m_rows)
-        row->refresh(prominentClient == row->client(), locationWarning);
+    bool firstShown = true;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        bool shown = isListed(m_rows[i]->client(), m_model.statuses());
+        m_rows[i]->setVisible(shown);
+        m_dividers[i]->setVisible(shown && !firstShown);
+        firstShown = firstShown && !shown;
+        m_rows[i]->refresh(prominentClient == m_rows[i]->client(), locationWarning);
+    }
 
     const auto& message = m_model.setupMessage();
     m_message->setText(message.value_or(QString()));
     m_message->setVisible(message.has_value());
 
-    // Fixed width; the height follows the wrapped texts, so nothing is ever cut off.
+    // Fixed width; the height follows the wrapped texts and the rows listed, so nothing is ever
+    // cut off. Rows shown or hidden before the window is on screen leave the list's size stale.
+    m_list->layout()->invalidate();
+    layout()->invalidate();
     setFixedSize(kWidth, layout()->totalHeightForWidth(kWidth));
 }
 

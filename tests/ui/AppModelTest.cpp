@@ -32,7 +32,7 @@ TEST(AppModel, OpensTheSetupWindowByItselfOnlyAtTheFirstLaunch)
     EXPECT_EQ(later.windows().window(ui::AppModel::kSetupWindowKey), nullptr);
 }
 
-TEST(AppModel, RefreshesAllThreeStatusesInOneChange)
+TEST(AppModel, RefreshesEveryStatusInOneChange)
 {
     UiHome home;
     home.install(Client::cursor);
@@ -47,6 +47,9 @@ TEST(AppModel, RefreshesAllThreeStatusesInOneChange)
         { Client::claudeCode, ClientSetup::Status::notInstalled() },
         { Client::claudeDesktop, ClientSetup::Status::addedElsewhere("/other/nearkit") },
         { Client::cursor, ClientSetup::Status::notAdded() },
+        { Client::vsCode, ClientSetup::Status::notInstalled() },
+        { Client::codex, ClientSetup::Status::notInstalled() },
+        { Client::gemini, ClientSetup::Status::notInstalled() },
     };
     EXPECT_EQ(model.statuses(), expected);
 }
@@ -199,6 +202,11 @@ TEST(UsageMatching, MapsTheNamesAIAppsGiveThemselves)
         { "claude-code", Client::claudeCode },
         { "Claude Code", Client::claudeCode },
         { "CURSOR-vscode", Client::cursor },
+        { "Visual Studio Code", Client::vsCode },
+        { "Visual Studio Code - Insiders", Client::vsCode },
+        { "vscode", Client::vsCode },
+        { "codex-mcp-client", Client::codex },
+        { "gemini-cli-mcp-client", Client::gemini },
         { "Claude Code Preview", std::nullopt },
         { "unknown", std::nullopt },
     };

@@ -64,7 +64,7 @@ TEST(StatusMenu, ShowsOneLinePerRegisteredAppAndTheUsageTotal)
         { "installed but not added, and registered while not installed",
           [](UiHome& home) {
               home.install(Client::cursor);
-              home.registerAt(Client::claudeDesktop, kExecutable);
+              home.registerAt(Client::claudeCode, kExecutable);
           },
           withCommands({ "Not connected to an AI app yet (off)" }) },
         { "usage total of every entry, latest time",
