@@ -3,6 +3,7 @@
 #include "extract/DocReader.h"
 #include "extract/DocumentLimits.h"
 #include "extract/DocxReader.h"
+#include "extract/HwpReader.h"
 #include "base/FileContents.h"
 #include "extract/OdtReader.h"
 #include "extract/RtfReader.h"
@@ -42,6 +43,8 @@ Result<std::string> readDocument(const std::string& path, std::string_view exten
         return zipPartText(std::move(*bytes), "content.xml", odtBodyText);
     if (extension == "doc")
         return readDoc(std::move(*bytes));
+    if (extension == "hwp")
+        return readHwp(std::move(*bytes));
     if (extension == "rtf" || extension == "rtfd")
         return rtfText(*bytes);
     return fail(Error { "no reader for ." + std::string(extension) });

@@ -8,9 +8,10 @@
 
 namespace nearkit {
 
-// The plain text of a word-processor document, chosen by its lower-cased extension: docx, doc,
-// odt, rtf, or rtfd (a package folder whose text is its TXT.rtf). Fails when the file cannot be
-// read or is not a readable document of that kind.
+// The plain text of a document, chosen by its lower-cased extension: docx, doc, odt, rtf, rtfd
+// (a package folder whose text is its TXT.rtf) or hwp. Fails when the file cannot be read or is
+// not a readable document of that kind; an HWP file that opens but cannot be read fails with one
+// of the causes of HwpReader.h.
 Result<std::string> readDocument(const std::string& path, std::string_view extension);
 
 // The first image of an image file as grey, chosen by its lower-cased extension: heic and heif

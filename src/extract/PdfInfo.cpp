@@ -44,7 +44,10 @@ bool lacksTextLayer(const mupdf::PdfDocument& document, int index)
     if (!page)
         return true;
     auto text = page->text();
-    return !text || icu::graphemeCount(trimmed(*text, Blank::SpacesAndNewlines)) < kNearlyEmptyBelow;
+    if (!text)
+        return true;
+    std::string_view layer = trimmed(*text, Blank::SpacesAndNewlines);
+    return !isUsableTextLayer(layer, icu::graphemeCount(layer));
 }
 
 }

@@ -144,7 +144,7 @@ private:
         std::string layer = page->text().valueOr({});   // a page without a text layer gives the empty text
         prepared.text = std::string(trimmed(layer, Blank::SpacesAndNewlines));
         prepared.characters = icu::graphemeCount(prepared.text);
-        if (m_ocr == Ocr::Off || prepared.characters >= kNearlyEmptyBelow)
+        if (m_ocr == Ocr::Off || isUsableTextLayer(prepared.text, prepared.characters))
             return prepared;
 
         auto bitmap = page->render(kRenderScale);

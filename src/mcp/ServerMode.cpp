@@ -3,6 +3,8 @@
 #include "mcp/MCPServer.h"
 #include "mcp/StdioTransport.h"
 
+#include "base/Verify.h"
+
 #include <csignal>
 #include <cstdio>
 #include <thread>
@@ -15,6 +17,7 @@ void runServerMode(ToolEngines engines)
     // A peer that closes its end must not kill us; writes then fail with EPIPE instead.
     std::signal(SIGPIPE, SIG_IGN);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    silenceStandardError();
 
     // Process-lifetime objects: never destroyed, because the process ends while abandoned
     // tool work may still be running on the workers.

@@ -117,11 +117,6 @@ Status<> createSchema(sqlite::Database& database)
 
 int64_t nowSeconds() { return static_cast<int64_t>(::time(nullptr)); }
 
-int64_t nanosecondsNow()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(WallClock::now().time_since_epoch()).count();
-}
-
 // Makes the file when needed and sets its times to now.
 bool touch(const std::string& path)
 {
@@ -300,12 +295,17 @@ Result<std::vector<IndexedItem>> FileIndex::children(const std::string& folder)
     }
 }
 
-Status<> FileIndex::begin()
+void FileIndex::rollback()
 {
     if (m_batch) {
         m_batch.reset();   // rolled back, and the terms it wrote with it
         m_storedTerms.clear();
     }
+}
+
+Status<> FileIndex::begin()
+{
+    rollback();
     auto transaction = sqlite::Transaction::beginImmediate(m_database);
     if (!transaction)
         return fail(std::move(transaction).error());
@@ -524,7 +524,7 @@ Status<> FileIndex::markCaughtUp(int64_t pid, std::optional<int64_t> stamp)
     int fd = ::open(caughtUpPath(m_path, pid).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return fail(Error { "cannot answer in " + parentFolder(m_path) });
-    std::string record = caughtUpRecord(stamp.value_or(nanosecondsNow()));
+    std::string record = caughtUpRecord(stamp.value_or(catchUpClock()));
     bool written = ::pwrite(fd, record.data(), record.size(), 0) == static_cast<ssize_t>(record.size());
     ::close(fd);
     if (!written)
@@ -532,18 +532,29 @@ Status<> FileIndex::markCaughtUp(int64_t pid, std::optional<int64_t> stamp)
     return Ok {};
 }
 
-bool FileIndex::waitForIndexer(int64_t pid, std::chrono::milliseconds patience)
+int64_t FileIndex::catchUpClock()
 {
-    int64_t asked = nanosecondsNow();
-    // The touch lands in the indexer's event queue behind every change made before it, so once
-    // the indexer has answered it, all of those are in the index.
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count();
+}
+
+std::optional<FileIndex::CatchUpRequest> FileIndex::requestCatchUp()
+{
+    // Stamped before the touch: the indexer answers with a time by which it had read every
+    // event queued before it, the touch's included, so an answer at or after this stamp covers
+    // every change made before the request.
+    CatchUpRequest request { catchUpClock() };
     if (!touch(syncRequestPath(m_path)))
-        return false;
+        return std::nullopt;
+    return request;
+}
+
+bool FileIndex::awaitCatchUp(int64_t pid, CatchUpRequest request, std::chrono::milliseconds patience)
+{
     std::string answer = caughtUpPath(m_path, pid);
     Deadline deadline(patience);
     while (!deadline.passed()) {
         auto stamp = caughtUpStamp(answer);
-        if (stamp && *stamp >= asked)
+        if (stamp && *stamp >= request.asked)
             return true;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }

@@ -114,6 +114,50 @@ TEST(RtfText, InterpretsGroupsControlWordsAndEscapes)
     }
 }
 
+TEST(RtfText, ReadsBytesInTheCharacterSetTheDocumentNames)
+{
+    const TextCase cases[] = {
+        { "\\mac is Mac Roman", R"({\rtf1\mac \'f1\'f2\'f3})", "ÒÚÛ" },
+        { "\\pc is code page 437", R"({\rtf1\pc \'f1\'f2\'f3})", "±≥≤" },
+        { "\\pca is code page 850", R"({\rtf1\pca \'f1\'f2\'f3})", "±‗¾" },
+        { "\\ansi is windows-1252", R"({\rtf1\ansi \'f1\'f2\'f3})", "ñòó" },
+        { "\\ansicpg after \\mac wins", R"({\rtf1\mac\ansicpg1251 \'c0})", "А" },
+        { "a code page without a table leaves the character set", R"({\rtf1\mac\ansicpg1361 \'8e})", "é" },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto text = rtfText(test.input);
+        ASSERT_TRUE(text);
+        EXPECT_EQ(*text, test.expected);
+    }
+}
+
+TEST(RtfText, ReadsBytesInTheCodePageOfTheFontCharset)
+{
+    struct Case {
+        int charset;
+        const char* bytes;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { 0, R"(\'e9)", "é" }, { 1, R"(\'c0)", "А" }, { 77, R"(\'8e)", "é" }, { 78, R"(\'82\'a0)", "あ" },
+        { 79, R"(\'c7\'d1)", "한" }, { 85, R"(\'e1)", "α" }, { 89, R"(\'80)", "А" }, { 128, R"(\'82\'a0)", "あ" },
+        { 129, R"(\'c7\'d1)", "한" }, { 134, R"(\'d6\'d0)", "中" }, { 136, R"(\'a4\'a4)", "中" }, { 161, R"(\'e1)", "α" },
+        { 162, R"(\'fe)", "ş" }, { 163, R"(\'e0)", "à" }, { 177, R"(\'e0)", "א" }, { 178, R"(\'c7)", "ا" },
+        { 186, R"(\'e0)", "ą" }, { 204, R"(\'c0)", "А" }, { 222, R"(\'a1)", "ก" }, { 238, R"(\'b9)", "ą" },
+        { 254, R"(\'82)", "é" }, { 255, R"(\'d0)", "ð" },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.charset);
+        // The document's own code page is 1251, so a charset that names none reads bytes as Cyrillic.
+        std::string rtf = R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0 A;}{\f1\fcharset)" + std::to_string(test.charset) + R"( B;}}\f1 )"
+            + test.bytes + "}";
+        auto text = rtfText(rtf);
+        ASSERT_TRUE(text);
+        EXPECT_EQ(*text, test.expected);
+    }
+}
+
 TEST(RtfText, SurvivesHostileNestingAndRefusesOtherFiles)
 {
     std::string deep = "{\\rtf1 start";

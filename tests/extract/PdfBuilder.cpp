@@ -43,6 +43,65 @@ int PdfBuilder::addTextPage(const std::vector<std::string>& lines, double width,
     return addPage(content, "0 0 " + std::to_string(width) + " " + std::to_string(height), "", pageEntries);
 }
 
+int PdfBuilder::unmappedFont()
+{
+    if (m_unmappedFont)
+        return m_unmappedFont;
+    // Helvetica's widths, roughly, so that the drawn words look like words to OCR.
+    auto width = [](char letter) {
+        switch (letter) {
+        case 'i': case 'j': case 'l': return 222;
+        case 'f': case 't': case ' ': return 278;
+        case 'r': return 333;
+        case 'm': return 833;
+        case 'w': return 722;
+        default: return 556;
+        }
+    };
+    std::string procs, names, widths;
+    for (int code = 1; code <= 27; ++code) {
+        char letter = code == 27 ? ' ' : static_cast<char>('a' + code - 1);
+        std::string glyph = std::to_string(width(letter)) + " 0 d0 BT /H 1000 Tf " + pdfString(std::string(1, letter)) + " Tj ET";
+        int proc = add("<< /Length " + std::to_string(glyph.size()) + " >>\nstream\n" + glyph + "\nendstream");
+        procs += "/g" + std::to_string(code) + " " + std::to_string(proc) + " 0 R ";
+        names += "/g" + std::to_string(code) + " ";
+        widths += std::to_string(width(letter)) + " ";
+    }
+    m_unmappedFont = add("<< /Type /Font /Subtype /Type3 /FontBBox [0 -200 1000 800] /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << "
+        + procs + ">> /Encoding << /Type /Encoding /Differences [1 " + names + "] >> /FirstChar 1 /LastChar 27 /Widths [" + widths
+        + "] /Resources << /Font << /H 3 0 R >> >> >>");
+    return m_unmappedFont;
+}
+
+int PdfBuilder::addUnmappedTextPage(const std::vector<std::string>& lines, size_t unmappedLines)
+{
+    int font = unmappedFont();
+    std::string content = "BT 14 TL 20 786 Td";
+    for (size_t index = 0; index < lines.size(); ++index) {
+        if (index >= unmappedLines) {
+            content += " /F1 12 Tf " + pdfString(lines[index]) + " '";
+            continue;
+        }
+        std::string codes;
+        for (char c : lines[index]) {
+            if (c == ' ')
+                codes += "\\033";
+            else if (c >= 'a' && c <= 'z') {
+                char octal[8];
+                std::snprintf(octal, sizeof octal, "\\%03o", c - 'a' + 1);
+                codes += octal;
+            }
+        }
+        content += " /U 12 Tf (" + codes + ") '";
+    }
+    content += " ET";
+    int stream = add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    int page = add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R /U " + std::to_string(font)
+        + " 0 R >> >> /Contents " + std::to_string(stream) + " 0 R >>");
+    m_pages.push_back(page);
+    return page;
+}
+
 int PdfBuilder::addImagePage(const GreyImage& image, double width, double height)
 {
     std::string pixels;

@@ -17,6 +17,11 @@ public:
     // A page of 12-point Helvetica text from the top left corner, one line per entry.
     // `pageEntries` go into the page dictionary as written ("/Rotate 90").
     int addTextPage(const std::vector<std::string>& lines, double width = 612, double height = 792, const std::string& pageEntries = "");
+    // A page of 12-point text like addTextPage whose first `unmappedLines` lines are set in a font
+    // without a Unicode map: it draws lower-case letters and spaces as Helvetica does, but its codes
+    // (1 to 27) name glyphs that mean nothing, so the text layer holds U+FFFD for each of them.
+    // Other characters of those lines are left out.
+    int addUnmappedTextPage(const std::vector<std::string>& lines, size_t unmappedLines);
     // A page showing only the image, stretched over the media box: a scanned page.
     int addImagePage(const GreyImage& image, double width, double height);
     // A page whose content is `content` as given.
@@ -37,7 +42,10 @@ private:
     std::vector<int> m_pages;
     std::string m_catalog;
     std::string m_trailer;
+    int unmappedFont();
+
     int m_next = 4;   // 1 catalogue, 2 page tree, 3 font
+    int m_unmappedFont = 0;
 };
 
 // A PDF literal string with (, ) and \ escaped.

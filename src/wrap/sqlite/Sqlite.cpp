@@ -1,5 +1,7 @@
 #include "wrap/sqlite/Sqlite.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <sqlite3.h>
 #include <utility>
 
@@ -11,7 +13,13 @@ Error errorOf(sqlite3* database, std::string_view context)
 {
     if (!database)
         return Error::database(SQLITE_NOMEM, std::string(context) + ": out of memory");
-    return Error::database(sqlite3_extended_errcode(database), std::string(context) + ": " + sqlite3_errmsg(database));
+    int code = sqlite3_extended_errcode(database);
+    // SQLite calls only a short write full; a write refused outright by a full disk, a quota or
+    // the file-size limit comes back as a write error, with the cause left in errno.
+    int cause = sqlite3_system_errno(database);
+    if ((code & 0xff) == SQLITE_IOERR && (cause == ENOSPC || cause == EDQUOT || cause == EFBIG))
+        code = SQLITE_FULL;
+    return Error::database(code, std::string(context) + ": " + sqlite3_errmsg(database));
 }
 
 }
@@ -146,6 +154,11 @@ Result<Database> Database::open(const std::string& path, OpenMode mode, std::chr
     sqlite3_busy_timeout(handle, static_cast<int>(busyTimeout.count()));
     sqlite3_extended_result_codes(handle, 1);
     return database;
+}
+
+void Database::setBusyTimeout(std::chrono::milliseconds timeout)
+{
+    sqlite3_busy_timeout(m_database, static_cast<int>(std::max<int64_t>(timeout.count(), 1)));
 }
 
 Database::Database(Database&& other) noexcept : m_database(std::exchange(other.m_database, nullptr)) { }

@@ -16,9 +16,8 @@ namespace nearkit::sqlite {
 // Causes a caller reacts to, told by the SQLite result code an error carries, never by its text.
 bool isBusy(const Error& error);      // another connection holds a lock
 bool isCorrupt(const Error& error);   // a malformed file, or not a database at all
-bool isFull(const Error& error);      // the disk (or the file-size limit) is full
-// SQLite's own few words for the error's result code ("file is not a database"), for a
-// sentence that names the cause without the statement it came from.
+bool isFull(const Error& error);      // the disk (or a quota, or the file-size limit) is full
+// The cause in SQLite's own short words ("disk I/O error"), or the description of another error.
 std::string causeText(const Error& error);
 
 // Storage class of a column value, as SQLite keeps it.
@@ -72,6 +71,9 @@ public:
     Database(Database&& other) noexcept;
     Database& operator=(Database&& other) noexcept;
     ~Database();
+
+    // How long a lock held by another connection is waited for before the call fails as busy.
+    void setBusyTimeout(std::chrono::milliseconds timeout);
 
     // Runs one or more statements without parameters.
     Status<> execute(const char* sql);
