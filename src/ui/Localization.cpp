@@ -17,14 +17,23 @@ std::string& languageTag()
 
 }
 
+std::unique_ptr<QTranslator> translationFor(const QLocale& locale)
+{
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(locale, "nearkit", "_", ":/i18n"))
+        return nullptr;
+    return translator;
+}
+
 void installTranslations(QCoreApplication& application)
 {
+    auto translator = translationFor(QLocale());
+    if (!translator)
+        return;
     // Process-lifetime: the application keeps a pointer to it.
-    auto* translator = new QTranslator(&application);
-    if (translator->load(QLocale(), "nearkit", "_", ":/i18n")) {
-        QCoreApplication::installTranslator(translator);
-        languageTag() = translator->language().replace('_', '-').toStdString();
-    }
+    translator->setParent(&application);
+    QCoreApplication::installTranslator(translator.get());
+    languageTag() = translator.release()->language().replace('_', '-').toStdString();
 }
 
 std::string shownLanguage()

@@ -18,7 +18,6 @@ namespace nearkit::ui {
 
 namespace {
 
-constexpr const char* kContext = "SetupView";
 const QColor kOrange(255, 149, 0);
 
 // The list's background: a rounded rectangle in a faint tint of the text colour.
@@ -65,9 +64,9 @@ SetupView::SetupView(AppModel& model)
 
     auto* header = stack(6);
     header->addWidget(makeLabel(TextStyle::title,
-        QCoreApplication::translate(kContext, "Let your AI read PDFs, scans and images on this computer")));
+        QCoreApplication::translate("SetupView", "Let your AI read PDFs, scans and images on this computer")));
     header->addWidget(secondary(makeLabel(TextStyle::body,
-        QCoreApplication::translate(kContext, "Your AI apps get tools that turn files into plain text with "
+        QCoreApplication::translate("SetupView", "Your AI apps get tools that turn files into plain text with "
                                               "this computer's own OCR, before the text goes into the chat. Plain text takes fewer "
                                               "tokens than a PDF or a picture."))));
     content->addLayout(header);
@@ -80,7 +79,7 @@ SetupView::SetupView(AppModel& model)
     auto* warningIcon = new QLabel;
     warningIcon->setPixmap(symbolIcon(Symbol::warningTriangleOrange).pixmap(16, 16));
     auto* warningText = makeLabel(TextStyle::body,
-        QCoreApplication::translate(kContext, "Move Tarsel Nearkit to the Applications folder, then open it from there. "
+        QCoreApplication::translate("SetupView", "Move Tarsel Nearkit to the Applications folder, then open it from there. "
                                               "AI apps remember where it is."));
     QPalette orange = warningText->palette();
     orange.setColor(QPalette::WindowText, kOrange);
@@ -112,18 +111,18 @@ SetupView::SetupView(AppModel& model)
     content->addWidget(m_message);
 
     auto* tryIt = stack(6);
-    auto* tryItTitle = makeLabel(TextStyle::headline, QCoreApplication::translate(kContext, "Try it"));
+    auto* tryItTitle = makeLabel(TextStyle::headline, QCoreApplication::translate("SetupView", "Try it"));
     tryItTitle->setWordWrap(false);
     tryIt->addWidget(tryItTitle);
     tryIt->addWidget(selectable(makeLabel(TextStyle::body,
-        QCoreApplication::translate(kContext, "Ask your AI: \u201CUse local_extract_text to read ~/Downloads/invoice.pdf "
+        QCoreApplication::translate("SetupView", "Ask your AI: \u201CUse local_extract_text to read ~/Downloads/invoice.pdf "
                                               "and tell me the total.\u201D"))));
     tryIt->addWidget(secondary(makeLabel(TextStyle::callout,
-        QCoreApplication::translate(kContext, "Tools: local_extract_text, local_pdf_info, local_search_files."))));
+        QCoreApplication::translate("SetupView", "Tools: local_extract_text, local_pdf_info, local_search_files."))));
     content->addLayout(tryIt);
 
     content->addWidget(secondary(makeLabel(TextStyle::callout,
-        QCoreApplication::translate(kContext, "These tools read files on this computer and send nothing anywhere. Your AI app "
+        QCoreApplication::translate("SetupView", "These tools read files on this computer and send nothing anywhere. Your AI app "
                                               "still sends the text it receives to its own service, as with anything you "
                                               "paste into it."))));
 
