@@ -106,7 +106,7 @@ void ClientRow::refresh(bool prominent, bool locationWarning)
 
     std::optional<mcp::UsageLog::Entry> usage;
     if (kind == Kind::added || kind == Kind::addedElsewhere)
-        usage = usageEntry(m_client, m_model.usage().entries());
+        usage = usageEntry(m_client, m_model.usage());
     if (usage) {
         m_usage->setText(withArguments(QCoreApplication::translate("ClientRow", "%1 calls, last %2"),
                                        { QString::number(usage->calls), relativeTime(usage->lastSeen, WallClock::now()) }));

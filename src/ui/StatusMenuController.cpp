@@ -35,6 +35,12 @@ StatusMenuController::StatusMenuController(AppModel& model)
     m_menu.setTitle(name);
     m_menu.setAccessibleName(name);
     QObject::connect(&m_menu, &QMenu::aboutToShow, this, [this] { rebuildMenu(m_menu); });
+    // The usage log is read in the background when the menu opens: an open menu takes in what
+    // that read brings.
+    QObject::connect(&model, &AppModel::changed, this, [this] {
+        if (m_menu.isVisible())
+            fillMenu(m_menu);
+    });
     m_menu.installEventFilter(this);
     // Some panels open the menu without announcing it; a first build makes it never empty.
     rebuildMenu(m_menu);
@@ -50,10 +56,15 @@ StatusMenuController::StatusMenuController(AppModel& model)
 
 void StatusMenuController::rebuildMenu(QMenu& menu)
 {
-    using Kind = ClientSetup::Status::Kind;
     m_model.refreshStatuses();
+    fillMenu(menu);
+}
+
+void StatusMenuController::fillMenu(QMenu& menu)
+{
+    using Kind = ClientSetup::Status::Kind;
     menu.clear();
-    auto usage = m_model.usage().entries();
+    const auto& usage = m_model.usage();
 
     bool connected = false;
     for (auto client : ClientSetup::allClients) {

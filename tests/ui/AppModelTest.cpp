@@ -4,8 +4,11 @@
 #include "ui/ExecutableLocation.h"
 #include "ui/RelativeTime.h"
 #include "ui/UsageMatching.h"
+#include "wrap/sqlite/Sqlite.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QTest>
 #include <QGuiApplication>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -21,15 +24,39 @@ TEST(AppModel, OpensTheSetupWindowByItselfOnlyAtTheFirstLaunch)
     UiHome home;
     auto& first = home.model();
     first.start();
+    ASSERT_TRUE(waitUntil([&] { return first.windows().window(ui::AppModel::kSetupWindowKey) != nullptr; }));
     EXPECT_EQ(home.defaults().flag(ui::AppModel::kSetupShownDefaultsKey), true);
     auto* window = first.windows().window(ui::AppModel::kSetupWindowKey);
-    ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), "Tarsel Nearkit");
 
     auto& later = home.model();
     later.start();
+    QTest::qWait(500);
     EXPECT_EQ(later.windows().window(ui::AppModel::kSetupWindowKey), nullptr);
+}
+
+TEST(AppModel, NeverWaitsOnADefaultsStoreThatAnotherProcessHoldsLocked)
+{
+    UiHome home;
+    home.recordUsage("cursor", 7, 120);
+    auto other = sqlite::Database::open(home.defaultsPath(), sqlite::OpenMode::ReadWriteCreate, std::chrono::seconds(1));
+    ASSERT_TRUE(other);
+    // A writer in the middle of its transaction, as a server process recording a call is.
+    ASSERT_TRUE(other->execute("BEGIN IMMEDIATE"));
+    QElapsedTimer timer;
+    timer.start();
+    auto& model = home.model();
+    model.start();
+    model.refreshStatuses();
+    EXPECT_LT(timer.elapsed(), 1000);
+    QTest::qWait(300);
+    EXPECT_EQ(model.windows().window(ui::AppModel::kSetupWindowKey), nullptr) << "the flag was written through the lock";
+
+    (void)other->execute("COMMIT");
+    ASSERT_TRUE(waitUntil([&] { return model.windows().window(ui::AppModel::kSetupWindowKey) != nullptr; }));
+    waitForUsage(model);
+    EXPECT_EQ(model.usage().at("cursor").calls, 7);
 }
 
 TEST(AppModel, RefreshesEveryStatusInOneChange)

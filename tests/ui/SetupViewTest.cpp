@@ -96,6 +96,7 @@ TEST(SetupView, RowsShowTheStatusUsageAndTheActionThatFits)
         testCase.arrange(home);
         auto& model = home.model(testCase.executable);
         model.refreshStatuses();
+        waitForUsage(model);
         ui::SetupView view(model);
         EXPECT_EQ(describeRow(view, Client::claudeCode), testCase.claudeCode);
         EXPECT_EQ(describeRow(view, Client::claudeDesktop), testCase.claudeDesktop);

@@ -126,4 +126,10 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     return true;
 }
 
+void waitForUsage(ui::AppModel& model)
+{
+    if (!waitUntil([&] { return !model.usageRefreshPending(); }))
+        throw std::runtime_error("the usage log was not read in time");
+}
+
 }
