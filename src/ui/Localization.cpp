@@ -1,6 +1,7 @@
 #include "ui/Localization.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QStringList>
 #include <QTranslator>
@@ -30,6 +31,11 @@ void installTranslations(QCoreApplication& application)
     auto translator = translationFor(QLocale());
     if (!translator)
         return;
+    // Qt's own words in our windows (a label's Copy and Select All, a dialog's OK), from the
+    // system's Qt translations where they are installed; without them those stay English.
+    auto qtTexts = std::make_unique<QTranslator>(&application);
+    if (qtTexts->load(QLocale(translator->language()), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtTexts.release());
     // Process-lifetime: the application keeps a pointer to it.
     translator->setParent(&application);
     QCoreApplication::installTranslator(translator.get());
