@@ -6,10 +6,7 @@
 #   setup-window-under-xvfb.sh <nearkit executable> <artifacts folder> [<LANG value>]
 set -euo pipefail
 
-if [[ -z "${NEARKIT_UNDER_XVFB:-}" ]]; then
-    export NEARKIT_UNDER_XVFB=1
-    exec xvfb-run --auto-servernum --server-args="-screen 0 1280x800x24" "$0" "$@"
-fi
+source "$(dirname "$0")/xvfb-home.sh"
 
 nearkit=$1
 artifacts=$2
@@ -22,19 +19,9 @@ if [[ -n "$language" ]]; then
     unset LC_ALL LC_MESSAGES LANGUAGE
     export LANG=$language
 fi
-home=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$home"
-}
-trap cleanup EXIT
 # Two of the design's AI apps and two of the Linux ones installed, none added: the window lists
 # the three design apps and the two others.
-mkdir -p "$home/run" "$home/.cursor" "$home/Applications/Claude.app" "$home/.config/Code/User" "$home/.gemini"
-export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/run
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+mkdir -p "$home/.cursor" "$home/Applications/Claude.app" "$home/.config/Code/User" "$home/.gemini"
 
 trayer --edge top --align right --widthtype request --height 24 --transparent false --tint 0xdddddd &
 pids+=($!)

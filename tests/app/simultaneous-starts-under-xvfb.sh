@@ -5,25 +5,10 @@
 #   simultaneous-starts-under-xvfb.sh <nearkit executable>
 set -euo pipefail
 
-if [[ -z "${NEARKIT_UNDER_XVFB:-}" ]]; then
-    export NEARKIT_UNDER_XVFB=1
-    exec xvfb-run --auto-servernum --server-args="-screen 0 1280x800x24" "$0" "$@"
-fi
+source "$(dirname "$0")/xvfb-home.sh"
 
 nearkit=$1
-home=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$home"
-}
-trap cleanup EXIT
-mkdir -p "$home/run" "$home/.config/nearkit"
-export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/run
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
-sqlite3 "$home/.config/nearkit/defaults.sqlite3" \
-    "CREATE TABLE defaults(key TEXT PRIMARY KEY, value); INSERT INTO defaults VALUES ('Nearkit.setupShown', 1);"
+not_first_launch
 
 for _ in 1 2 3 4; do
     "$nearkit" &
