@@ -113,6 +113,8 @@ Result<std::vector<Piece>> mainTextPieces(std::string_view wordDocument, std::st
 // control characters in the text itself.
 class WordText {
 public:
+    explicit WordText(TextSink& sink) : m_text(sink) { }
+
     void character(char32_t c)
     {
         if (c != 0x07)
@@ -139,10 +141,10 @@ public:
         }
     }
 
-    std::string take()
+    void finish()
     {
         flushRun();
-        return m_text.take();
+        m_text.finish();
     }
 
 private:
@@ -189,7 +191,7 @@ Result<std::string> docTableStreamName(std::string_view wordDocument)
     return std::string((u16(wordDocument, kFlagsOffset) & kTable1Flag) ? "1Table" : "0Table");
 }
 
-Result<std::string> docText(std::string_view wordDocument, std::string_view table)
+Status<> docText(std::string_view wordDocument, std::string_view table, TextSink& sink)
 {
     auto header = checkHeader(wordDocument);
     if (!header)
@@ -198,7 +200,7 @@ Result<std::string> docText(std::string_view wordDocument, std::string_view tabl
     if (!pieces)
         return fail(std::move(pieces).error());
 
-    WordText text;
+    WordText text(sink);
     icu::CodePageDecoder western(1252);
     std::string decoded;
     for (const Piece& piece : *pieces) {
@@ -222,10 +224,18 @@ Result<std::string> docText(std::string_view wordDocument, std::string_view tabl
             text.character(unit >= 0xD800 && unit <= 0xDFFF ? U'\uFFFD' : unit);
         }
     }
-    return text.take();
+    text.finish();
+    return Ok {};
 }
 
-Result<std::string> readDoc(std::string fileBytes)
+Result<std::string> docText(std::string_view wordDocument, std::string_view table)
+{
+    KeptText text;
+    TRY(docText(wordDocument, table, text));
+    return std::move(text.text());
+}
+
+Status<> readDoc(std::string fileBytes, TextSink& sink)
 {
     auto file = gsf::CompoundFile::open(std::move(fileBytes));
     if (!file)
@@ -239,7 +249,7 @@ Result<std::string> readDoc(std::string fileBytes)
     auto table = file->stream(*tableName, kMaxMemberBytes);
     if (!table)
         return fail(std::move(table).error());
-    return docText(*wordDocument, *table);
+    return docText(*wordDocument, *table, sink);
 }
 
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Result.h"
+#include "extract/TextSink.h"
 
 #include <string>
 #include <string_view>
@@ -12,7 +13,7 @@ namespace nearkit {
 // field codes dropped and field results kept; headers, footers, footnotes and comments, which
 // follow the main text, are left out. Fails for anything that is not such a file, an encrypted
 // one, or one whose tables point outside its streams.
-Result<std::string> readDoc(std::string fileBytes);
+Status<> readDoc(std::string fileBytes, TextSink& sink);
 
 // The name of the table stream ("0Table" or "1Table") that the WordDocument stream's header
 // names; fails when the header is no Word 97–2003 header or the document is encrypted.
@@ -20,5 +21,6 @@ Result<std::string> docTableStreamName(std::string_view wordDocument);
 
 // The main text from the two streams.
 Result<std::string> docText(std::string_view wordDocument, std::string_view table);
+Status<> docText(std::string_view wordDocument, std::string_view table, TextSink& sink);
 
 }

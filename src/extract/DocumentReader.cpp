@@ -16,20 +16,16 @@ namespace {
 
 // The text of one XML part of a zip-packaged document. A truncated file has no central
 // directory and an encrypted .docx is no zip at all, so both fail on opening.
-Result<std::string> zipPartText(std::string fileBytes, std::string_view part, Result<std::string> (*bodyText)(std::string))
+Status<> zipPartText(std::string fileBytes, std::string_view part, Status<> (*bodyText)(std::string, TextSink&), TextSink& sink)
 {
-    auto archive = zip::ZipArchive::open(std::move(fileBytes));
-    if (!archive)
-        return fail(std::move(archive).error());
-    auto xml = archive->read(part, kMaxMemberBytes);
-    if (!xml)
-        return fail(std::move(xml).error());
-    return bodyText(std::move(*xml));
+    auto archive = TRY(zip::ZipArchive::open(std::move(fileBytes)));
+    auto xml = TRY(archive.read(part, kMaxMemberBytes));
+    return bodyText(std::move(xml), sink);
 }
 
 }
 
-Result<std::string> readDocument(const std::string& path, std::string_view extension)
+Status<> readDocument(const std::string& path, std::string_view extension, TextSink& sink)
 {
     // A package's text is its TXT.rtf; its pictures are not text.
     std::string file = extension == "rtfd" ? path + "/TXT.rtf" : path;
@@ -37,14 +33,21 @@ Result<std::string> readDocument(const std::string& path, std::string_view exten
     if (!bytes)
         return fail(Error { file + " cannot be read" });
     if (extension == "docx")
-        return zipPartText(std::move(*bytes), "word/document.xml", docxBodyText);
+        return zipPartText(std::move(*bytes), "word/document.xml", docxBodyText, sink);
     if (extension == "odt")
-        return zipPartText(std::move(*bytes), "content.xml", odtBodyText);
+        return zipPartText(std::move(*bytes), "content.xml", odtBodyText, sink);
     if (extension == "doc")
-        return readDoc(std::move(*bytes));
+        return readDoc(std::move(*bytes), sink);
     if (extension == "rtf" || extension == "rtfd")
-        return rtfText(*bytes);
+        return rtfText(*bytes, sink);
     return fail(Error { "no reader for ." + std::string(extension) });
+}
+
+Result<std::string> readDocument(const std::string& path, std::string_view extension)
+{
+    KeptText text;
+    TRY(readDocument(path, extension, text));
+    return std::move(text.text());
 }
 
 Result<GreyImage> decodeImageFile(const std::string& path, std::string_view extension)

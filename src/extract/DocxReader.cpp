@@ -24,6 +24,8 @@ bool isSkipped(std::string_view name)
 
 class DocxVisitor : public xml::Visitor {
 public:
+    explicit DocxVisitor(TextSink& sink) : m_text(sink) { }
+
     bool enter(const xml::Element& element) override
     {
         std::string_view name = element.name();
@@ -61,7 +63,7 @@ public:
             m_text.append(text);
     }
 
-    std::string take() { return m_text.take(); }
+    void finish() { m_text.finish(); }
 
 private:
     PlainText m_text;
@@ -70,13 +72,19 @@ private:
 
 }
 
+Status<> docxBodyText(std::string documentXml, TextSink& sink)
+{
+    DocxVisitor visitor(sink);
+    TRY(xml::walkXml(documentXml, "w:body", visitor));
+    visitor.finish();
+    return Ok {};
+}
+
 Result<std::string> docxBodyText(std::string documentXml)
 {
-    DocxVisitor visitor;
-    auto walked = xml::walkXml(documentXml, "w:body", visitor);
-    if (!walked)
-        return fail(std::move(walked).error());
-    return visitor.take();
+    KeptText text;
+    TRY(docxBodyText(std::move(documentXml), text));
+    return std::move(text.text());
 }
 
 }

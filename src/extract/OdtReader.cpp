@@ -36,6 +36,8 @@ bool isXmlSpace(char c)
 // spaces that count are written as text:s.
 class OdtVisitor : public xml::Visitor {
 public:
+    explicit OdtVisitor(TextSink& sink) : m_text(sink) { }
+
     bool enter(const xml::Element& element) override
     {
         std::string_view name = element.name();
@@ -93,7 +95,7 @@ public:
         m_text.append(collapsed);
     }
 
-    std::string take() { return m_text.take(); }
+    void finish() { m_text.finish(); }
 
 private:
     PlainText m_text;
@@ -103,13 +105,19 @@ private:
 
 }
 
+Status<> odtBodyText(std::string contentXml, TextSink& sink)
+{
+    OdtVisitor visitor(sink);
+    TRY(xml::walkXml(contentXml, "office:body", visitor));
+    visitor.finish();
+    return Ok {};
+}
+
 Result<std::string> odtBodyText(std::string contentXml)
 {
-    OdtVisitor visitor;
-    auto walked = xml::walkXml(contentXml, "office:body", visitor);
-    if (!walked)
-        return fail(std::move(walked).error());
-    return visitor.take();
+    KeptText text;
+    TRY(odtBodyText(std::move(contentXml), text));
+    return std::move(text.text());
 }
 
 }

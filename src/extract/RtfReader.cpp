@@ -93,9 +93,9 @@ int hexValue(char c)
 
 class RtfParser {
 public:
-    explicit RtfParser(std::string_view rtf) : m_input(rtf) { }
+    RtfParser(std::string_view rtf, TextSink& sink) : m_input(rtf), m_text(sink) { }
 
-    std::string run()
+    void run()
     {
         while (m_position < m_input.size()) {
             char c = m_input[m_position++];
@@ -125,7 +125,7 @@ public:
         }
         flushBytes();
         settleSurrogate();
-        return m_text.take();
+        m_text.finish();
     }
 
 private:
@@ -446,12 +446,20 @@ private:
 
 }
 
-Result<std::string> rtfText(std::string_view rtf)
+Status<> rtfText(std::string_view rtf, TextSink& sink)
 {
     size_t start = rtf.find_first_not_of(" \t\r\n");
     if (start == std::string_view::npos || rtf.substr(start, 5) != "{\\rtf")
         return fail(Error { "not an RTF document" });
-    return RtfParser(rtf.substr(start)).run();
+    RtfParser(rtf.substr(start), sink).run();
+    return Ok {};
+}
+
+Result<std::string> rtfText(std::string_view rtf)
+{
+    KeptText text;
+    TRY(rtfText(rtf, text));
+    return std::move(text.text());
 }
 
 }

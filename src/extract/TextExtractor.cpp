@@ -4,6 +4,7 @@
 #include "extract/DocumentReader.h"
 #include "base/FileContents.h"
 #include "extract/OcrPool.h"
+#include "extract/PagedText.h"
 #include "extract/TextDecoding.h"
 #include "wrap/mupdf/PdfDocument.h"
 
@@ -53,28 +54,27 @@ nearkit::Result<Result> recognizedImage(const std::string& path, const std::stri
     });
 }
 
-nearkit::Result<Result> document(const std::string& path, const std::string& standardized, const std::string& extension)
+nearkit::Result<Result> document(const std::string& path, const std::string& standardized, const std::string& extension,
+    const std::optional<std::string>& pages, Budget budget)
 {
-    auto text = readDocument(standardized, extension);
-    if (!text)
+    PagedText text(pages, budget);
+    if (!readDocument(standardized, extension, text))
         return fail(Failure::unreadable(path).error());
-    return wholeText(std::move(*text), Method::kText);
+    return text.finish(Method::kText);
 }
 
 // A listed text type that cannot be decoded is a broken file; anything else was only tried as text.
-nearkit::Result<Result> plainText(const std::string& path, const std::string& standardized, const std::string& extension)
+nearkit::Result<Result> plainText(const std::string& path, const std::string& standardized, const std::string& extension,
+    const std::optional<std::string>& pages, Budget budget)
 {
-    auto bytes = readRegularFile(standardized);
-    std::optional<DecodedText> decoded;
-    if (bytes)
-        decoded = decodeText(std::move(*bytes));
-    if (!decoded) {
+    PagedText text(pages, budget);
+    auto encoding = decodeTextFile(standardized, text);
+    if (!encoding) {
         if (!extension.empty() && isIn(kTextExtensions, extension))
             return fail(Failure::unreadable(path).error());
         return fail(Failure::unsupported(extension).error());
     }
-    std::string method = decoded->encoding == "utf-8" ? std::string(Method::kText) : Method::textIn(decoded->encoding);
-    return wholeText(std::move(decoded->text), std::move(method));
+    return text.finish(*encoding == "utf-8" ? std::string(Method::kText) : Method::textIn(*encoding));
 }
 
 }
@@ -114,9 +114,9 @@ nearkit::Result<Result> extract(const std::string& path, const std::optional<std
     if (isIn(kImageExtensions, extension))
         return recognizedImage(path, standardized, extension);
     if (extension == "rtf" || isDocumentExtension(extension))
-        return document(path, standardized, extension);
+        return document(path, standardized, extension, pages, budget);
     if (extension.empty() || isIn(kTextExtensions, extension) || looksLikeText(standardized))
-        return plainText(path, standardized, extension);
+        return plainText(path, standardized, extension, pages, budget);
     return fail(Failure::unsupported(extension).error());
 }
 

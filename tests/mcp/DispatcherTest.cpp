@@ -83,7 +83,7 @@ TEST(Dispatcher, CatalogueTextsAreExact)
     Json tools = mcp::toolCatalogue();
     EXPECT_NE(tools[0]["description"].get<std::string>().find("tiff\u2026) or text file"), std::string::npos);
     EXPECT_EQ(tools[0]["inputSchema"]["properties"]["pages"]["description"],
-        "PDF pages to read, 1-based, e.g. \"1-3,7\" or \"10-\". Default: all pages.");
+        "Pages to read, 1-based, e.g. \"1-3,7\" or \"10-\". For documents and text files a page is about 4,000 characters. Default: all pages.");
     EXPECT_EQ(tools[2]["inputSchema"]["properties"]["kind"]["enum"], Json::array({ "pdf", "image", "text", "document" }));
     EXPECT_EQ(tools[2]["inputSchema"]["properties"]["limit"],
         Json({ { "type", "integer" }, { "description", "Default 20" }, { "minimum", 1 }, { "maximum", 100 } }));

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace nearkit::zip {
 
@@ -31,5 +33,10 @@ private:
     explicit ZipArchive(std::unique_ptr<State> state);
     std::unique_ptr<State> m_state;
 };
+
+// Writes a zip archive of the members in order, each deflated except those named `stored`:
+// for tests and benchmarks, which make their documents (an .odt needs its mimetype first and stored).
+Status<> writeZipArchive(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members,
+    std::string_view stored = "mimetype");
 
 }
