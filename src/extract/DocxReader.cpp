@@ -24,8 +24,6 @@ bool isSkipped(std::string_view name)
 
 class DocxVisitor : public xml::Visitor {
 public:
-    explicit DocxVisitor(TextSink& sink) : m_text(sink) { }
-
     bool enter(const xml::Element& element) override
     {
         std::string_view name = element.name();
@@ -63,7 +61,7 @@ public:
             m_text.append(text);
     }
 
-    void finish() { m_text.finish(); }
+    std::string take() { return m_text.take(); }
 
 private:
     PlainText m_text;
@@ -72,19 +70,13 @@ private:
 
 }
 
-Status<> docxBodyText(std::string documentXml, TextSink& sink)
-{
-    DocxVisitor visitor(sink);
-    TRY(xml::walkXml(documentXml, "w:body", visitor));
-    visitor.finish();
-    return Ok {};
-}
-
 Result<std::string> docxBodyText(std::string documentXml)
 {
-    KeptText text;
-    TRY(docxBodyText(std::move(documentXml), text));
-    return std::move(text.text());
+    DocxVisitor visitor;
+    auto walked = xml::walkXml(documentXml, "w:body", visitor);
+    if (!walked)
+        return fail(std::move(walked).error());
+    return visitor.take();
 }
 
 }

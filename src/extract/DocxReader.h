@@ -1,7 +1,6 @@
 #pragma once
 
 #include "base/Result.h"
-#include "extract/TextSink.h"
 
 #include <string>
 
@@ -12,6 +11,5 @@ namespace nearkit {
 // field codes are left out (a field's result is kept). Consumes the buffer; fails when the XML is
 // not well-formed or has no body.
 Result<std::string> docxBodyText(std::string documentXml);
-Status<> docxBodyText(std::string documentXml, TextSink& sink);
 
 }

@@ -51,7 +51,7 @@ std::string textIn(const std::string& encoding);
 // Why an extraction failed. The path carried is always the path exactly as the caller wrote it.
 class Failure {
 public:
-    enum class Kind { NotFound, Unreadable, Unsupported, PageRange, Locked, Folder };
+    enum class Kind { NotFound, Unreadable, Unsupported, PageRange, Locked, Folder, LockedHwp, DistributionHwp };
 
     static Failure notFound(std::string path) { return { Kind::NotFound, std::move(path) }; }
     static Failure unreadable(std::string path) { return { Kind::Unreadable, std::move(path) }; }
@@ -59,6 +59,9 @@ public:
     static Failure pageRange(std::string message) { return { Kind::PageRange, std::move(message) }; }
     static Failure locked(std::string path) { return { Kind::Locked, std::move(path) }; }
     static Failure folder(std::string path) { return { Kind::Folder, std::move(path) }; }
+    // HWP documents whose text is encrypted: with the user's password, or as a distribution document.
+    static Failure lockedHwp(std::string path) { return { Kind::LockedHwp, std::move(path) }; }
+    static Failure distributionHwp(std::string path) { return { Kind::DistributionHwp, std::move(path) }; }
 
     Kind kind() const { return m_kind; }
     const std::string& value() const { return m_value; }

@@ -78,11 +78,11 @@ void PlainText::emit(std::string_view text)
             continue;
         }
         if (++m_lineFeeds > kMaxLineFeeds) {
-            m_sink.append(text.substr(start, at - start));
+            m_sink->append(text.substr(start, at - start));
             start = at + 1;
         }
     }
-    m_sink.append(text.substr(start));
+    m_sink->append(text.substr(start));
     m_last = text.back();
 }
 

@@ -2,6 +2,8 @@
 
 #include "extract/TextSink.h"
 
+#include <memory>
+#include <string>
 #include <string_view>
 
 namespace nearkit {
@@ -13,7 +15,9 @@ namespace nearkit {
 // sending, and a file of millions of them must not become an answer of line feeds.
 class PlainText {
 public:
-    explicit PlainText(TextSink& sink) : m_sink(sink) { }
+    // Into a sink of the caller's, or into a string of its own that take() gives.
+    explicit PlainText(TextSink& sink) : m_sink(&sink) { }
+    PlainText() : m_owned(std::make_unique<KeptText>()), m_sink(m_owned.get()) { }
 
     void append(std::string_view text);
     void append(char32_t codePoint);
@@ -30,13 +34,22 @@ public:
     // Writes what is still held back (the tab after a last cell). Call once, at the end.
     void finish();
     // True once the sink keeps nothing more: a reader may stop.
-    bool isFull() const { return m_sink.isFull(); }
+    bool isFull() const { return m_sink->isFull(); }
+
+    // The text so far and all of it, when the text has no sink of the caller's.
+    const std::string& text() const { return m_owned->text(); }
+    std::string take()
+    {
+        finish();
+        return std::move(m_owned->text());
+    }
 
 private:
     void emit(std::string_view text);
     void flushTab();
 
-    TextSink& m_sink;
+    std::unique_ptr<KeptText> m_owned;   // moves with the object and keeps its address, so m_sink stays right
+    TextSink* m_sink;
     char m_last = 0;              // the last byte written; 0 before any
     int m_lineFeeds = 0;          // consecutive line feeds just written
     int m_cellDepth = 0;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "base/Result.h"
-#include "extract/TextSink.h"
 
 #include <string>
 #include <string_view>
@@ -15,6 +14,5 @@ namespace nearkit {
 // \ucN replacement bytes dropped. Fails only when the input does not start as RTF; unbalanced
 // braces and any nesting depth are tolerated, as word processors do.
 Result<std::string> rtfText(std::string_view rtf);
-Status<> rtfText(std::string_view rtf, TextSink& sink);
 
 }

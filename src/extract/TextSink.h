@@ -45,6 +45,7 @@ public:
     }
 
     std::string& text() { return m_text; }
+    const std::string& text() const { return m_text; }
 
 private:
     std::string m_text;

@@ -61,25 +61,35 @@ public:
             m_syncWatch = ::inotify_add_watch(m_inotify.get(), indexFolder.c_str(), IN_ATTRIB | IN_CREATE | IN_ONLYDIR);
     }
 
-    // Reads what is queued: the changed paths, whether the queue overflowed and whether a
-    // search asked to be told once everything before its request is applied.
-    std::vector<std::string> drain(bool& overflowed, bool& syncRequested)
-    {
+    // What one drain of the queue found.
+    struct Drained {
         std::vector<std::string> changed;
+        bool overflowed = false;
+        bool syncRequested = false;   // a search asked to be told once everything before it is applied
+        // On the catch-up clock, a time by which every event queued before it was read: taken
+        // just before the read that found the queue empty. Not the time the changes are applied:
+        // a search that asks after this read and before the answer must wait for the next one.
+        int64_t readAllBefore = 0;
+    };
+
+    Drained drain()
+    {
+        Drained out;
         alignas(inotify_event) char buffer[64 * 1024];
         while (true) {
+            out.readAllBefore = FileIndex::catchUpClock();
             ssize_t got = ::read(m_inotify.get(), buffer, sizeof buffer);
             if (got <= 0)
-                return changed;
+                return out;
             for (char* at = buffer; at < buffer + got;) {
                 auto* event = reinterpret_cast<inotify_event*>(at);
                 at += sizeof(inotify_event) + event->len;
                 if (event->mask & IN_Q_OVERFLOW) {
-                    overflowed = true;
+                    out.overflowed = true;
                     continue;
                 }
                 if (event->wd == m_syncWatch) {
-                    syncRequested = syncRequested || (event->len > 0 && std::string_view(event->name) == m_syncName);
+                    out.syncRequested = out.syncRequested || (event->len > 0 && std::string_view(event->name) == m_syncName);
                     continue;
                 }
                 auto folder = m_folders.find(event->wd);
@@ -90,9 +100,9 @@ public:
                     continue;
                 }
                 if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF))
-                    changed.push_back(folder->second);
+                    out.changed.push_back(folder->second);
                 else if (event->len > 0)
-                    changed.push_back((folder->second == "/" ? "" : folder->second) + "/" + event->name);
+                    out.changed.push_back((folder->second == "/" ? "" : folder->second) + "/" + event->name);
             }
         }
     }
@@ -191,21 +201,23 @@ void BackgroundIndexer::run(std::stop_token stop)
             break;
 
         if (m_watching && (waits[1].revents & POLLIN)) {
-            bool overflowed = false;
-            bool syncRequested = false;
-            for (const auto& path : watches.drain(overflowed, syncRequested)) {
+            auto drained = watches.drain();
+            // Only an index that holds every change read counts as caught up; otherwise the
+            // searches that asked walk their scopes themselves.
+            bool applied = true;
+            for (const auto& path : drained.changed) {
                 if (isHiddenName(path) && fileKind(path) == FileKind::Folder)
                     continue;
-                (void)crawler.refresh(path);
+                applied = crawler.refresh(path).hasValue() && applied;
                 // A folder that appeared (made or moved in) is walked, which also watches it.
                 if (fileKind(path) == FileKind::Folder && !isHiddenName(path))
-                    (void)crawler.walk(path, std::nullopt, stop);
+                    applied = crawler.walk(path, std::nullopt, stop).hasValue() && applied;
             }
-            (void)crawler.finishBatch();
-            if (overflowed)
+            applied = crawler.finishBatch().hasValue() && applied;
+            if (drained.overflowed)
                 walkAll();
-            if (syncRequested)
-                (void)index.markCaughtUp(pid);
+            if (drained.syncRequested && applied && !drained.overflowed)
+                (void)index.markCaughtUp(pid, drained.readAllBefore);
             if (!watches.usable()) {
                 m_watching = false;
                 record(false);

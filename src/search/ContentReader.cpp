@@ -55,10 +55,11 @@ std::optional<std::string> pdfText(const std::string& path)
 
 std::optional<std::string> documentText(const std::string& path)
 {
-    KeptText text(kMaxIndexedTextBytes);
-    if (!readDocument(path, TextExtractor::lowercasedExtension(path), text))
+    auto read = readDocument(path, TextExtractor::lowercasedExtension(path), kMaxIndexedTextBytes);
+    if (!read)
         return std::nullopt;
-    return std::move(text.text());
+    capText(*read, kMaxIndexedTextBytes);
+    return std::move(*read);
 }
 
 }

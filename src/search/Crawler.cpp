@@ -16,9 +16,11 @@ namespace nearkit::search {
 
 namespace {
 
-// A batch of changes is committed after this many changes or this long, so other processes
-// waiting to write never wait long.
+// Changes are written in transactions of at most this many changes, this much text or this long,
+// so that other processes waiting to write never wait long; what awaits writing is bounded by
+// the same counts.
 constexpr size_t kBatchChanges = 256;
+constexpr size_t kBatchTextBytes = 8 << 20;
 constexpr auto kBatchTime = std::chrono::milliseconds(100);
 
 std::string childPath(const std::string& folder, std::string_view name)
@@ -45,49 +47,80 @@ struct DirectoryCloser {
 Crawler::Crawler(FileIndex& index, ContentReader reader)
     : m_index(index)
     , m_reader(std::move(reader))
-    , m_indexFolder(parentFolder(FileIndex::standardPath()))
+    , m_indexFolder(parentFolder(index.path()))
 {
 }
 
-Status<> Crawler::change(const auto& work)
+Status<> Crawler::queue(Change change)
 {
-    if (m_batchChanges == 0) {
-        if (auto begun = m_index.begin(); !begun)
-            return begun;
-        m_batchStart = SteadyClock::now();
-    }
-    ++m_batchChanges;
-    auto done = work();
-    if (!done || m_batchChanges >= kBatchChanges || SteadyClock::now() - m_batchStart >= kBatchTime) {
-        m_batchChanges = 0;
-        auto committed = m_index.commit();
-        if (!done)
-            return done;
-        return committed;
-    }
+    m_queuedBytes += change.record && change.record->text ? change.record->text->size() : 0;
+    m_queue.push_back(std::move(change));
+    if (m_queue.size() >= kBatchChanges || m_queuedBytes >= kBatchTextBytes)
+        return finishBatch();
     return Ok {};
+}
+
+Status<> Crawler::finishBatch()
+{
+    if (m_queue.empty())
+        return Ok {};
+    auto changes = std::exchange(m_queue, {});
+    m_queuedBytes = 0;
+    // A walk with a deadline waits for another writer only until then (and always a moment).
+    m_index.setLockPatience(m_deadline ? std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline->at() - SteadyClock::now())
+                                       : FileIndex::kLockPatience);
+    auto write = [&]() -> Status<> {
+        for (size_t next = 0; next < changes.size();) {
+            TRY(m_index.begin());
+            auto started = SteadyClock::now();
+            do {
+                const auto& change = changes[next++];
+                TRY(change.record ? m_index.put(*change.record) : m_index.remove(change.removed));
+            } while (next < changes.size() && SteadyClock::now() - started < kBatchTime);
+            TRY(m_index.commit());
+        }
+        return Ok {};
+    };
+    auto written = write();
+    if (!written)
+        m_index.rollback();   // never left holding the write lock
+    return written;
 }
 
 Status<> Crawler::refresh(const std::string& path)
 {
     struct stat info;
     if (::lstat(path.c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)))
-        return change([&] { return m_index.remove(path); });
+        return queue({ std::nullopt, path });
     ItemRecord record { path, nanoseconds(info.st_mtim), static_cast<int64_t>(info.st_size),
         S_ISDIR(info.st_mode) ? kFolderType : contentTypeOfFile(lastPathComponent(path)), std::nullopt };
     if (S_ISREG(info.st_mode))
         record.text = m_reader(path, record.type);
-    return change([&] { return m_index.put(record); });
+    return queue({ std::move(record), {} });
 }
 
 Result<Crawler::Outcome> Crawler::walk(const std::string& root, const std::optional<Deadline>& deadline, std::stop_token stop)
 {
+    m_deadline = deadline;
+    m_progress = {};
+    auto walked = walkFolders(root, deadline, stop);
+    // What was read until the walk ended is written, whatever ended it.
+    auto written = finishBatch();
+    m_deadline.reset();
+    m_index.setLockPatience(FileIndex::kLockPatience);
+    if (!walked)
+        return walked;
+    TRY(std::move(written));
+    return walked;
+}
+
+Result<Crawler::Outcome> Crawler::walkFolders(const std::string& root, const std::optional<Deadline>& deadline, std::stop_token stop)
+{
     auto interrupted = [&] { return stop.stop_requested() || (deadline && deadline->passed()); };
     struct stat rootInfo;
     if (::stat(root.c_str(), &rootInfo) != 0 || !S_ISDIR(rootInfo.st_mode)) {
-        if (auto removed = change([&] { return m_index.remove(root); }); !removed)
-            return fail(std::move(removed).error());
-        return finishBatch().map([](Ok) { return Outcome::Complete; });
+        TRY(queue({ std::nullopt, root }));
+        return Outcome::Complete;
     }
 
     std::set<std::pair<dev_t, ino_t>> visited { { rootInfo.st_dev, rootInfo.st_ino } };
@@ -110,13 +143,9 @@ Result<Crawler::Outcome> Crawler::walk(const std::string& root, const std::optio
                 ::close(descriptor);
             continue;   // unreadable folders are skipped, and what was indexed inside stays
         }
-        auto stored = m_index.children(folder);
-        if (!stored) {
-            (void)finishBatch();   // what was changed so far stays
-            return fail(std::move(stored).error());
-        }
+        auto stored = TRY(m_index.children(folder));
         std::unordered_map<std::string, IndexedItem> vanished;
-        for (auto& item : *stored) {
+        for (auto& item : stored) {
             std::string name = lastPathComponent(item.path);
             vanished.emplace(std::move(name), std::move(item));
         }
@@ -151,19 +180,19 @@ Result<Crawler::Outcome> Crawler::walk(const std::string& root, const std::optio
                 isFolder ? kFolderType : contentTypeOfFile(name), std::nullopt };
             if (!isFolder)
                 record.text = m_reader(path, record.type);
-            if (auto put = change([&] { return m_index.put(record); }); !put)
-                return fail(std::move(put).error());
+            TRY(queue({ std::move(record), {} }));
         }
         if (!listedWhole) {
+            pending.push_back(std::move(folder));
             outcome = Outcome::Interrupted;
             break;
         }
-        for (const auto& entry : vanished) {
-            if (auto removed = change([&] { return m_index.remove(entry.second.path); }); !removed)
-                return fail(std::move(removed).error());
-        }
+        for (const auto& entry : vanished)
+            TRY(queue({ std::nullopt, entry.second.path }));
+        ++m_progress.listed;
     }
-    return finishBatch().map([outcome](Ok) { return outcome; });
+    m_progress.pending = pending.size();
+    return outcome;
 }
 
 }

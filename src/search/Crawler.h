@@ -9,45 +9,63 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 namespace nearkit::search {
 
 // Brings the index in line with the disk under a root: new and changed items (by modification
 // time and size) are stored with their text, vanished ones removed. Hidden folders, the folder
-// of the index itself and everything behind symbolic links are left out; a folder reached twice
-// (bind mounts) is walked once. Memory stays bounded by the largest single folder.
+// of the index it writes and everything behind symbolic links are left out; a folder reached
+// twice (bind mounts) is walked once. Files are read while no transaction is open, and what was
+// read is written in short transactions, so that other processes never wait on a slow file.
+// Memory stays bounded by the largest single folder and the queue of what awaits writing.
 class Crawler {
 public:
     Crawler(FileIndex& index, ContentReader reader);
 
     enum class Outcome { Complete, Interrupted };
     // Walks `root` (its contents, not the root item itself) until done, `deadline` passes or
-    // `stop` is requested; what was stored until then stays stored.
+    // `stop` is requested; what was stored until then stays stored. With a deadline, waiting
+    // for another process's write lock ends at it too, and fails as busy.
     Result<Outcome> walk(const std::string& root, const std::optional<Deadline>& deadline, std::stop_token stop);
 
+    // Folders whose listing the last walk finished, and folders it had found but not listed
+    // when it ended.
+    struct Progress {
+        size_t listed = 0;
+        size_t pending = 0;
+    };
+    Progress progress() const { return m_progress; }
+
     // Brings one path up to date after a change notice: stored, updated or removed. A folder
-    // is stored without walking into it.
+    // is stored without walking into it. The change is written by finishBatch() at the latest.
     Status<> refresh(const std::string& path);
 
-    Status<> finishBatch()
-    {
-        m_batchChanges = 0;
-        return m_index.commit();
-    }
+    // Writes every change still queued.
+    Status<> finishBatch();
 
     // Called with each folder just before it is listed (the root included), so that a watch put
     // on it then misses no change that the listing does not see.
     void setFolderObserver(std::function<void(const std::string& folder)> observer) { m_folderObserver = std::move(observer); }
 
 private:
-    Status<> change(const auto& work);
+    // One change awaiting its transaction: an item to store, or a path to remove with
+    // everything below it.
+    struct Change {
+        std::optional<ItemRecord> record;
+        std::string removed;
+    };
+    Status<> queue(Change change);
+    Result<Outcome> walkFolders(const std::string& root, const std::optional<Deadline>& deadline, std::stop_token stop);
 
     FileIndex& m_index;
     ContentReader m_reader;
     std::function<void(const std::string&)> m_folderObserver;
     std::string m_indexFolder;
-    size_t m_batchChanges = 0;
-    SteadyClock::time_point m_batchStart;
+    std::vector<Change> m_queue;
+    size_t m_queuedBytes = 0;
+    std::optional<Deadline> m_deadline;   // of the walk running, if it has one
+    Progress m_progress;
 };
 
 }

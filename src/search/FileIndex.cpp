@@ -63,18 +63,12 @@ CREATE TABLE IF NOT EXISTS indexers(pid INTEGER NOT NULL, root BLOB NOT NULL, he
 // Setting WAL needs a moment alone with the file; another process may hold it just then.
 Status<> enableWal(sqlite::Database& database, std::chrono::milliseconds patience)
 {
-    auto deadline = std::chrono::steady_clock::now() + patience;
-    while (true) {
-        // A larger cache, as walks and searches touch rows all over the file, and no memory map:
-        // a search on a fresh mapping pays a page fault for every page it touches, which made
-        // searches several times slower than reading the pages into the cache.
-        auto done = database.execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
-                                     "PRAGMA mmap_size=0; PRAGMA cache_size=-16384");
-        bool busy = !done && sqlite::isBusy(done.error());
-        if (!busy || std::chrono::steady_clock::now() >= deadline)
-            return done;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    // A larger cache, as walks and searches touch rows all over the file, and no memory map:
+    // a search on a fresh mapping pays a page fault for every page it touches, which made
+    // searches several times slower than reading the pages into the cache.
+    return database.executePatiently("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
+                                     "PRAGMA mmap_size=0; PRAGMA cache_size=-16384",
+        patience);
 }
 
 Result<int64_t> schemaVersion(sqlite::Database& database)
@@ -116,11 +110,6 @@ Status<> createSchema(sqlite::Database& database)
 }
 
 int64_t nowSeconds() { return static_cast<int64_t>(::time(nullptr)); }
-
-int64_t nanosecondsNow()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(WallClock::now().time_since_epoch()).count();
-}
 
 // Makes the file when needed and sets its times to now.
 bool touch(const std::string& path)
@@ -179,24 +168,43 @@ std::string FileIndex::standardPath()
 
 Result<FileIndex> FileIndex::open(const std::string& path, std::chrono::milliseconds busyTimeout)
 {
-    if (!makeFolders(parentFolder(path)))
+    auto opened = openIntact(path, busyTimeout);
+    if (!opened && sqlite::isCorrupt(opened.error()) && setAsideDamaged(path))
+        return openIntact(path, busyTimeout);
+    return opened;
+}
+
+Result<FileIndex> FileIndex::openIntact(const std::string& path, std::chrono::milliseconds busyTimeout)
+{
+    if (!makePrivateFolder(parentFolder(path)))
         return fail(Error { "cannot make the folder of " + path });
-    auto database = sqlite::Database::open(path, sqlite::OpenMode::ReadWriteCreate, busyTimeout);
-    if (!database)
-        return fail(std::move(database).error());
-    if (auto wal = enableWal(*database, busyTimeout); !wal)
-        return fail(std::move(wal).error());
-    auto version = schemaVersion(*database);
-    if (!version)
-        return fail(std::move(version).error());
-    if (*version != kSchemaVersion) {
-        if (auto created = createSchema(*database); !created)
-            return fail(std::move(created).error());
+    auto database = TRY(sqlite::Database::open(path, sqlite::OpenMode::ReadWriteCreate, busyTimeout));
+    TRY(enableWal(database, busyTimeout));
+    if (TRY(schemaVersion(database)) != kSchemaVersion)
+        TRY(createSchema(database));
+    auto tokenizer = TRY(sqlite::TermTokenizer::open(database));
+    return FileIndex(path, std::move(database), std::move(tokenizer));
+}
+
+bool FileIndex::setAsideDamaged(const std::string& path)
+{
+    // Once per index and process: an index that is damaged again right after being built anew
+    // has a cause that building it again would not cure.
+    static std::mutex mutex;
+    static auto* setAside = new std::unordered_set<std::string>;
+    {
+        std::lock_guard lock(mutex);
+        if (!setAside->insert(path).second)
+            return false;
     }
-    auto tokenizer = sqlite::TermTokenizer::open(*database);
-    if (!tokenizer)
-        return fail(std::move(tokenizer).error());
-    return FileIndex(path, std::move(database).value(), std::move(tokenizer).value());
+    // The companions go first: a fresh index must not take up the damaged one's log. Connections
+    // other processes still hold keep the moved files, and leave them once they fail.
+    std::string aside = path + ".damaged";
+    for (const char* suffix : { "-wal", "-shm", "" }) {
+        if (::rename((path + suffix).c_str(), (aside + suffix).c_str()) != 0 && errno != ENOENT)
+            return false;
+    }
+    return true;
 }
 
 namespace {
@@ -300,12 +308,17 @@ Result<std::vector<IndexedItem>> FileIndex::children(const std::string& folder)
     }
 }
 
-Status<> FileIndex::begin()
+void FileIndex::rollback()
 {
     if (m_batch) {
         m_batch.reset();   // rolled back, and the terms it wrote with it
         m_storedTerms.clear();
     }
+}
+
+Status<> FileIndex::begin()
+{
+    rollback();
     auto transaction = sqlite::Transaction::beginImmediate(m_database);
     if (!transaction)
         return fail(std::move(transaction).error());
@@ -524,7 +537,7 @@ Status<> FileIndex::markCaughtUp(int64_t pid, std::optional<int64_t> stamp)
     int fd = ::open(caughtUpPath(m_path, pid).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return fail(Error { "cannot answer in " + parentFolder(m_path) });
-    std::string record = caughtUpRecord(stamp.value_or(nanosecondsNow()));
+    std::string record = caughtUpRecord(stamp.value_or(catchUpClock()));
     bool written = ::pwrite(fd, record.data(), record.size(), 0) == static_cast<ssize_t>(record.size());
     ::close(fd);
     if (!written)
@@ -532,18 +545,29 @@ Status<> FileIndex::markCaughtUp(int64_t pid, std::optional<int64_t> stamp)
     return Ok {};
 }
 
-bool FileIndex::waitForIndexer(int64_t pid, std::chrono::milliseconds patience)
+int64_t FileIndex::catchUpClock()
 {
-    int64_t asked = nanosecondsNow();
-    // The touch lands in the indexer's event queue behind every change made before it, so once
-    // the indexer has answered it, all of those are in the index.
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count();
+}
+
+std::optional<FileIndex::CatchUpRequest> FileIndex::requestCatchUp()
+{
+    // Stamped before the touch: the indexer answers with a time by which it had read every
+    // event queued before it, the touch's included, so an answer at or after this stamp covers
+    // every change made before the request.
+    CatchUpRequest request { catchUpClock() };
     if (!touch(syncRequestPath(m_path)))
-        return false;
+        return std::nullopt;
+    return request;
+}
+
+bool FileIndex::awaitCatchUp(int64_t pid, CatchUpRequest request, std::chrono::milliseconds patience)
+{
     std::string answer = caughtUpPath(m_path, pid);
     Deadline deadline(patience);
     while (!deadline.passed()) {
         auto stamp = caughtUpStamp(answer);
-        if (stamp && *stamp >= asked)
+        if (stamp && *stamp >= request.asked)
             return true;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }

@@ -63,8 +63,16 @@ class FileIndex {
 public:
     // ${XDG_CACHE_HOME:-$HOME/.cache}/nearkit/index.sqlite3
     static std::string standardPath();
-    // Opens the index, creating its folder and tables when needed.
-    static Result<FileIndex> open(const std::string& path, std::chrono::milliseconds busyTimeout = std::chrono::seconds(10));
+    // Opens the index, creating its folder and tables when needed. The index is a cache: one that
+    // SQLite finds damaged (malformed, not a database) is set aside and built anew, once per
+    // index and process; when that fails too, so does this, with the cause.
+    static Result<FileIndex> open(const std::string& path, std::chrono::milliseconds busyTimeout = kLockPatience);
+    // How long a writer waits for another process's write lock unless told otherwise.
+    static constexpr std::chrono::milliseconds kLockPatience { 10000 };
+
+    const std::string& path() const { return m_path; }
+    // Changes how long this connection waits for another's lock before failing as busy.
+    void setLockPatience(std::chrono::milliseconds patience) { m_database.setBusyTimeout(patience); }
 
     // A connection to the index lent for one search and then returned, so that the next search
     // finds its page cache warm. There are as many as searches ever ran at once in the process,
@@ -98,6 +106,7 @@ public:
     // Changes are made between begin() and commit(); a batch not committed is rolled back.
     Status<> begin();
     Status<> commit();
+    void rollback();
     Status<> put(const ItemRecord& item);
     // Removes the item at `path` and everything below it.
     Status<> remove(const std::string& path);
@@ -121,18 +130,38 @@ public:
     Status<> forgetIndexer(int64_t pid);
     // The process id of a live indexer whose watches keep `scope` fresh, if there is one.
     std::optional<int64_t> liveIndexerCovering(const std::string& scope);
-    // Asks that indexer to apply every change made so far and waits until it has, at most
-    // `patience`. False when it did not answer in time: the caller walks instead.
-    bool waitForIndexer(int64_t pid, std::chrono::milliseconds patience);
-    // The indexer's side: every change noticed up to now (or up to `stamp`, nanoseconds since
-    // the Unix epoch) is in the index.
+
+    // A request to the live indexers to apply every change made before it, stamped on the
+    // catch-up clock.
+    struct CatchUpRequest {
+        int64_t asked = 0;
+    };
+    // Nothing when the request cannot be made.
+    std::optional<CatchUpRequest> requestCatchUp();
+    // Waits until indexer `pid` has answered `request`, at most `patience`. False when it did not
+    // answer in time: the caller walks instead.
+    bool awaitCatchUp(int64_t pid, CatchUpRequest request, std::chrono::milliseconds patience);
+    bool waitForIndexer(int64_t pid, std::chrono::milliseconds patience)
+    {
+        auto request = requestCatchUp();
+        return request && awaitCatchUp(pid, *request, patience);
+    }
+    // The indexer's side: every change whose event the kernel queued before `stamp` (on the
+    // catch-up clock; now when nothing) is in the index.
     Status<> markCaughtUp(int64_t pid, std::optional<int64_t> stamp = std::nullopt);
+    // Nanoseconds on CLOCK_MONOTONIC, which every process of the machine shares and no one sets.
+    static int64_t catchUpClock();
     // The file whose touch asks the indexers to catch up; it lives beside the index.
     static std::string syncRequestPath(const std::string& indexPath);
 
     sqlite::Database& database() { return m_database; }
 
+    // Moves a damaged index and its companions aside (to "….damaged"), so that the next open
+    // builds it anew. False when this process already did so for `path`, or the move failed.
+    static bool setAsideDamaged(const std::string& path);
+
 private:
+    static Result<FileIndex> openIntact(const std::string& path, std::chrono::milliseconds busyTimeout);
     FileIndex(std::string path, sqlite::Database database, sqlite::TermTokenizer tokenizer)
         : m_path(std::move(path)), m_database(std::move(database)), m_tokenizer(std::move(tokenizer)) { }
     std::vector<std::string> terms(std::string_view text);

@@ -23,7 +23,7 @@ std::string longDocx(const std::string& path)
     std::string document = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
         R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)"
         + body + "</w:body></w:document>";
-    EXPECT_TRUE(zip::writeZipArchive(path, {
+    EXPECT_TRUE(zip::writeZip(path, {
         { "[Content_Types].xml", R"(<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>)" },
         { "word/document.xml", document },
     }));
@@ -39,7 +39,7 @@ std::string longOdt(const std::string& path)
         R"(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
         R"(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"><office:body><office:text>)"
         + body + "</office:text></office:body></office:document-content>";
-    EXPECT_TRUE(zip::writeZipArchive(path, { { "mimetype", "application/vnd.oasis.opendocument.text" }, { "content.xml", content } }));
+    EXPECT_TRUE(zip::writeZip(path, { { "mimetype", "application/vnd.oasis.opendocument.text" }, { "content.xml", content } }));
     return path;
 }
 

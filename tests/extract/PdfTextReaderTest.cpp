@@ -163,6 +163,43 @@ TEST(ExtractPDF, RecognisesOnlyNearlyEmptyPages)
     EXPECT_NE(withoutOcr->text.find(test::lettersOf(19, 'x')), std::string::npos);
 }
 
+// Lower-case words only: the font without a Unicode map draws nothing else.
+std::vector<std::string> wordLines(int count)
+{
+    const char* const words[] = { "quarterly", "report", "revenue", "growth", "market", "customer", "service", "annual" };
+    std::vector<std::string> lines;
+    for (int line = 0; line < count; ++line) {
+        std::string text;
+        for (int word = 0; word < 6; ++word)
+            text += (word ? " " : "") + std::string(words[(line * 3 + word) % std::size(words)]);
+        lines.push_back(text);
+    }
+    return lines;
+}
+
+TEST(ExtractPDF, RecognisesPagesWhoseTextLayerIsMostlyUnreadable)
+{
+    std::vector<std::string> lines = wordLines(12);
+    PdfBuilder builder;
+    builder.addUnmappedTextPage(lines, 12);   // every line: nothing but U+FFFD in the layer
+    builder.addUnmappedTextPage(lines, 1);    // one line in twelve: the layer stands
+    builder.addTextPage(lines);
+    auto result = read(builder, std::nullopt);
+    ASSERT_TRUE(result) << result.error().description;
+    EXPECT_EQ(result->method, "pdf-text+ocr");
+    size_t second = result->text.find("--- page 2 ---\n");
+    ASSERT_NE(second, std::string::npos);
+    std::string first = result->text.substr(0, second);
+    EXPECT_EQ(first.find("\uFFFD"), std::string::npos) << first;
+    EXPECT_NE(first.find("quarterly report revenue"), std::string::npos) << first;
+    EXPECT_NE(result->text.find("\uFFFD", second), std::string::npos);   // page 2 keeps its text layer
+
+    auto withoutOcr = read(builder, "1", kGenerous, Ocr::Off);
+    ASSERT_TRUE(withoutOcr);
+    EXPECT_EQ(withoutOcr->method, "pdf-text");
+    EXPECT_NE(withoutOcr->text.find("\uFFFD"), std::string::npos);
+}
+
 // Read-ahead must not change the answer: the same pages, texts and unread pages as reading one
 // page after another, also when the budget stops the reading among recognised pages.
 TEST(ExtractPDF, ReadAheadGivesTheSequentialAnswer)

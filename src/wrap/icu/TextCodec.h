@@ -35,6 +35,9 @@ private:
     std::unique_ptr<Converter> m_converter;
 };
 
+// Whether CodePageDecoder has a table of its own for the code page, rather than reading it as 1252.
+bool hasCodePage(int codePage);
+
 // Decodes text that a document declares to be in a Windows code page (1252, 949, 932, …), as RTF
 // and old Word files do. Forgiving: a byte sequence without a character becomes U+FFFD, because one
 // bad byte must not cost the user the rest of the document. An unknown code page reads as 1252.

@@ -1,6 +1,11 @@
 #include "wrap/sqlite/Sqlite.h"
 
+#include "base/Paths.h"
+
+#include <algorithm>
+#include <cerrno>
 #include <sqlite3.h>
+#include <thread>
 #include <utility>
 
 namespace nearkit::sqlite {
@@ -11,7 +16,13 @@ Error errorOf(sqlite3* database, std::string_view context)
 {
     if (!database)
         return Error::database(SQLITE_NOMEM, std::string(context) + ": out of memory");
-    return Error::database(sqlite3_extended_errcode(database), std::string(context) + ": " + sqlite3_errmsg(database));
+    int code = sqlite3_extended_errcode(database);
+    // SQLite calls only a short write full; a write refused outright by a full disk, a quota or
+    // the file-size limit comes back as a write error, with the cause left in errno.
+    int cause = sqlite3_system_errno(database);
+    if ((code & 0xff) == SQLITE_IOERR && (cause == ENOSPC || cause == EDQUOT || cause == EFBIG))
+        code = SQLITE_FULL;
+    return Error::database(code, std::string(context) + ": " + sqlite3_errmsg(database));
 }
 
 }
@@ -145,7 +156,17 @@ Result<Database> Database::open(const std::string& path, OpenMode mode, std::chr
         return fail(database.lastError("open " + path));
     sqlite3_busy_timeout(handle, static_cast<int>(busyTimeout.count()));
     sqlite3_extended_result_codes(handle, 1);
+    if (mode == OpenMode::ReadWriteCreate) {
+        // Opening creates the file but writes nothing yet, so the mode is right before any byte is.
+        for (const char* suffix : { "", "-wal", "-shm" })
+            restrictMode(path + suffix, 0600);
+    }
     return database;
+}
+
+void Database::setBusyTimeout(std::chrono::milliseconds timeout)
+{
+    sqlite3_busy_timeout(m_database, static_cast<int>(std::max<int64_t>(timeout.count(), 1)));
 }
 
 Database::Database(Database&& other) noexcept : m_database(std::exchange(other.m_database, nullptr)) { }
@@ -173,6 +194,17 @@ Status<> Database::execute(const char* sql)
         return fail(std::move(error));
     }
     return Ok {};
+}
+
+Status<> Database::executePatiently(const char* sql, std::chrono::milliseconds patience)
+{
+    auto deadline = std::chrono::steady_clock::now() + patience;
+    while (true) {
+        auto done = execute(sql);
+        if (done || !isBusy(done.error()) || std::chrono::steady_clock::now() >= deadline)
+            return done;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 Result<Statement> Database::prepare(std::string_view sql)
@@ -233,5 +265,10 @@ int primaryCode(const Error& error) { return error.kind == Error::Kind::Database
 bool isBusy(const Error& error) { return primaryCode(error) == SQLITE_BUSY || primaryCode(error) == SQLITE_LOCKED; }
 bool isCorrupt(const Error& error) { return primaryCode(error) == SQLITE_CORRUPT || primaryCode(error) == SQLITE_NOTADB; }
 bool isFull(const Error& error) { return primaryCode(error) == SQLITE_FULL; }
+
+std::string causeText(const Error& error)
+{
+    return error.kind == Error::Kind::Database ? sqlite3_errstr(error.code) : error.description;
+}
 
 }

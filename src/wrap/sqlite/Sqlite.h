@@ -16,7 +16,9 @@ namespace nearkit::sqlite {
 // Causes a caller reacts to, told by the SQLite result code an error carries, never by its text.
 bool isBusy(const Error& error);      // another connection holds a lock
 bool isCorrupt(const Error& error);   // a malformed file, or not a database at all
-bool isFull(const Error& error);      // the disk (or the file-size limit) is full
+bool isFull(const Error& error);      // the disk (or a quota, or the file-size limit) is full
+// The cause in SQLite's own short words ("disk I/O error"), or the description of another error.
+std::string causeText(const Error& error);
 
 // Storage class of a column value, as SQLite keeps it.
 enum class ValueType { Integer, Real, Text, Blob, Null };
@@ -62,7 +64,9 @@ enum class OpenMode { ReadWriteCreate, ReadOnly };
 class Database {
 public:
     // Opens the database with a busy time-out, so that concurrent writers from other
-    // processes wait instead of failing.
+    // processes wait instead of failing. A database opened for writing is private: the file and
+    // its -wal and -shm companions get mode 0600 whatever the umask (SQLite gives the companions
+    // the database file's mode), and existing ones are tightened.
     static Result<Database> open(const std::string& path, OpenMode mode,
         std::chrono::milliseconds busyTimeout = std::chrono::seconds(5));
 
@@ -70,8 +74,16 @@ public:
     Database& operator=(Database&& other) noexcept;
     ~Database();
 
+    // How long a lock held by another connection is waited for before the call fails as busy.
+    void setBusyTimeout(std::chrono::milliseconds timeout);
+
     // Runs one or more statements without parameters.
     Status<> execute(const char* sql);
+    // The same, tried again while another connection is busy with the file, for up to `patience`.
+    // For the statements that set a connection up: switching to WAL and creating tables meet
+    // other connections' locks in ways the busy time-out does not wait for (it gives up at once
+    // rather than risk a deadlock), and a connection that fails to set up would be lost.
+    Status<> executePatiently(const char* sql, std::chrono::milliseconds patience);
     Result<Statement> prepare(std::string_view sql);
     // The first column of the first row of `sql` as an integer; 0 when there is no row.
     Result<int64_t> integer(const char* sql);

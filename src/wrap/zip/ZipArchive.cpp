@@ -97,27 +97,29 @@ Result<std::string> ZipArchive::read(std::string_view name, size_t maxBytes) con
     return bytes;
 }
 
-Status<> writeZipArchive(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members,
-    std::string_view stored)
+Status<> writeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members)
 {
     int code = 0;
-    std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!archive)
         return fail(zipError(code, path));
+    std::unique_ptr<zip_t, ArchiveCloser> owner(archive);
     for (const auto& [name, bytes] : members) {
-        // The archive copies nothing until it is closed: the members must outlive it, as they do here.
-        zip_source_t* source = zip_source_buffer(archive.get(), bytes.data(), bytes.size(), 0);
-        zip_int64_t index = source ? zip_file_add(archive.get(), name.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
+        // The source borrows the bytes, which outlive zip_close below.
+        zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+        if (!source)
+            return fail(zipError(zip_error_code_zip(zip_get_error(archive)), name));
+        zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
         if (index < 0) {
             zip_source_free(source);
-            return fail(zipError(zip_error_code_zip(zip_get_error(archive.get())), name));
+            return fail(zipError(zip_error_code_zip(zip_get_error(archive)), name));
         }
-        if (name == stored)
-            zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+        if (name == "mimetype")
+            zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
     }
-    if (zip_close(archive.get()) != 0)
-        return fail(zipError(zip_error_code_zip(zip_get_error(archive.get())), path));
-    archive.release();   // closed: nothing left to discard
+    if (zip_close(archive) != 0)
+        return fail(zipError(zip_error_code_zip(zip_get_error(archive)), path));
+    owner.release();
     return Ok {};
 }
 

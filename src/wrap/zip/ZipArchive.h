@@ -34,9 +34,9 @@ private:
     std::unique_ptr<State> m_state;
 };
 
-// Writes a zip archive of the members in order, each deflated except those named `stored`:
-// for tests and benchmarks, which make their documents (an .odt needs its mimetype first and stored).
-Status<> writeZipArchive(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members,
-    std::string_view stored = "mimetype");
+// Writes a zip archive of the members in the given order: for tests and benchmarks, which make
+// their office documents and e-books themselves. A member named "mimetype" is stored
+// uncompressed, as OpenDocument and EPUB readers expect of their first member.
+Status<> writeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members);
 
 }
