@@ -62,14 +62,8 @@ std::string expandTilde(std::string_view path)
     return home + std::string(rest);
 }
 
-std::string standardizedPath(std::string_view input)
+std::string withoutDotSegments(std::string_view path)
 {
-    std::string path = expandTilde(input);
-    if (path.empty() || path.front() != '/') {
-        std::vector<char> buffer(4096);
-        std::string current = getcwd(buffer.data(), buffer.size()) ? buffer.data() : "/";
-        path = current + "/" + path;
-    }
     std::vector<std::string_view> segments;
     std::string_view rest(path);
     while (!rest.empty()) {
@@ -91,6 +85,17 @@ std::string standardizedPath(std::string_view input)
         result.append(segment);
     }
     return result.empty() ? "/" : result;
+}
+
+std::string standardizedPath(std::string_view input)
+{
+    std::string path = expandTilde(input);
+    if (path.empty() || path.front() != '/') {
+        std::vector<char> buffer(4096);
+        std::string current = getcwd(buffer.data(), buffer.size()) ? buffer.data() : "/";
+        path = current + "/" + path;
+    }
+    return withoutDotSegments(path);
 }
 
 std::string lastPathComponent(std::string_view path)

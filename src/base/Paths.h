@@ -18,6 +18,10 @@ std::string expandTilde(std::string_view path);
 // the AI app meant; symbolic links are not resolved.
 std::string standardizedPath(std::string_view path);
 
+// The absolute form of `path` with "." and ".." removed lexically (never above the root) and
+// repeated and trailing slashes dropped; "/" when nothing is left.
+std::string withoutDotSegments(std::string_view path);
+
 // "/a/b/c.PDF" → "PDF"; "" when the last component has no extension (".profile" has none).
 std::string pathExtension(std::string_view path);
 std::string lastPathComponent(std::string_view path);
