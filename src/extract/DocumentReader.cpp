@@ -2,6 +2,7 @@
 
 #include "extract/DocReader.h"
 #include "extract/DocumentLimits.h"
+#include "extract/DocxChunks.h"
 #include "extract/DocxReader.h"
 #include "extract/HwpReader.h"
 #include "base/FileContents.h"
@@ -15,18 +16,24 @@ namespace nearkit {
 
 namespace {
 
-// The text of one XML part of a zip-packaged document. A truncated file has no central
-// directory and an encrypted .docx is no zip at all, so both fail on opening.
-Result<std::string> zipPartText(std::string fileBytes, std::string_view part, Result<std::string> (*bodyText)(std::string))
+// The text of one XML part of a zip-packaged document, which `bodyText` reads with the archive at
+// hand for the parts it refers to. A truncated file has no central directory and an encrypted
+// .docx is no zip at all, so both fail on opening.
+template<typename BodyText>
+Result<std::string> zipPartText(std::string fileBytes, std::string_view part, BodyText&& bodyText)
 {
-    auto archive = zip::ZipArchive::open(std::move(fileBytes));
-    if (!archive)
-        return fail(std::move(archive).error());
-    auto xml = archive->read(part, kMaxMemberBytes);
-    if (!xml)
-        return fail(std::move(xml).error());
-    return bodyText(std::move(*xml));
+    auto archive = TRY(zip::ZipArchive::open(std::move(fileBytes)));
+    auto xml = TRY(archive.read(part, kMaxMemberBytes));
+    return bodyText(std::move(xml), archive);
 }
+
+Result<std::string> docxText(std::string documentXml, const zip::ZipArchive& archive)
+{
+    DocxChunks chunks(archive);
+    return docxBodyText(std::move(documentXml), [&](std::string_view id) { return chunks.text(id); });
+}
+
+Result<std::string> odtText(std::string contentXml, const zip::ZipArchive&) { return odtBodyText(std::move(contentXml)); }
 
 }
 
@@ -38,9 +45,9 @@ Result<std::string> readDocument(const std::string& path, std::string_view exten
     if (!bytes)
         return fail(Error { file + " cannot be read" });
     if (extension == "docx")
-        return zipPartText(std::move(*bytes), "word/document.xml", docxBodyText);
+        return zipPartText(std::move(*bytes), "word/document.xml", docxText);
     if (extension == "odt")
-        return zipPartText(std::move(*bytes), "content.xml", odtBodyText);
+        return zipPartText(std::move(*bytes), "content.xml", odtText);
     if (extension == "doc")
         return readDoc(std::move(*bytes));
     if (extension == "hwp")
