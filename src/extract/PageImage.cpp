@@ -12,6 +12,8 @@ namespace {
 // pixels high at the resolutions we read, and a tile should hold a good part of one.
 constexpr int kTilesAcross = 30;
 constexpr int kSmallestTile = 24;
+// The fewest text lines (gaps between ink, roughly) a band is cut for.
+constexpr size_t kLinesPerBand = 3;
 // Grey levels are counted in bins of this width to find a ground.
 constexpr int kBinWidth = 8;
 constexpr int kBins = 256 / kBinWidth;
@@ -316,6 +318,9 @@ std::vector<tesseract::RowBand> inkBands(const GreyImage& image, int threshold, 
         }
     }
 
+    // A band of fewer lines is not worth an engine of its own: reading it costs little more
+    // than setting it up.
+    count = std::min<int>(count, static_cast<int>((cuts.size() + 1) / kLinesPerBand));
     // For each share of the ink, the gap whose ink above comes nearest to it.
     int64_t total = inkAbove.back();
     int previous = 0;
