@@ -1,6 +1,7 @@
 #include "base/Paths.h"
 #include "base/Text.h"
 #include "extract/PdfDate.h"
+#include "extract/PdfDocumentCache.h"
 #include "extract/TextExtractor.h"
 #include "wrap/icu/Graphemes.h"
 #include "wrap/mupdf/PdfDocument.h"
@@ -59,9 +60,10 @@ nearkit::Result<Json> pdfInfo(const std::string& path)
         return fail(Failure::notFound(path).error());
     if (std::string extension = lowercasedExtension(standardized); extension != "pdf")
         return fail(Failure::unsupported(extension).error());
-    auto document = mupdf::PdfDocument::open(standardized);
-    if (!document)
+    auto lease = PdfDocumentCache::shared().open(standardized);
+    if (!lease)
         return fail(Failure::unreadable(path).error());
+    mupdf::PdfDocument* document = &**lease;
 
     Json info = Json::object();
     info["path"] = standardized;

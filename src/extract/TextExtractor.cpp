@@ -6,6 +6,7 @@
 #include "extract/HwpReader.h"
 #include "base/FileContents.h"
 #include "extract/OcrPool.h"
+#include "extract/PdfDocumentCache.h"
 #include "extract/TextDecoding.h"
 #include "wrap/mupdf/PdfDocument.h"
 
@@ -27,7 +28,7 @@ bool isRegularFile(const std::string& path)
 
 Result wholeText(std::string text, std::string method)
 {
-    return Result { std::move(text), std::move(method), 1, { 1 }, {} };
+    return Result { std::move(text), std::move(method), 1, { 1 }, {}, {} };
 }
 
 nearkit::Result<Result> recognizedImage(const std::string& path, const std::string& standardized, const std::string& extension)
@@ -102,12 +103,12 @@ nearkit::Result<Result> extract(const std::string& path, const std::optional<std
 
     if (route == Route::Pdf) {
         // Anything but a regular file (a folder, a FIFO) is refused here without being read.
-        auto document = mupdf::PdfDocument::open(standardized);
+        auto document = PdfDocumentCache::shared().open(standardized);
         if (!document)
             return fail(Failure::unreadable(path).error());
-        if (document->isLocked())
+        if ((*document)->isLocked())
             return fail(Failure::locked(path).error());
-        return extractPDF(*document, pages, ocr, budget, std::move(stop), OcrPool::shared());
+        return extractPDF(**document, pages, ocr, budget, std::move(stop), OcrPool::shared());
     }
 
     if (kind == FileKind::File && !isRegularFile(standardized))

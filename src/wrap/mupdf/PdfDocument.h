@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/FileIdentity.h"
 #include "base/GreyImage.h"
 #include "base/Result.h"
 
@@ -66,6 +67,15 @@ public:
     PdfDocument& operator=(PdfDocument&&) noexcept;
     ~PdfDocument();
 
+    // The file as it was when opened; nothing for a document opened from memory.
+    const std::optional<FileIdentity>& fileIdentity() const { return m_identity; }
+
+    // The bytes that MuPDF holds for this document now: the parsed file, and fonts and images
+    // kept for reuse. Safe to ask while no other thread uses the document.
+    size_t memoryBytes() const;
+    // Lets go of the fonts and images kept for reuse; the document stays open.
+    void releaseReusableResources();
+
     // Needs a password, and the empty password does not open it.
     bool isLocked() const { return m_locked; }
     int pageCount() const { return m_pageCount; }
@@ -88,6 +98,7 @@ private:
     static Result<PdfDocument> fromSource(std::unique_ptr<State> state);
 
     std::unique_ptr<State> m_state;
+    std::optional<FileIdentity> m_identity;
     bool m_locked = false;
     int m_pageCount = 0;
 };
