@@ -1,6 +1,7 @@
 #include "extract/TextExtractor.h"
 
 #include "base/Paths.h"
+#include "extract/DocumentLimits.h"
 #include "extract/DocumentReader.h"
 #include "extract/FileTypes.h"
 #include "extract/HwpReader.h"
@@ -46,7 +47,7 @@ nearkit::Result<Result> document(const std::string& path, const std::string& sta
     Budget budget)
 {
     // A character takes at most four bytes: text past this many bytes cannot fit the answer.
-    size_t maxTextBytes = budget.characters > 0 ? static_cast<size_t>(budget.characters) * 4 : SIZE_MAX;
+    size_t maxTextBytes = budget.characters > 0 ? std::min(static_cast<size_t>(budget.characters) * 4, kMaxMemberBytes) : kMaxMemberBytes;
     auto text = readDocument(standardized, extension, maxTextBytes);
     if (!text) {
         if (extension == "hwp" && text.error().kind == Error::Kind::Failure) {
