@@ -42,7 +42,10 @@ fuzz: deps
 	cmake --build build-fuzz -j $(JOBS)
 	bash scripts/run-fuzzers build-fuzz $(FUZZ_SECONDS)
 
-bench: build
+# Benchmarks are built only here: the everyday build and the tests do without them.
+bench: deps
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DNEARKIT_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build build -j $(JOBS)
 	bash bench/run-all build
 
 # For the current user: ~/.local/bin/nearkit, its menu-bar module, a launcher and icons.

@@ -18,13 +18,19 @@ if(NEARKIT_FUZZ)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
-# nearkit_add_library(name SOURCES ... LIBS ...): one static library per folder.
+# Every target of ours, test helpers, benchmarks and fuzzers included, builds with the warnings.
+function(nearkit_warnings target)
+    target_compile_options(${target} PRIVATE ${NEARKIT_WARNINGS})
+endfunction()
+
+# nearkit_add_library(name SOURCES ... [PUBLIC_LIBS ...] [LIBS ...]): one static library per folder.
+# PUBLIC_LIBS are what its headers include; LIBS only its sources need (they still reach the link).
 function(nearkit_add_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;LIBS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
-    target_compile_options(${name} PRIVATE ${NEARKIT_WARNINGS})
+    nearkit_warnings(${name})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_LIBS})
 endfunction()
 
 # nearkit_add_test(name SOURCES ... LIBS ... [TIMEOUT s] [ENVIRONMENT VAR=value ...]): registers one
@@ -32,7 +38,7 @@ endfunction()
 function(nearkit_add_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_compile_options(${name} PRIVATE ${NEARKIT_WARNINGS})
+    nearkit_warnings(${name})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} nearkit_testsupport GTest::gtest_main GTest::gmock)
     if(NOT ARG_TIMEOUT)

@@ -8,12 +8,19 @@ namespace nearkit::app {
 
 int runMenuBarApp(int& argc, char** argv)
 {
+#ifdef NEARKIT_SERVER_ONLY
+    (void)argc;
+    (void)argv;
+    std::fprintf(stderr, "This build of Nearkit has no menu-bar app; AI apps start it with --mcp.\n");
+    return 1;
+#else
     auto entry = loadModuleEntry(kMenuBarModuleName, "nearkit_run_menu_bar", "menu-bar app");
     if (!entry) {
         std::fprintf(stderr, "%s\n", entry.error().description.c_str());
         return 1;
     }
     return reinterpret_cast<decltype(&nearkit_run_menu_bar)>(*entry)(&argc, argv);
+#endif
 }
 
 }

@@ -4,6 +4,11 @@
 // running on into undefined behaviour.
 namespace nearkit {
 [[noreturn]] void verificationFailed(const char* condition, const char* file, int line);
+
+// Points standard error at the null device for good: C libraries print their complaints about
+// damaged files there on their own, and a server's standard error must stay silent. The report
+// of a failed VERIFY, and a sanitizer's, still reach the stream that standard error was.
+void silenceStandardError();
 }
 
 #define VERIFY(condition) \

@@ -21,7 +21,13 @@ std::string Failure::description() const
         return m_value;
     case Kind::Locked:
         return "This PDF is password-protected, so its pages cannot be read: " + m_value
-            + ". Ask the user for a copy without the password (in Preview: File \u203A Export as PDF, with Encrypt turned off).";
+            + ". Ask the user for a copy without the password (for example: qpdf --decrypt --password=PASSWORD in.pdf out.pdf).";
+    case Kind::LockedHwp:
+        return "This HWP document is password-protected, so its text cannot be read: " + m_value
+            + ". Ask the user for a copy without the password (in Hangul: File \u203A Save As, after removing the document password).";
+    case Kind::DistributionHwp:
+        return "This HWP document is a distribution document, whose text is encrypted, so it cannot be read: " + m_value
+            + ". Ask the user for the original document it was made from.";
     case Kind::Folder:
         return "This is a folder, not a file: " + m_value + ". Use local_search_files with folder to find files in it.";
     }

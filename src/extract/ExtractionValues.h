@@ -15,13 +15,26 @@ struct Budget {
     double seconds = 0;       // since the PDF reading began
 };
 
+// Where one read page lies in a result's text, in bytes: its marker from `start` to `textStart`
+// (none when the selection held one page), then its text up to the next page's start less the
+// blank line between pages. Later code finds pages here, never by looking for marker text, which
+// a document may hold as its own words.
+struct PageSpan {
+    size_t start = 0;
+    size_t textStart = 0;
+
+    bool isMarked() const { return textStart > start; }
+    friend bool operator==(const PageSpan&, const PageSpan&) = default;
+};
+
 // The outcome of one extraction. Page numbers are 1-based.
 struct Result {
     std::string text;
     std::string method;            // one of the method names below
-    int64_t pageCount = 1;         // 1 for every file that is not a PDF
+    int64_t pageCount = 1;         // of the document; a document or text file longer than one page has several
     std::vector<int64_t> pages;    // read, in the order read
     std::vector<int64_t> unread;   // asked for but left when the budget ran out, in the order asked
+    std::vector<PageSpan> spans;   // one for each entry of `pages`, or none when the text is one page read whole
 
     friend bool operator==(const Result&, const Result&) = default;
 };
@@ -38,7 +51,7 @@ std::string textIn(const std::string& encoding);
 // Why an extraction failed. The path carried is always the path exactly as the caller wrote it.
 class Failure {
 public:
-    enum class Kind { NotFound, Unreadable, Unsupported, PageRange, Locked, Folder };
+    enum class Kind { NotFound, Unreadable, Unsupported, PageRange, Locked, Folder, LockedHwp, DistributionHwp };
 
     static Failure notFound(std::string path) { return { Kind::NotFound, std::move(path) }; }
     static Failure unreadable(std::string path) { return { Kind::Unreadable, std::move(path) }; }
@@ -46,6 +59,9 @@ public:
     static Failure pageRange(std::string message) { return { Kind::PageRange, std::move(message) }; }
     static Failure locked(std::string path) { return { Kind::Locked, std::move(path) }; }
     static Failure folder(std::string path) { return { Kind::Folder, std::move(path) }; }
+    // HWP documents whose text is encrypted: with the user's password, or as a distribution document.
+    static Failure lockedHwp(std::string path) { return { Kind::LockedHwp, std::move(path) }; }
+    static Failure distributionHwp(std::string path) { return { Kind::DistributionHwp, std::move(path) }; }
 
     Kind kind() const { return m_kind; }
     const std::string& value() const { return m_value; }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace nearkit {
@@ -45,37 +46,48 @@ bool isSkippedDestination(std::string_view word)
     return std::find(std::begin(kSkipped), std::end(kSkipped), word) != std::end(kSkipped);
 }
 
-// The Windows code page of an RTF \fcharset; 0 for "the document's code page".
+// The code page of an RTF \fcharset; 0 for "the document's code page" (the default and symbol
+// character sets, and the few whose code page has no table).
 int codePageOfCharset(int64_t charset)
 {
-    switch (charset) {
-    case 0: return 1252;
-    case 77: return 10000;
-    case 128: return 932;
-    case 129: return 949;
-    case 134: return 936;
-    case 136: return 950;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 163: return 1258;
-    case 177: return 1255;
-    case 178: return 1256;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
-    default: return 0;
+    static constexpr std::pair<int64_t, int> kCharsets[] = {
+        { 0, 1252 }, { 77, 10000 }, { 78, 10001 }, { 79, 10003 }, { 80, 10008 }, { 81, 10002 }, { 83, 10005 },
+        { 84, 10004 }, { 85, 10006 }, { 86, 10081 }, { 87, 10021 }, { 88, 10029 }, { 89, 10007 }, { 128, 932 },
+        { 129, 949 }, { 130, 1361 }, { 134, 936 }, { 136, 950 }, { 161, 1253 }, { 162, 1254 }, { 163, 1258 },
+        { 177, 1255 }, { 178, 1256 }, { 179, 1256 }, { 180, 1256 }, { 181, 1255 }, { 186, 1257 }, { 204, 1251 },
+        { 222, 874 }, { 238, 1250 }, { 254, 437 }, { 255, 850 },
+    };
+    for (auto [number, codePage] : kCharsets) {
+        if (number == charset)
+            return icu::hasCodePage(codePage) ? codePage : 0;
     }
+    return 0;
 }
+
+// The code page that a character-set control word (\ansi, \mac, \pc, \pca) names; 0 for other words.
+int codePageOfCharacterSet(std::string_view word)
+{
+    if (word == "ansi") return 1252;
+    if (word == "mac") return 10000;
+    if (word == "pc") return 437;
+    if (word == "pca") return 850;
+    return 0;
+}
+
+// Shift-JIS and its Mac sibling start double-byte characters with other bytes than the rest.
+bool isShiftJis(int codePage) { return codePage == 932 || codePage == 10001; }
 
 bool isDoubleByteCodePage(int codePage)
 {
-    return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950;
+    switch (codePage) {
+    case 932: case 936: case 949: case 950: case 10001: case 10002: case 10003: case 10008: return true;
+    default: return false;
+    }
 }
 
 bool isLeadByte(unsigned char byte, int codePage)
 {
-    if (codePage == 932)
+    if (isShiftJis(codePage))
         return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
     return byte >= 0x81 && byte <= 0xFE;
 }
@@ -238,7 +250,7 @@ private:
             m_fontInTable = static_cast<int>(std::clamp<int64_t>(value, -1, INT32_MAX));
         else if (word.name == "fcharset" && codePageOfCharset(value) != 0)
             m_fontCodePages[m_fontInTable] = codePageOfCharset(value);
-        else if (word.name == "cpg" && value > 0 && value < 100000)
+        else if (word.name == "cpg" && value > 0 && value < 100000 && icu::hasCodePage(static_cast<int>(value)))
             m_fontCodePages[m_fontInTable] = static_cast<int>(value);
     }
 
@@ -270,9 +282,12 @@ private:
             m_state.font = -1;
         } else if (name == "deff")
             m_defaultFont = static_cast<int>(std::clamp<int64_t>(value, -1, INT32_MAX));
-        else if (name == "ansicpg" && value > 0 && value < 100000) {
+        else if (name == "ansicpg" && value > 0 && value < 100000 && icu::hasCodePage(static_cast<int>(value))) {
             flushBytes();
             m_documentCodePage = static_cast<int>(value);
+        } else if (int codePage = codePageOfCharacterSet(name)) {
+            flushBytes();
+            m_documentCodePage = codePage;
         } else if (name == "uc")
             m_state.unicodeSkip = std::clamp<int64_t>(value, 0, 16);
         else if (name == "emdash")

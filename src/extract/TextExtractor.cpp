@@ -2,33 +2,23 @@
 
 #include "base/Paths.h"
 #include "extract/DocumentReader.h"
+#include "extract/FileTypes.h"
+#include "extract/HwpReader.h"
 #include "base/FileContents.h"
 #include "extract/OcrPool.h"
+#include "extract/PdfDocumentCache.h"
 #include "extract/TextDecoding.h"
+#include "extract/TextRecognizer.h"
 #include "wrap/mupdf/PdfDocument.h"
 
 #include <algorithm>
-#include <array>
 #include <sys/stat.h>
 
 namespace nearkit::TextExtractor {
 
 namespace {
 
-// Document packages are folders that are read as one document.
-constexpr std::array kDocumentExtensions { "docx", "doc", "odt", "rtfd" };
-
-constexpr std::array kImageExtensions { "png", "jpg", "jpeg", "heic", "heif", "tif", "tiff", "gif", "bmp", "webp" };
-constexpr std::array kTextExtensions { "txt", "md", "markdown", "csv", "tsv", "json", "xml", "html", "htm", "log", "rtf",
-    "yaml", "yml", "toml", "ini", "srt", "vtt", "tex" };
-
-template<size_t N>
-bool isIn(const std::array<const char*, N>& set, const std::string& extension)
-{
-    return std::find_if(set.begin(), set.end(), [&](const char* member) { return extension == member; }) != set.end();
-}
-
-bool isDocumentExtension(const std::string& extension) { return isIn(kDocumentExtensions, extension); }
+Route routeOf(const std::string& extension) { return fileTypeOf(extension).route; }
 
 // FIFOs, devices and sockets exist but are no files to read: reading one could block forever.
 bool isRegularFile(const std::string& path)
@@ -39,25 +29,39 @@ bool isRegularFile(const std::string& path)
 
 Result wholeText(std::string text, std::string method)
 {
-    return Result { std::move(text), std::move(method), 1, { 1 }, {} };
+    return Result { std::move(text), std::move(method), 1, { 1 }, {}, {} };
 }
 
-nearkit::Result<Result> recognizedImage(const std::string& path, const std::string& standardized, const std::string& extension)
+nearkit::Result<Result> recognizedImage(const std::string& path, const std::string& standardized, const std::string& extension,
+    std::stop_token stop)
 {
     auto image = decodeImageFile(standardized, extension);
     if (!image)
         return fail(Failure::unreadable(path).error());
+    // An image alone has no other pages to keep the OCR threads busy: its bands share them.
     // The recognizer's own error is passed on as it is.
-    return OcrPool::shared().submit(std::move(*image))->take().map([](std::string text) {
+    return recognizeText(*image, std::move(stop), Spread::Bands).map([](std::string text) {
         return wholeText(std::move(text), Method::kOcr);
     });
 }
 
-nearkit::Result<Result> document(const std::string& path, const std::string& standardized, const std::string& extension)
+nearkit::Result<Result> document(const std::string& path, const std::string& standardized, const std::string& extension,
+    Budget budget)
 {
-    auto text = readDocument(standardized, extension);
-    if (!text)
+    // A character takes at most four bytes: text past this many bytes cannot fit the answer.
+    size_t maxTextBytes = budget.characters > 0 ? static_cast<size_t>(budget.characters) * 4 : SIZE_MAX;
+    auto text = readDocument(standardized, extension, maxTextBytes);
+    if (!text) {
+        if (extension == "hwp" && text.error().kind == Error::Kind::Failure) {
+            switch (text.error().code) {
+            case kHwpPasswordProtected: return fail(Failure::lockedHwp(path).error());
+            case kHwpDistribution: return fail(Failure::distributionHwp(path).error());
+            case kHwpOlderVersion: return fail(Failure::unsupported(extension).error());
+            default: break;
+            }
+        }
         return fail(Failure::unreadable(path).error());
+    }
     return wholeText(std::move(*text), Method::kText);
 }
 
@@ -69,7 +73,7 @@ nearkit::Result<Result> plainText(const std::string& path, const std::string& st
     if (bytes)
         decoded = decodeText(std::move(*bytes));
     if (!decoded) {
-        if (!extension.empty() && isIn(kTextExtensions, extension))
+        if (!extension.empty() && routeOf(extension) == Route::Text)
             return fail(Failure::unreadable(path).error());
         return fail(Failure::unsupported(extension).error());
     }
@@ -96,26 +100,27 @@ nearkit::Result<Result> extract(const std::string& path, const std::optional<std
         return fail(Failure::notFound(path).error());
 
     std::string extension = lowercasedExtension(standardized);
-    if (kind == FileKind::Folder && !isDocumentExtension(extension))
+    Route route = routeOf(extension);
+    if (kind == FileKind::Folder && route != Route::Document)
         return fail(Failure::folder(path).error());
 
-    if (extension == "pdf") {
+    if (route == Route::Pdf) {
         // Anything but a regular file (a folder, a FIFO) is refused here without being read.
-        auto document = mupdf::PdfDocument::open(standardized);
+        auto document = PdfDocumentCache::shared().open(standardized);
         if (!document)
             return fail(Failure::unreadable(path).error());
-        if (document->isLocked())
+        if ((*document)->isLocked())
             return fail(Failure::locked(path).error());
-        return extractPDF(*document, pages, ocr, budget, std::move(stop), OcrPool::shared());
+        return extractPDF(**document, pages, ocr, budget, std::move(stop), OcrPool::shared());
     }
 
     if (kind == FileKind::File && !isRegularFile(standardized))
         return fail(Failure::unreadable(path).error());
-    if (isIn(kImageExtensions, extension))
-        return recognizedImage(path, standardized, extension);
-    if (extension == "rtf" || isDocumentExtension(extension))
-        return document(path, standardized, extension);
-    if (extension.empty() || isIn(kTextExtensions, extension) || looksLikeText(standardized))
+    if (route == Route::Image)
+        return recognizedImage(path, standardized, extension, std::move(stop));
+    if (route == Route::Document || route == Route::RichText)
+        return document(path, standardized, extension, budget);
+    if (extension.empty() || route == Route::Text || looksLikeText(standardized))
         return plainText(path, standardized, extension);
     return fail(Failure::unsupported(extension).error());
 }

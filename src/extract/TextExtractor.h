@@ -3,6 +3,7 @@
 #include "base/Json.h"
 #include "base/Result.h"
 #include "extract/ExtractionValues.h"
+#include "extract/TextLayer.h"
 
 #include <optional>
 #include <stop_token>
@@ -20,9 +21,6 @@ class OcrPool;
 // Whether PDF pages without a usable text layer may be recognised. Image files are always recognised.
 enum class Ocr { Allowed, Off };
 
-// A page's text layer counts as missing below this many characters.
-inline constexpr int64_t kNearlyEmptyBelow = 20;
-
 // The extension of the path's last component, ASCII letters lower-cased; empty when it has none.
 std::string lowercasedExtension(std::string_view path);
 
@@ -33,7 +31,7 @@ nearkit::Result<Result> extract(const std::string& path, const std::optional<std
     std::stop_token stop = {});
 
 // Reads the selected pages of an open, unlocked PDF in order within the budget, recognising
-// nearly empty pages on `pool` ahead of need. The answer is the one that reading and recognising
+// pages without a usable text layer (isUsableTextLayer) on `pool` ahead of need. The answer is the one that reading and recognising
 // page by page would give.
 nearkit::Result<Result> extractPDF(const mupdf::PdfDocument& document, const std::optional<std::string>& pages, Ocr ocr,
     Budget budget, std::stop_token stop, OcrPool& pool);

@@ -32,11 +32,12 @@ Json toolCatalogue()
 
     return Json::array({
         tool("local_extract_text",
-            "Read a PDF, scan or image as text (on this Mac)",
-            "Extract the text of a PDF, scanned PDF, image (png, jpg, heic, tiff\u2026) or text file on this Mac. "
-            "Uses the PDF text layer, and Apple Vision OCR (Korean and English) for scanned pages and images. "
+            "Read a PDF, scan or image as text (on this computer)",
+            "Extract the text of a PDF, scanned PDF, image (png, jpg, heic, tiff\u2026), document (Word, OpenDocument, RTF, HWP, "
+            "spreadsheet, slides, EPUB) or text file on this computer. "
+            "Uses the PDF text layer, and Tesseract OCR (Korean and English) for scanned pages and images. "
             "Prefer this over reading a PDF or image directly: plain text uses far fewer tokens. "
-            "For long PDFs call local_pdf_info first and read a page range. The file never leaves the Mac.",
+            "For long PDFs call local_pdf_info first and read a page range. The file never leaves this computer.",
             {
                 { "path", property("string", "Absolute path, or a path starting with ~") },
                 { "pages", property("string", "PDF pages to read, 1-based, e.g. \"1-3,7\" or \"10-\". Default: all pages.") },
@@ -45,13 +46,13 @@ Json toolCatalogue()
         tool("local_pdf_info",
             "PDF page count and outline",
             "Page count, title, author, outline (bookmarks with page numbers) and whether the first pages are scans, "
-            "for a PDF on this Mac. Fast: does not read the pages. "
+            "for a PDF on this computer. Fast: does not read the pages. "
             "Use it before local_extract_text on a long PDF to pick the pages you need.",
             { { "path", property("string", "Absolute path to a .pdf, or a path starting with ~") } },
             "path"),
         tool("local_search_files",
-            "Find files with Spotlight",
-            "Find files on this Mac by words in their name or contents, using the Spotlight index (like Finder search). "
+            "Find files by words",
+            "Find files on this computer by words in their name or contents, using Nearkit's own file index. "
             "Returns paths, newest first. Then read one with local_extract_text.",
             {
                 { "query", property("string", "Words that must all appear in the file name or contents") },

@@ -1,6 +1,7 @@
 #include "search/ContentTypes.h"
 
-#include "base/Paths.h"
+#include "extract/FileTypes.h"
+#include "extract/TextExtractor.h"
 
 #include <algorithm>
 #include <array>
@@ -49,54 +50,13 @@ constexpr std::array kDeclarations {
     TypeDeclaration { "org.openxmlformats.wordprocessingml.document", "public.composite-content" },
     TypeDeclaration { "com.microsoft.word.doc", "public.composite-content" },
     TypeDeclaration { "org.oasis-open.opendocument.text", "public.composite-content" },
-};
-
-struct ExtensionType {
-    std::string_view extension;   // lower case
-    std::string_view type;
-};
-
-constexpr std::array kExtensions {
-    ExtensionType { "pdf", "com.adobe.pdf" },
-    ExtensionType { "png", "public.png" },
-    ExtensionType { "jpg", "public.jpeg" },
-    ExtensionType { "jpeg", "public.jpeg" },
-    ExtensionType { "tif", "public.tiff" },
-    ExtensionType { "tiff", "public.tiff" },
-    ExtensionType { "gif", "com.compuserve.gif" },
-    ExtensionType { "bmp", "com.microsoft.bmp" },
-    ExtensionType { "webp", "org.webmproject.webp" },
-    ExtensionType { "heic", "public.heic" },
-    ExtensionType { "heif", "public.heif" },
-    ExtensionType { "txt", "public.plain-text" },
-    ExtensionType { "text", "public.plain-text" },
-    ExtensionType { "md", "net.daringfireball.markdown" },
-    ExtensionType { "markdown", "net.daringfireball.markdown" },
-    ExtensionType { "log", "public.log" },
-    ExtensionType { "c", "public.source-code" },
-    ExtensionType { "h", "public.source-code" },
-    ExtensionType { "cc", "public.source-code" },
-    ExtensionType { "cpp", "public.source-code" },
-    ExtensionType { "hpp", "public.source-code" },
-    ExtensionType { "py", "public.source-code" },
-    ExtensionType { "js", "public.source-code" },
-    ExtensionType { "ts", "public.source-code" },
-    ExtensionType { "sh", "public.source-code" },
-    ExtensionType { "swift", "public.source-code" },
-    ExtensionType { "java", "public.source-code" },
-    ExtensionType { "rs", "public.source-code" },
-    ExtensionType { "go", "public.source-code" },
-    ExtensionType { "csv", "public.comma-separated-values-text" },
-    ExtensionType { "tsv", "public.tab-separated-values-text" },
-    ExtensionType { "json", "public.json" },
-    ExtensionType { "xml", "public.xml" },
-    ExtensionType { "html", "public.html" },
-    ExtensionType { "htm", "public.html" },
-    ExtensionType { "rtf", "public.rtf" },
-    ExtensionType { "rtfd", "com.apple.rtfd" },
-    ExtensionType { "docx", "org.openxmlformats.wordprocessingml.document" },
-    ExtensionType { "doc", "com.microsoft.word.doc" },
-    ExtensionType { "odt", "org.oasis-open.opendocument.text" },
+    TypeDeclaration { "com.hancom.hwp", "public.composite-content" },
+    TypeDeclaration { "com.hancom.hwpx", "public.composite-content" },
+    TypeDeclaration { "org.openxmlformats.spreadsheetml.sheet", "public.composite-content" },
+    TypeDeclaration { "org.oasis-open.opendocument.spreadsheet", "public.composite-content" },
+    TypeDeclaration { "org.openxmlformats.presentationml.presentation", "public.composite-content" },
+    TypeDeclaration { "org.oasis-open.opendocument.presentation", "public.composite-content" },
+    TypeDeclaration { "org.idpf.epub-container", "public.composite-content" },
 };
 
 std::string_view parentOf(std::string_view type)
@@ -112,14 +72,8 @@ std::string_view parentOf(std::string_view type)
 
 std::string_view contentTypeOfFile(std::string_view name)
 {
-    std::string extension = pathExtension(name);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-        [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    for (const auto& entry : kExtensions) {
-        if (entry.extension == extension)
-            return entry.type;
-    }
-    return kUnknownFileType;
+    // The table's types are static strings: the view outlives the extension it was looked up by.
+    return fileTypeOf(TextExtractor::lowercasedExtension(name)).contentType;
 }
 
 std::vector<std::pair<std::string_view, std::string_view>> conformancePairs()

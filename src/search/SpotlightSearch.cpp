@@ -16,8 +16,6 @@ namespace nearkit::SpotlightSearch {
 
 namespace {
 
-const Error kSearchFailed { "Spotlight search failed. Is Spotlight indexing turned off for this disk?" };
-
 // The pieces of valid UTF-8 text between runs of Unicode white space.
 std::vector<std::string_view> words(std::string_view query)
 {
@@ -164,6 +162,36 @@ Freshness bringUpToDate(search::FileIndex& index, const std::string& root, const
     return Freshness::notUpdated(std::move(walked).error());
 }
 
+// Brings the scope up to date, then finds the newest items matching the query, with the note
+// the answer needs.
+Result<Answer> searchIndex(const std::string& indexPath, const search::QueryNode& query, const std::optional<std::string>& scope,
+    int64_t limit, const Deadline& deadline, std::chrono::milliseconds indexerPatience)
+{
+    auto lease = TRY(search::FileIndex::lend(indexPath));
+    search::FileIndex& index = *lease;
+    std::string walkRoot = scope.value_or(homeFolder());
+    Freshness freshness = bringUpToDate(index, walkRoot, deadline, indexerPatience);
+    if (!freshness.complete())
+        search::keepIndexingInBackground(walkRoot);
+    auto words = search::wordQuery(query, index.folding());
+    auto found = words ? index.find(*words, scope, limit) : index.find(search::sqlCondition(query, index.folding()), scope, limit);
+    if (!found) {
+        lease.discard();   // the next search starts on a fresh connection
+        return fail(std::move(found).error());
+    }
+    Answer answer;
+    for (auto& entry : *found) {
+        Hit hit { std::move(entry.path), std::nullopt, std::nullopt };
+        if (entry.modifiedNanoseconds)
+            hit.modified = WallClock::time_point(std::chrono::duration_cast<WallClock::duration>(std::chrono::nanoseconds(*entry.modifiedNanoseconds)));
+        if (auto size = fileSize(hit.path))
+            hit.bytes = static_cast<int64_t>(*size);
+        answer.hits.push_back(std::move(hit));
+    }
+    answer.note = freshness.note(index, walkRoot);
+    return answer;
+}
+
 }
 
 Result<Answer> Searcher::search(std::string_view query, const std::optional<std::string>& folder,
@@ -175,7 +203,7 @@ Result<Answer> Searcher::search(std::string_view query, const std::optional<std:
         return fail(std::move(text).error());
     auto parsed = search::parseQuery(*text);
     if (!parsed)
-        return fail(Error { "Spotlight did not accept the query." });
+        return fail(Error { "The file index did not accept the query." });
 
     std::optional<std::string> scope;
     if (folder && !folder->empty()) {
@@ -186,34 +214,14 @@ Result<Answer> Searcher::search(std::string_view query, const std::optional<std:
     int64_t clamped = std::min<int64_t>(std::max<int64_t>(limit, 1), 100);
 
     std::string indexPath = search::FileIndex::standardPath();
-    auto lease = search::FileIndex::lend(indexPath);
-    if (!lease)
-        return fail(kSearchFailed);
-    search::FileIndex& index = **lease;
-    std::string walkRoot = scope.value_or(homeFolder());
-    Freshness freshness = bringUpToDate(index, walkRoot, deadline, m_settings.indexerPatience);
-    if (!freshness.complete())
-        search::keepIndexingInBackground(walkRoot);
-
-    auto words = search::wordQuery(*parsed, index.folding());
-    auto found = words ? index.find(*words, scope, clamped) : index.find(search::sqlCondition(*parsed, index.folding()), scope, clamped);
-    if (!found) {
-        lease->discard();   // the next search starts on a fresh connection
-        return fail(kSearchFailed);
-    }
-
-    Answer answer;
-    for (auto& entry : *found) {
-        Hit hit { std::move(entry.path), std::nullopt, std::nullopt };
-        if (entry.modifiedNanoseconds)
-            hit.modified = WallClock::time_point(std::chrono::duration_cast<WallClock::duration>(std::chrono::nanoseconds(*entry.modifiedNanoseconds)));
-        if (auto size = fileSize(hit.path))
-            hit.bytes = static_cast<int64_t>(*size);
-        answer.hits.push_back(std::move(hit));
-    }
+    auto answer = searchIndex(indexPath, *parsed, scope, clamped, deadline, m_settings.indexerPatience);
+    // A running process meets damage to the index only when its queries do: it is healed as at opening.
+    if (!answer && sqlite::isCorrupt(answer.error()) && search::FileIndex::setAsideDamaged(indexPath))
+        answer = searchIndex(indexPath, *parsed, scope, clamped, deadline, m_settings.indexerPatience);
+    if (!answer)
+        return fail(indexFailure(answer.error()));
     // The index already answers newest first; the sort keeps that promise whatever it did.
-    sortNewestFirst(answer.hits);
-    answer.note = freshness.note(index, walkRoot);
+    sortNewestFirst(answer->hits);
     return answer;
 }
 
@@ -222,6 +230,12 @@ Result<Answer> search(std::string_view query, const std::optional<std::string>& 
 {
     static const Searcher standard;
     return standard.search(query, folder, kind, limit);
+}
+
+Error indexFailure(const Error& cause)
+{
+    return Error { "File search failed: Nearkit's file index could not be used (" + sqlite::causeText(cause)
+                   + "). It is a cache in ~/.cache/nearkit; deleting index.sqlite3 there makes Nearkit build it anew." };
 }
 
 void sortNewestFirst(std::vector<Hit>& hits)

@@ -28,6 +28,10 @@ std::optional<std::string> contentType(const std::optional<std::string>& kind);
 // check that fails ("Give a query…", "Unknown kind…").
 Result<std::string> queryText(std::string_view query, const std::optional<std::string>& kind);
 
+// The failure of a search whose index could not be used, naming the cause in a few words and
+// what the user can do about it.
+Error indexFailure(const Error& cause);
+
 // Newest first, undated after all dated hits; equal dates keep their order.
 void sortNewestFirst(std::vector<Hit>& hits);
 

@@ -30,7 +30,7 @@ test('handshake gives the server name, version and instructions', async () => {
     assert.equal(info.name, 'tarsel-nearkit');
     assert.equal(info.title, 'Tarsel Nearkit');
     assert.match(info.version, /^\d+\.\d+\.\d+$/);
-    assert.match(client.getInstructions(), /^Tools that read files on this Mac without uploading them/);
+    assert.match(client.getInstructions(), /^Tools that read files on this computer without uploading them/);
     assert.deepEqual(client.getServerCapabilities(), { tools: { listChanged: false } });
   } finally {
     await close();

@@ -17,7 +17,7 @@ TEST(ExtractionValues, FailuresCarryTheirExactSentences)
         { Failure::pageRange("Bad page range \"0\"."), "Bad page range \"0\"." },
         { Failure::locked("~/s.pdf"),
             "This PDF is password-protected, so its pages cannot be read: ~/s.pdf. Ask the user for a copy without the password "
-            "(in Preview: File \xE2\x80\xBA Export as PDF, with Encrypt turned off)." },
+            "(for example: qpdf --decrypt --password=PASSWORD in.pdf out.pdf)." },
         { Failure::folder("~/Docs"), "This is a folder, not a file: ~/Docs. Use local_search_files with folder to find files in it." },
     };
     for (const auto& [failure, sentence] : cases) {

@@ -79,6 +79,17 @@ TEST(PdfInfo, ReadsMetadataOutlineAndSurvey)
                                      "  Section 2.1 (p. 2)", "  Section 2.2 (p. 2)" }));
 }
 
+TEST(PdfInfo, CountsMostlyUnreadableTextLayersAsMissing)
+{
+    TempFolder folder;
+    PdfBuilder builder;
+    std::vector<std::string> lines(10, "quarterly report of the market and its growth");
+    builder.addUnmappedTextPage(lines, 10);
+    builder.addUnmappedTextPage(lines, 3);   // 3 lines in 10: past the limit
+    builder.addUnmappedTextPage(lines, 1);
+    EXPECT_EQ(infoOf(folder, builder)["first_pages_without_text_layer"], "2 of 3");
+}
+
 TEST(PdfInfo, OutlineStopsAtSixtyEntries)
 {
     TempFolder folder;

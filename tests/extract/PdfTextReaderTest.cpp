@@ -72,7 +72,16 @@ TEST(ExtractPDF, SelectsMarksAndSeparatesPages)
         SCOPED_TRACE(c.name);
         auto result = read(three, c.pages);
         ASSERT_TRUE(result) << result.error().description;
-        EXPECT_EQ(*result, (Result { c.text, "pdf-text", 3, c.read, {} }));
+        EXPECT_EQ(std::tie(result->text, result->method, result->pageCount, result->pages, result->unread),
+            std::make_tuple(c.text, "pdf-text", int64_t(3), c.read, std::vector<int64_t> {}));
+        // Each span finds its page's marker and text by offset alone.
+        ASSERT_EQ(result->spans.size(), c.read.size());
+        for (size_t k = 0; k < c.read.size(); ++k) {
+            const PageSpan& span = result->spans[k];
+            std::string marker = c.read.size() > 1 ? "--- page " + std::to_string(c.read[k]) + " ---\n" : "";
+            EXPECT_EQ(result->text.substr(span.start, span.textStart - span.start), marker);
+            EXPECT_EQ(result->text.substr(span.textStart, pageText(static_cast<int>(c.read[k])).size()), pageText(static_cast<int>(c.read[k])));
+        }
     }
 
     auto bad = read(three, "3-1");
@@ -89,7 +98,7 @@ TEST(ExtractPDF, AZeroPageDocumentReadsNothing)
     PdfBuilder empty;
     auto result = read(empty, std::nullopt);
     ASSERT_TRUE(result) << result.error().description;
-    EXPECT_EQ(*result, (Result { "", "pdf-text", 0, {}, {} }));
+    EXPECT_EQ(*result, (Result { "", "pdf-text", 0, {}, {}, {} }));
 }
 
 TEST(ExtractPDF, StopsOnTheBudgetAfterAFinishedPage)
@@ -152,6 +161,43 @@ TEST(ExtractPDF, RecognisesOnlyNearlyEmptyPages)
     ASSERT_TRUE(withoutOcr);
     EXPECT_EQ(withoutOcr->method, "pdf-text");
     EXPECT_NE(withoutOcr->text.find(test::lettersOf(19, 'x')), std::string::npos);
+}
+
+// Lower-case words only: the font without a Unicode map draws nothing else.
+std::vector<std::string> wordLines(int count)
+{
+    const char* const words[] = { "quarterly", "report", "revenue", "growth", "market", "customer", "service", "annual" };
+    std::vector<std::string> lines;
+    for (int line = 0; line < count; ++line) {
+        std::string text;
+        for (int word = 0; word < 6; ++word)
+            text += (word ? " " : "") + std::string(words[(line * 3 + word) % std::size(words)]);
+        lines.push_back(text);
+    }
+    return lines;
+}
+
+TEST(ExtractPDF, RecognisesPagesWhoseTextLayerIsMostlyUnreadable)
+{
+    std::vector<std::string> lines = wordLines(12);
+    PdfBuilder builder;
+    builder.addUnmappedTextPage(lines, 12);   // every line: nothing but U+FFFD in the layer
+    builder.addUnmappedTextPage(lines, 1);    // one line in twelve: the layer stands
+    builder.addTextPage(lines);
+    auto result = read(builder, std::nullopt);
+    ASSERT_TRUE(result) << result.error().description;
+    EXPECT_EQ(result->method, "pdf-text+ocr");
+    size_t second = result->text.find("--- page 2 ---\n");
+    ASSERT_NE(second, std::string::npos);
+    std::string first = result->text.substr(0, second);
+    EXPECT_EQ(first.find("\uFFFD"), std::string::npos) << first;
+    EXPECT_NE(first.find("quarterly report revenue"), std::string::npos) << first;
+    EXPECT_NE(result->text.find("\uFFFD", second), std::string::npos);   // page 2 keeps its text layer
+
+    auto withoutOcr = read(builder, "1", kGenerous, Ocr::Off);
+    ASSERT_TRUE(withoutOcr);
+    EXPECT_EQ(withoutOcr->method, "pdf-text");
+    EXPECT_NE(withoutOcr->text.find("\uFFFD"), std::string::npos);
 }
 
 // Read-ahead must not change the answer: the same pages, texts and unread pages as reading one

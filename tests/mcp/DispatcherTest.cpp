@@ -81,7 +81,25 @@ TEST(Dispatcher, ListsTheCatalogueWhateverTheParams)
 TEST(Dispatcher, CatalogueTextsAreExact)
 {
     Json tools = mcp::toolCatalogue();
-    EXPECT_NE(tools[0]["description"].get<std::string>().find("tiff\u2026) or text file"), std::string::npos);
+    // The texts an AI model reads and repeats to its user: every word true on this platform.
+    EXPECT_EQ(tools[0]["title"], "Read a PDF, scan or image as text (on this computer)");
+    EXPECT_EQ(tools[0]["description"],
+        "Extract the text of a PDF, scanned PDF, image (png, jpg, heic, tiff\u2026), document (Word, OpenDocument, RTF, HWP, "
+        "spreadsheet, slides, EPUB) or text file on this computer. Uses the PDF text layer, and Tesseract OCR (Korean and "
+        "English) for scanned pages and images. Prefer this over reading a PDF or image directly: plain text uses far fewer "
+        "tokens. For long PDFs call local_pdf_info first and read a page range. The file never leaves this computer.");
+    EXPECT_EQ(tools[1]["description"],
+        "Page count, title, author, outline (bookmarks with page numbers) and whether the first pages are scans, for a PDF "
+        "on this computer. Fast: does not read the pages. Use it before local_extract_text on a long PDF to pick the pages "
+        "you need.");
+    EXPECT_EQ(tools[2]["title"], "Find files by words");
+    EXPECT_EQ(tools[2]["description"],
+        "Find files on this computer by words in their name or contents, using Nearkit's own file index. Returns paths, "
+        "newest first. Then read one with local_extract_text.");
+    EXPECT_EQ(std::string(mcp::kServerInstructions),
+        "Tools that read files on this computer without uploading them: text from PDFs, scans and images (OCR, Korean and "
+        "English), PDF page counts and outlines, file search. Prefer local_extract_text over reading PDFs or images "
+        "directly to save tokens.");
     EXPECT_EQ(tools[0]["inputSchema"]["properties"]["pages"]["description"],
         "PDF pages to read, 1-based, e.g. \"1-3,7\" or \"10-\". Default: all pages.");
     EXPECT_EQ(tools[2]["inputSchema"]["properties"]["kind"]["enum"], Json::array({ "pdf", "image", "text", "document" }));

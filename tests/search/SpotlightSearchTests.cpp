@@ -16,8 +16,7 @@ namespace nearkit::test {
 namespace {
 
 using Paths = std::vector<std::string>;
-const std::string kNotAccepted = "Spotlight did not accept the query.";
-const std::string kSearchFailed = "Spotlight search failed. Is Spotlight indexing turned off for this disk?";
+const std::string kNotAccepted = "The file index did not accept the query.";
 
 class SpotlightSearchTest : public SearchFixture { };
 
@@ -267,16 +266,17 @@ TEST_F(SpotlightSearchTest, StartsANewIndexWhenTheCacheWasDeleted)
     EXPECT_TRUE(std::filesystem::exists(search::FileIndex::standardPath())) << "the search kept using the deleted index";
 }
 
-TEST_F(SpotlightSearchTest, FailsOnACorruptIndex)
+TEST_F(SpotlightSearchTest, BuildsACorruptIndexAnew)
 {
-    put("file.txt", "words");
+    auto file = put("file.txt", "words");
     auto index = search::FileIndex::standardPath();
     ASSERT_EQ(find("words").size(), 1u);
     std::filesystem::remove(index + "-wal");
     std::filesystem::remove(index + "-shm");
     TempFolder scratch;
     std::filesystem::rename(scratch.write("garbage", std::string(8192, 'x')), index);
-    EXPECT_EQ(find("words"), Paths { kSearchFailed });
+    EXPECT_EQ(find("words"), Paths { file });
+    EXPECT_EQ(readFile(index + ".damaged"), std::string(8192, 'x')) << "the damaged index is kept aside";
 }
 
 TEST_F(SpotlightSearchTest, SeveralSearchersAtOnceLoseNothing)

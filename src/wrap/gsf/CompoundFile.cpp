@@ -18,10 +18,21 @@ struct ObjectUnref {
 template<typename T>
 using Owned = std::unique_ptr<T, ObjectUnref>;
 
+void dropLogMessage(const gchar*, GLogLevelFlags, const gchar*, gpointer) { }
+void dropPrintedText(const gchar*) { }
+
 void initialiseOnce()
 {
     static std::once_flag once;
-    std::call_once(once, [] { gsf_init(); });
+    std::call_once(once, [] {
+        // The library complains about damaged files through GLib's log and print functions, and
+        // g_print writes to standard output, which carries the server's protocol. A damaged file
+        // is answered as unreadable already, so its complaints are dropped.
+        g_log_set_default_handler(dropLogMessage, nullptr);
+        g_set_print_handler(dropPrintedText);
+        g_set_printerr_handler(dropPrintedText);
+        gsf_init();
+    });
 }
 
 Error takeError(GError* error, std::string_view what)
@@ -30,6 +41,26 @@ Error takeError(GError* error, std::string_view what)
     if (error)
         g_error_free(error);
     return result;
+}
+
+// The stream or storage at a path of names separated by slashes; none when any step is missing
+// or a stream stands where a storage should.
+Owned<GsfInput> childAt(GsfInfile* root, std::string_view path)
+{
+    Owned<GsfInput> current;
+    GsfInfile* parent = root;
+    while (true) {
+        size_t slash = path.find('/');
+        std::string name(path.substr(0, slash));
+        Owned<GsfInput> child(gsf_infile_child_by_name(parent, name.c_str()));
+        if (!child || slash == std::string_view::npos)
+            return child;
+        if (!GSF_IS_INFILE(child.get()))
+            return nullptr;
+        current = std::move(child);
+        parent = GSF_INFILE(current.get());
+        path.remove_prefix(slash + 1);
+    }
 }
 
 }
@@ -61,16 +92,15 @@ Result<CompoundFile> CompoundFile::open(std::string bytes)
     return CompoundFile(std::move(state));
 }
 
-bool CompoundFile::hasStream(std::string_view name) const
+bool CompoundFile::hasStream(std::string_view path) const
 {
-    Owned<GsfInput> child(gsf_infile_child_by_name(m_state->file.get(), std::string(name).c_str()));
-    return child != nullptr;
+    return childAt(m_state->file.get(), path) != nullptr;
 }
 
-Result<std::string> CompoundFile::stream(std::string_view name, size_t maxBytes) const
+Result<std::string> CompoundFile::stream(std::string_view path, size_t maxBytes) const
 {
-    std::string member(name);
-    Owned<GsfInput> child(gsf_infile_child_by_name(m_state->file.get(), member.c_str()));
+    std::string member(path);
+    Owned<GsfInput> child = childAt(m_state->file.get(), path);
     if (!child)
         return fail(Error { member + ": no such stream" });
     gsf_off_t size = gsf_input_size(child.get());
@@ -97,11 +127,36 @@ Status<> writeCompoundFile(const std::string& path, const std::map<std::string, 
     Owned<GsfOutfile> file(gsf_outfile_msole_new(sink.get()));
     if (!file)
         return fail(Error { path + ": cannot write OLE2" });
+    // Storages stay open until the whole file is written, each made once for all its streams.
+    std::map<std::string, Owned<GsfOutfile>> storages;
+    auto storageFor = [&](const std::string& streamPath) -> GsfOutfile* {
+        GsfOutfile* parent = file.get();
+        for (size_t slash = streamPath.find('/'); slash != std::string::npos; slash = streamPath.find('/', slash + 1)) {
+            std::string folder = streamPath.substr(0, slash);
+            auto found = storages.find(folder);
+            if (found == storages.end()) {
+                std::string name = folder.substr(folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/') + 1);
+                auto* storage = GSF_OUTFILE(gsf_outfile_new_child(parent, name.c_str(), TRUE));
+                if (!storage)
+                    return nullptr;
+                found = storages.emplace(folder, Owned<GsfOutfile>(storage)).first;
+            }
+            parent = found->second.get();
+        }
+        return parent;
+    };
     for (const auto& [name, bytes] : streams) {
-        Owned<GsfOutput> child(gsf_outfile_new_child(file.get(), name.c_str(), FALSE));
+        GsfOutfile* parent = storageFor(name);
+        std::string leaf = name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1);
+        Owned<GsfOutput> child(parent ? gsf_outfile_new_child(parent, leaf.c_str(), FALSE) : nullptr);
         if (!child || !gsf_output_write(child.get(), bytes.size(), reinterpret_cast<const guint8*>(bytes.data()))
             || !gsf_output_close(child.get()))
             return fail(Error { path + ": cannot write " + name });
+    }
+    // Inner storages close before the ones that hold them: the longest paths first.
+    for (auto storage = storages.rbegin(); storage != storages.rend(); ++storage) {
+        if (!gsf_output_close(GSF_OUTPUT(storage->second.get())))
+            return fail(Error { path + ": cannot write " + storage->first });
     }
     // Closing the compound file writes its directory and closes the file under it.
     if (!gsf_output_close(GSF_OUTPUT(file.get())))

@@ -24,26 +24,43 @@ ConverterHandle openConverter(const char* name)
     return converter;
 }
 
-// ICU's alias "cp949" is IBM's table, not Microsoft's Unified Hangul Code: name the table itself.
+// Windows code page numbers (as RTF and Word name them) and the ICU table each stands for. The
+// tables are named themselves rather than through aliases: ICU's alias "cp949" is IBM's table, not
+// Microsoft's Unified Hangul Code. Mac code pages that ICU has no table for share the table of
+// their Windows counterpart, which holds the same characters bar a few vendor symbols.
+struct CodePageTable {
+    int codePage;
+    const char* converter;
+};
+constexpr CodePageTable kCodePageTables[] = {
+    { 437, "ibm-437_P100-1995" }, { 720, "ibm-720_P100-1997" }, { 737, "ibm-737_P100-1997" },
+    { 775, "ibm-775_P100-1996" }, { 819, "ISO-8859-1" }, { 850, "ibm-850_P100-1995" }, { 852, "ibm-852_P100-1995" },
+    { 855, "ibm-855_P100-1995" }, { 857, "ibm-857_P100-1995" }, { 860, "ibm-860_P100-1995" },
+    { 861, "ibm-861_P100-1995" }, { 862, "ibm-862_P100-1995" }, { 863, "ibm-863_P100-1995" },
+    { 864, "ibm-864_X110-1999" }, { 865, "ibm-865_P100-1995" }, { 866, "ibm-866_P100-1995" },
+    { 869, "ibm-869_P100-1995" }, { 874, "windows-874-2000" }, { 932, "ibm-943_P15A-2003" },
+    { 936, "windows-936-2000" }, { 949, "windows-949-2000" }, { 950, "windows-950-2000" },
+    { 1250, "ibm-5346_P100-1998" }, { 1251, "ibm-5347_P100-1998" }, { 1252, "ibm-5348_P100-1997" },
+    { 1253, "ibm-5349_P100-1998" }, { 1254, "ibm-5350_P100-1998" }, { 1255, "ibm-9447_P100-2002" },
+    { 1256, "ibm-9448_X100-2005" }, { 1257, "ibm-9449_P100-2002" }, { 1258, "ibm-5354_P100-1998" },
+    { 10000, "macos-0_2-10.2" }, { 10001, "ibm-943_P15A-2003" }, { 10002, "windows-950-2000" },
+    { 10003, "windows-949-2000" }, { 10006, "macos-6_2-10.4" }, { 10007, "macos-7_3-10.2" },
+    { 10008, "windows-936-2000" }, { 10029, "macos-29-10.2" }, { 10081, "macos-35-10.2" },
+    { 20127, "US-ASCII" }, { 20866, "ibm-878_P100-1996" }, { 21866, "ibm-1168_P100-2002" },
+    { 28591, "ISO-8859-1" }, { 28592, "ibm-912_P100-1995" }, { 28593, "ibm-913_P100-2000" },
+    { 28594, "ibm-914_P100-1995" }, { 28595, "ibm-915_P100-1995" }, { 28596, "ibm-1089_P100-1995" },
+    { 28597, "ibm-9005_X110-2007" }, { 28598, "ibm-5012_P100-1999" }, { 28599, "ibm-920_P100-1995" },
+    { 28603, "ibm-921_P100-1995" }, { 28605, "ibm-923_P100-1998" }, { 54936, "gb18030" }, { 65001, "UTF-8" },
+};
+
+// The table of a code page; nothing for a number we know no table for.
 const char* converterName(int codePage)
 {
-    switch (codePage) {
-    case 874: return "windows-874-2000";
-    case 932: return "ibm-943_P15A-2003";
-    case 936: return "windows-936-2000";
-    case 949: return "windows-949-2000";
-    case 950: return "windows-950-2000";
-    case 1250: return "ibm-5346_P100-1998";
-    case 1251: return "ibm-5347_P100-1998";
-    case 1253: return "ibm-5349_P100-1998";
-    case 1254: return "ibm-5350_P100-1998";
-    case 1255: return "ibm-9447_P100-2002";
-    case 1256: return "ibm-9448_X100-2005";
-    case 1257: return "ibm-9449_P100-2002";
-    case 1258: return "ibm-5354_P100-1998";
-    case 10000: return "macos-0_2-10.2";
-    default: return "ibm-5348_P100-1997";   // windows-1252
+    for (const auto& table : kCodePageTables) {
+        if (table.codePage == codePage)
+            return table.converter;
     }
+    return nullptr;
 }
 
 bool isPrivateUse(char32_t c) { return c >= 0xE000 && c <= 0xF8FF; }
@@ -182,12 +199,17 @@ struct CodePageDecoder::Converter {
     ConverterHandle handle;
 };
 
-CodePageDecoder::CodePageDecoder(int codePage)
-    : m_codePage(codePage)
-    , m_converter(std::make_unique<Converter>(Converter { openConverter(converterName(codePage)) }))
+CodePageDecoder::CodePageDecoder(int codePage) : m_codePage(codePage), m_converter(std::make_unique<Converter>())
 {
+    if (const char* name = converterName(codePage))
+        m_converter->handle = openConverter(name);
     if (!m_converter->handle)
         m_converter->handle = openConverter(converterName(1252));
+}
+
+bool hasCodePage(int codePage)
+{
+    return converterName(codePage) != nullptr;
 }
 
 CodePageDecoder::~CodePageDecoder() = default;

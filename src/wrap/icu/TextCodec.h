@@ -15,6 +15,9 @@ enum class StrictEncoding { Utf16LE, Utf16BE, Cp949, Windows1252 };
 // code page 949 code without a character (ICU hands those out as private-use characters).
 bool decodeStrictly(std::string_view bytes, StrictEncoding encoding, std::string& out);
 
+// Whether CodePageDecoder has a table of its own for the code page, rather than reading it as 1252.
+bool hasCodePage(int codePage);
+
 // Decodes text that a document declares to be in a Windows code page (1252, 949, 932, …), as RTF
 // and old Word files do. Forgiving: a byte sequence without a character becomes U+FFFD, because one
 // bad byte must not cost the user the rest of the document. An unknown code page reads as 1252.

@@ -97,4 +97,30 @@ Result<std::string> ZipArchive::read(std::string_view name, size_t maxBytes) con
     return bytes;
 }
 
+Status<> writeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members)
+{
+    int code = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!archive)
+        return fail(zipError(code, path));
+    std::unique_ptr<zip_t, ArchiveCloser> owner(archive);
+    for (const auto& [name, bytes] : members) {
+        // The source borrows the bytes, which outlive zip_close below.
+        zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+        if (!source)
+            return fail(zipError(zip_error_code_zip(zip_get_error(archive)), name));
+        zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(source);
+            return fail(zipError(zip_error_code_zip(zip_get_error(archive)), name));
+        }
+        if (name == "mimetype")
+            zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+    }
+    if (zip_close(archive) != 0)
+        return fail(zipError(zip_error_code_zip(zip_get_error(archive)), path));
+    owner.release();
+    return Ok {};
+}
+
 }

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace nearkit::zip {
 
@@ -31,5 +33,10 @@ private:
     explicit ZipArchive(std::unique_ptr<State> state);
     std::unique_ptr<State> m_state;
 };
+
+// Writes a zip archive of the members in the given order: for tests and benchmarks, which make
+// their office documents and e-books themselves. A member named "mimetype" is stored
+// uncompressed, as OpenDocument and EPUB readers expect of their first member.
+Status<> writeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members);
 
 }
