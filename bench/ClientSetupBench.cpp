@@ -51,8 +51,9 @@ private:
 void statusOfClaudeCode(benchmark::State& state)
 {
     Home home(static_cast<int>(state.range(0)));
+    auto places = ClientSetup::Places::insideHome(home.path());
     for (auto _ : state) {
-        auto status = ClientSetup::status(ClientSetup::Client::claudeCode, ClientSetup::Places::insideHome(home.path()), kExe);
+        auto status = ClientSetup::status(ClientSetup::Client::claudeCode, places, kExe);
         if (status != ClientSetup::Status::added())
             state.SkipWithError("not added");
     }

@@ -6,7 +6,9 @@
 #include "extract/HwpReader.h"
 #include "base/FileContents.h"
 #include "extract/OcrPool.h"
+#include "extract/PdfDocumentCache.h"
 #include "extract/TextDecoding.h"
+#include "extract/TextRecognizer.h"
 #include "wrap/mupdf/PdfDocument.h"
 
 #include <algorithm>
@@ -27,23 +29,28 @@ bool isRegularFile(const std::string& path)
 
 Result wholeText(std::string text, std::string method)
 {
-    return Result { std::move(text), std::move(method), 1, { 1 }, {} };
+    return Result { std::move(text), std::move(method), 1, { 1 }, {}, {} };
 }
 
-nearkit::Result<Result> recognizedImage(const std::string& path, const std::string& standardized, const std::string& extension)
+nearkit::Result<Result> recognizedImage(const std::string& path, const std::string& standardized, const std::string& extension,
+    std::stop_token stop)
 {
     auto image = decodeImageFile(standardized, extension);
     if (!image)
         return fail(Failure::unreadable(path).error());
+    // An image alone has no other pages to keep the OCR threads busy: its bands share them.
     // The recognizer's own error is passed on as it is.
-    return OcrPool::shared().submit(std::move(*image))->take().map([](std::string text) {
+    return recognizeText(*image, std::move(stop), Spread::Bands).map([](std::string text) {
         return wholeText(std::move(text), Method::kOcr);
     });
 }
 
-nearkit::Result<Result> document(const std::string& path, const std::string& standardized, const std::string& extension)
+nearkit::Result<Result> document(const std::string& path, const std::string& standardized, const std::string& extension,
+    Budget budget)
 {
-    auto text = readDocument(standardized, extension);
+    // A character takes at most four bytes: text past this many bytes cannot fit the answer.
+    size_t maxTextBytes = budget.characters > 0 ? static_cast<size_t>(budget.characters) * 4 : SIZE_MAX;
+    auto text = readDocument(standardized, extension, maxTextBytes);
     if (!text) {
         if (extension == "hwp" && text.error().kind == Error::Kind::Failure) {
             switch (text.error().code) {
@@ -99,20 +106,20 @@ nearkit::Result<Result> extract(const std::string& path, const std::optional<std
 
     if (route == Route::Pdf) {
         // Anything but a regular file (a folder, a FIFO) is refused here without being read.
-        auto document = mupdf::PdfDocument::open(standardized);
+        auto document = PdfDocumentCache::shared().open(standardized);
         if (!document)
             return fail(Failure::unreadable(path).error());
-        if (document->isLocked())
+        if ((*document)->isLocked())
             return fail(Failure::locked(path).error());
-        return extractPDF(*document, pages, ocr, budget, std::move(stop), OcrPool::shared());
+        return extractPDF(**document, pages, ocr, budget, std::move(stop), OcrPool::shared());
     }
 
     if (kind == FileKind::File && !isRegularFile(standardized))
         return fail(Failure::unreadable(path).error());
     if (route == Route::Image)
-        return recognizedImage(path, standardized, extension);
+        return recognizedImage(path, standardized, extension, std::move(stop));
     if (route == Route::Document || route == Route::RichText)
-        return document(path, standardized, extension);
+        return document(path, standardized, extension, budget);
     if (extension.empty() || route == Route::Text || looksLikeText(standardized))
         return plainText(path, standardized, extension);
     return fail(Failure::unsupported(extension).error());

@@ -18,7 +18,7 @@ Result<std::string> extractedText(const ExtractTextRequest& request, std::stop_t
 {
     return TextExtractor::extract(request.path, request.pages, TextExtractor::Ocr::Allowed, kExtractionBudget, std::move(stop))
         .map([&](TextExtractor::Result result) {
-            return extractionHeader(result, request.start) + "\n" + shapeText(result.text, result.pages, result.unread);
+            return extractionHeader(result, request.start) + "\n" + shapeText(result);
         });
 }
 

@@ -72,15 +72,10 @@ std::optional<std::string> pdfText(const std::string& path)
     if (!extracted)
         return std::nullopt;
     std::string text;
-    std::string_view rest(extracted->text);
-    while (!rest.empty()) {
-        size_t end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        if (line.starts_with("--- page ") && line.ends_with(" ---"))
-            continue;
-        text += line;
-        text += '\n';
+    const auto& spans = extracted->spans;
+    for (size_t k = 0; k < spans.size(); ++k) {
+        size_t end = k + 1 < spans.size() ? spans[k + 1].start : extracted->text.size();
+        text.append(extracted->text, spans[k].textStart, end - spans[k].textStart);
     }
     capText(text, kMaxIndexedTextBytes);
     return text;
@@ -88,7 +83,7 @@ std::optional<std::string> pdfText(const std::string& path)
 
 std::optional<std::string> documentText(const std::string& path)
 {
-    auto read = readDocument(path, TextExtractor::lowercasedExtension(path));
+    auto read = readDocument(path, TextExtractor::lowercasedExtension(path), kMaxIndexedTextBytes);
     if (!read)
         return std::nullopt;
     capText(*read, kMaxIndexedTextBytes);

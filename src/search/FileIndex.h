@@ -63,7 +63,9 @@ class FileIndex {
 public:
     // ${XDG_CACHE_HOME:-$HOME/.cache}/nearkit/index.sqlite3
     static std::string standardPath();
-    // Opens the index, creating its folder and tables when needed.
+    // Opens the index, creating its folder and tables when needed. The index is a cache: one that
+    // SQLite finds damaged (malformed, not a database) is set aside and built anew, once per
+    // index and process; when that fails too, so does this, with the cause.
     static Result<FileIndex> open(const std::string& path, std::chrono::milliseconds busyTimeout = kLockPatience);
     // How long a writer waits for another process's write lock unless told otherwise.
     static constexpr std::chrono::milliseconds kLockPatience { 10000 };
@@ -154,7 +156,12 @@ public:
 
     sqlite::Database& database() { return m_database; }
 
+    // Moves a damaged index and its companions aside (to "….damaged"), so that the next open
+    // builds it anew. False when this process already did so for `path`, or the move failed.
+    static bool setAsideDamaged(const std::string& path);
+
 private:
+    static Result<FileIndex> openIntact(const std::string& path, std::chrono::milliseconds busyTimeout);
     FileIndex(std::string path, sqlite::Database database, sqlite::TermTokenizer tokenizer)
         : m_path(std::move(path)), m_database(std::move(database)), m_tokenizer(std::move(tokenizer)) { }
     std::vector<std::string> terms(std::string_view text);

@@ -15,6 +15,28 @@ namespace nearkit::SpotlightSearch {
 
 namespace {
 
+// Brings the scope up to date (see below), then finds the newest items matching the query.
+Result<std::vector<search::IndexHit>> searchIndex(const std::string& indexPath, const search::QueryNode& query,
+    const std::optional<std::string>& scope, int64_t limit)
+{
+    auto lease = TRY(search::FileIndex::lend(indexPath));
+    search::FileIndex& index = *lease;
+    // See what changed in the scope before answering: the menu-bar app's indexer applies what
+    // its watches saw, or this search walks the scope itself. A walk that fails or runs out of
+    // time leaves the index as it stands.
+    std::string walkRoot = scope.value_or(homeFolder());
+    auto indexer = index.liveIndexerCovering(walkRoot);
+    if (!indexer || !index.waitForIndexer(*indexer, kIndexerPatience)) {
+        search::Crawler crawler(index, search::standardContentReader());
+        (void)crawler.walk(walkRoot, Deadline(kFreshnessWalkCap), {});
+    }
+    auto words = search::wordQuery(query, index.folding());
+    auto found = words ? index.find(*words, scope, limit) : index.find(search::sqlCondition(query, index.folding()), scope, limit);
+    if (!found)
+        lease.discard();   // the next search starts on a fresh connection
+    return found;
+}
+
 // The pieces of valid UTF-8 text between runs of Unicode white space.
 std::vector<std::string_view> words(std::string_view query)
 {
@@ -114,25 +136,12 @@ Result<std::vector<Hit>> search(std::string_view query, const std::optional<std:
     int64_t clamped = std::min<int64_t>(std::max<int64_t>(limit, 1), 100);
 
     std::string indexPath = search::FileIndex::standardPath();
-    auto lease = search::FileIndex::lend(indexPath);
-    if (!lease)
-        return fail(indexFailure(lease.error()));
-    search::FileIndex& index = **lease;
-    // See what changed in the scope before answering: the menu-bar app's indexer applies what
-    // its watches saw, or this search walks the scope itself. A walk that fails or runs out of
-    // time leaves the index as it stands.
-    std::string walkRoot = scope.value_or(homeFolder());
-    auto indexer = index.liveIndexerCovering(walkRoot);
-    if (!indexer || !index.waitForIndexer(*indexer, kIndexerPatience)) {
-        search::Crawler crawler(index, search::standardContentReader());
-        (void)crawler.walk(walkRoot, Deadline(kFreshnessWalkCap), {});
-    }
-    auto words = search::wordQuery(*parsed, index.folding());
-    auto found = words ? index.find(*words, scope, clamped) : index.find(search::sqlCondition(*parsed, index.folding()), scope, clamped);
-    if (!found) {
-        lease->discard();   // the next search starts on a fresh connection
+    auto found = searchIndex(indexPath, *parsed, scope, clamped);
+    // A running process meets damage to the index only when its queries do: it is healed as at opening.
+    if (!found && sqlite::isCorrupt(found.error()) && search::FileIndex::setAsideDamaged(indexPath))
+        found = searchIndex(indexPath, *parsed, scope, clamped);
+    if (!found)
         return fail(indexFailure(found.error()));
-    }
 
     std::vector<Hit> hits;
     for (auto& entry : *found) {

@@ -266,19 +266,17 @@ TEST_F(SpotlightSearchTest, StartsANewIndexWhenTheCacheWasDeleted)
     EXPECT_TRUE(std::filesystem::exists(search::FileIndex::standardPath())) << "the search kept using the deleted index";
 }
 
-TEST_F(SpotlightSearchTest, FailsOnACorruptIndex)
+TEST_F(SpotlightSearchTest, BuildsACorruptIndexAnew)
 {
-    put("file.txt", "words");
+    auto file = put("file.txt", "words");
     auto index = search::FileIndex::standardPath();
     ASSERT_EQ(find("words").size(), 1u);
     std::filesystem::remove(index + "-wal");
     std::filesystem::remove(index + "-shm");
     TempFolder scratch;
     std::filesystem::rename(scratch.write("garbage", std::string(8192, 'x')), index);
-    // The cause reaches the sentence, in SQLite's words, with what the user can do about it.
-    EXPECT_EQ(find("words"), Paths { "File search failed: Nearkit's file index could not be used (file is not a database). "
-                                     "It is a cache in ~/.cache/nearkit; deleting index.sqlite3 there makes Nearkit build "
-                                     "it anew." });
+    EXPECT_EQ(find("words"), Paths { file });
+    EXPECT_EQ(readFile(index + ".damaged"), std::string(8192, 'x')) << "the damaged index is kept aside";
 }
 
 TEST_F(SpotlightSearchTest, SeveralSearchersAtOnceLoseNothing)

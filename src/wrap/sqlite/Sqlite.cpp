@@ -1,8 +1,11 @@
 #include "wrap/sqlite/Sqlite.h"
 
+#include "base/Paths.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <sqlite3.h>
+#include <thread>
 #include <utility>
 
 namespace nearkit::sqlite {
@@ -153,6 +156,11 @@ Result<Database> Database::open(const std::string& path, OpenMode mode, std::chr
         return fail(database.lastError("open " + path));
     sqlite3_busy_timeout(handle, static_cast<int>(busyTimeout.count()));
     sqlite3_extended_result_codes(handle, 1);
+    if (mode == OpenMode::ReadWriteCreate) {
+        // Opening creates the file but writes nothing yet, so the mode is right before any byte is.
+        for (const char* suffix : { "", "-wal", "-shm" })
+            restrictMode(path + suffix, 0600);
+    }
     return database;
 }
 
@@ -186,6 +194,17 @@ Status<> Database::execute(const char* sql)
         return fail(std::move(error));
     }
     return Ok {};
+}
+
+Status<> Database::executePatiently(const char* sql, std::chrono::milliseconds patience)
+{
+    auto deadline = std::chrono::steady_clock::now() + patience;
+    while (true) {
+        auto done = execute(sql);
+        if (done || !isBusy(done.error()) || std::chrono::steady_clock::now() >= deadline)
+            return done;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 Result<Statement> Database::prepare(std::string_view sql)
