@@ -370,17 +370,14 @@ void copyLine(const fz_stext_line& line, int block, std::vector<TextLine>& lines
 {
     TextDirection direction = directionOf(line.dir);
     size_t firstPiece = lines.size();
+    std::vector<const fz_stext_char*> starts;   // the first character of each piece
     int forward = 0, backward = 0;
-    fz_rect box = fz_empty_rect;
-    auto close = [&] {
-        TextLine& piece = lines.back();
-        piece.box = Rect { box.x0, box.y0, box.x1, box.y1 };
-        piece.drawnBackwards = backward > forward;
-    };
     const fz_stext_char* previous = nullptr;
     for (const fz_stext_char* ch = line.first_char; ch; ch = ch->next) {
         bool cut = false;
-        if (previous) {
+        // Only right-to-left text needs the cut and the drawing direction; both are asked of
+        // each pair of characters that involves a letter beyond Latin, Greek and Cyrillic.
+        if (previous && (previous->c >= 0x590 || ch->c >= 0x590)) {
             float step = distanceAlong(previous->origin, ch->origin, line.dir);
             // The gap between the glyphs, whichever way the line is drawn.
             float gap = std::max(distanceAlong(previous->quad.lr, ch->quad.ll, line.dir), distanceAlong(ch->quad.lr, previous->quad.ll, line.dir));
@@ -392,22 +389,30 @@ void copyLine(const fz_stext_line& line, int block, std::vector<TextLine>& lines
         }
         if (!previous || cut) {
             if (previous)
-                close();
+                lines.back().drawnBackwards = backward > forward;
             lines.push_back(TextLine { {}, {}, block, direction, false });
+            starts.push_back(ch);
             forward = backward = 0;
-            box = fz_empty_rect;
         }
         char bytes[FZ_UTFMAX];
         bool scalar = ch->c >= 0 && ch->c <= 0x10FFFF && (ch->c < 0xD800 || ch->c > 0xDFFF);
         lines.back().text.append(bytes, static_cast<size_t>(fz_runetochar(bytes, scalar ? ch->c : 0xFFFD)));
-        box = fz_union_rect(box, fz_rect_from_quad(ch->quad));
         previous = ch;
     }
     if (!previous)
         return;
-    close();
-    if (lines.size() == firstPiece + 1)   // one piece: MuPDF's own box
+    lines.back().drawnBackwards = backward > forward;
+    if (starts.size() == 1) {   // the usual case: MuPDF's own box
         lines.back().box = Rect { line.bbox.x0, line.bbox.y0, line.bbox.x1, line.bbox.y1 };
+        return;
+    }
+    for (size_t piece = 0; piece < starts.size(); ++piece) {
+        const fz_stext_char* end = piece + 1 < starts.size() ? starts[piece + 1] : nullptr;
+        fz_rect box = fz_empty_rect;
+        for (const fz_stext_char* ch = starts[piece]; ch != end; ch = ch->next)
+            box = fz_union_rect(box, fz_rect_from_quad(ch->quad));
+        lines[firstPiece + piece].box = Rect { box.x0, box.y0, box.x1, box.y1 };
+    }
 }
 
 }
