@@ -14,7 +14,7 @@ namespace {
 constexpr size_t kMinimumWideLines = 12;
 constexpr size_t kLinesPerSide = 6;
 constexpr double kRowOverlap = 0.5;
-// A cell's wrapped line lies at most this many line heights below the line it continues.
+// A cell's wrapped line lies at most this many line heights from the line it continues.
 constexpr double kWrapGap = 0.5;
 // Rows continuing more cells than this are taken as rows of their own: wrapped lines are few,
 // and the matching costs the product of both rows' lengths.

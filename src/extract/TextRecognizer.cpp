@@ -4,6 +4,7 @@
 #include "extract/OcrPool.h"
 #include "extract/PageImage.h"
 #include "extract/RecognizedLines.h"
+#include "wrap/leptonica/Skew.h"
 #include "wrap/tesseract/Engine.h"
 
 #include <algorithm>
@@ -23,6 +24,14 @@ namespace {
 constexpr float kPoorConfidence = 75;
 // The detector's confidence below which its answer is a guess not worth a second pass.
 constexpr float kTrustedOrientation = 1.0f;
+
+// Skew below this many degrees leaves rows apart; the search's confidence below the other
+// value is no clear answer. Measured with bench/OcrOrientation.cpp: pages skewed by 3° are
+// found at 2.9–3.1° with confidence 1.8–5; upright pages at most 0.11°; pages turned by a
+// quarter turn (whose skew means nothing before they are turned upright) at up to 0.5° with
+// confidence up to 1.8, or with none.
+constexpr double kLeastSkew = 0.6;
+constexpr double kClearSkew = 1.5;
 
 struct Pass {
     std::vector<tesseract::TextLine> lines;
@@ -61,6 +70,22 @@ nearkit::Result<tesseract::Orientation> detectOrientation(const GreyImage& image
         detector.emplace(std::move(created).value());
     }
     return detector->detect(image);
+}
+
+// A page scanned a few degrees askew reads its words well enough, but its lines lean into their
+// neighbours' rows and break the row and column rules (bench/OcrOrientation.cpp, 3°: a table
+// read at 42 % character errors levelled reads at 20 %, label and value pages from 42 % to
+// 6 %). Finding the skew takes 1–15 ms on an A4 page; only a clear one is levelled.
+// Nothing when the page is level enough, or its slant is not clear.
+std::optional<GreyImage> levelled(const GreyImage& image, int threshold)
+{
+    auto skew = leptonica::findSkew(image, threshold);
+    if (!skew || std::abs(skew->degrees) < kLeastSkew || skew->confidence < kClearSkew)
+        return std::nullopt;
+    auto turned = leptonica::rotated(image, skew->degrees);
+    if (!turned)
+        return std::nullopt;
+    return std::move(turned).value();
 }
 
 nearkit::Result<std::vector<tesseract::TextLine>> recognizeBand(const GreyImage& image, tesseract::RowBand band, std::stop_token stop)
@@ -109,8 +134,10 @@ nearkit::Result<std::string> recognizeText(const GreyImage& source, std::stop_to
 {
     TRY(tesseract::checkImage(source));
     int threshold = inkThreshold(source);
-    std::optional<GreyImage> inverted = withTextDarkOnLight(source, threshold);
-    const GreyImage& image = inverted ? *inverted : source;
+    std::optional<GreyImage> prepared = withTextDarkOnLight(source, threshold);
+    if (auto level = levelled(prepared ? *prepared : source, threshold))
+        prepared = std::move(level);
+    const GreyImage& image = prepared ? *prepared : source;
     Pass pass = TRY(readPage(image, threshold, spread, stop));
 
     // A turned page reads as junk of low confidence; only then is it worth asking which way
