@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
 
@@ -96,18 +97,68 @@ ClusterWalker& walker()
     return instance;
 }
 
+// Code points that always stand alone as a cluster: no extending mark, joiner, prepended mark,
+// regional indicator or conjoining jamo among them (precomposed Hangul syllables only combine
+// with conjoining jamo, which are not here). Text made of these alone — Latin, Korean, Chinese,
+// Japanese kana — needs no break iterator, which made counting a long Korean file slower than
+// decoding it.
+bool standsAlone(char32_t c)
+{
+    return c < 0x80 || (c >= 0xA0 && c < 0x300) || (c >= 0x2010 && c <= 0x2027) || (c >= 0x2030 && c <= 0x205E)
+        || (c >= 0x3000 && c <= 0x3029) || (c >= 0x3030 && c <= 0x303F) || (c >= 0x3041 && c <= 0x3096)
+        || (c >= 0x30A0 && c <= 0x30FF) || (c >= 0x3131 && c <= 0x318E) || (c >= 0x4E00 && c <= 0x9FFF)
+        || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xFF01 && c <= 0xFF60);
+}
+
+char32_t decodeAt(std::string_view utf8, size_t at, size_t& length)
+{
+    auto byte = [&](size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(utf8[at + k])); };
+    char32_t first = byte(0);
+    length = first < 0x80 ? 1 : first < 0xE0 ? 2 : first < 0xF0 ? 3 : 4;
+    if (at + length > utf8.size()) {
+        length = 1;
+        return 0xFFFD;
+    }
+    switch (length) {
+    case 1: return first;
+    case 2: return ((first & 0x1F) << 6) | (byte(1) & 0x3F);
+    case 3: return ((first & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+    default: return ((first & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
+    }
+}
+
+// Walks clusters while every code point stands alone (CR LF is one cluster). Stops after `count`
+// clusters; gives the bytes and clusters walked, or nothing when a code point needs the break
+// iterator before the answer is certain (the code point after the last cluster counts too: it
+// could extend it).
+struct FastWalk {
+    size_t bytes = 0;
+    int64_t clusters = 0;
+};
+std::optional<FastWalk> walkAlone(std::string_view utf8, int64_t count)
+{
+    FastWalk walk;
+    while (walk.bytes < utf8.size()) {
+        size_t length;
+        char32_t c = decodeAt(utf8, walk.bytes, length);
+        if (!standsAlone(c))
+            return std::nullopt;
+        if (walk.clusters == count)
+            return walk;
+        if (c == '\r' && walk.bytes + 1 < utf8.size() && utf8[walk.bytes + 1] == '\n')
+            ++length;
+        walk.bytes += length;
+        ++walk.clusters;
+    }
+    return walk;
+}
+
 }
 
 int64_t graphemeCount(std::string_view utf8)
 {
-    // ASCII needs no break iterator: every byte is a cluster, except that CR LF is one. Most
-    // text layers are ASCII, and this runs over every page read.
-    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        int64_t count = static_cast<int64_t>(utf8.size());
-        for (size_t at = utf8.find("\r\n"); at != std::string_view::npos; at = utf8.find("\r\n", at + 2))
-            --count;
-        return count;
-    }
+    if (auto fast = walkAlone(utf8, INT64_MAX))
+        return fast->clusters;
     int64_t count = 0;
     walker().walk(utf8, [&](std::string_view) { ++count; return true; });
     return count;
@@ -122,6 +173,8 @@ size_t prefixOfGraphemes(std::string_view utf8, int64_t count)
 {
     if (count <= 0)
         return 0;
+    if (auto fast = walkAlone(utf8, count))
+        return fast->bytes;
     size_t length = 0;
     int64_t seen = 0;
     walker().walk(utf8, [&](std::string_view cluster) {
