@@ -2,6 +2,8 @@
 # PDF reading benchmarks, each a ratio within one run on this machine:
 #   1. text layer of generated 500-page PDFs (one converted from HTML with embedded fonts, one of
 #      dense Helvetica lines): our extractor vs pdftotext and mutool draw -F txt (wall time, peak RSS);
+#   2. a 400-page PDF read to its end by following the notes in one `nearkit --mcp` session (from the
+#      first call to the last answer) vs pdftotext on the whole file, per page;
 #   3. scanned pages read within one 40-second call, page by page vs with read-ahead;
 #   4. peak RSS reading 100 vs 1,000 scanned pages (the difference must stay under 50 MB).
 #
@@ -46,6 +48,22 @@ for file in converted500 dense500; do
     awk -v o="${ours%% *}" -v p="${poppler%% *}" -v m="${mutool%% *}" \
         'BEGIN { printf "    time ratio: nearkit/pdftotext %.2f, nearkit/mutool %.2f\n", o / p, o / m }'
 done
+
+echo "== 2. A 400-page PDF read to its end through the notes, one server session (medians of 5, alternating)"
+"$tool" make-html "$work/text400.html" 400
+mutool convert -o "$work/converted400.pdf" "$work/text400.html" 2> /dev/null
+session=() poppler=()
+for _ in 1 2 3 4 5; do
+    read -r calls pages reading _ < <(python3 "$(dirname "$0")/follow_notes.py" "$build/nearkit" "$work/converted400.pdf")
+    session+=("$reading")
+    line=$(measure pdftotext "$work/converted400.pdf" "$work/poppler.txt")
+    poppler+=("${line%% *}")
+done
+median() { printf '%s\n' "$@" | sort -g | sed -n 3p; }
+ours=$(median "${session[@]}") theirs=$(median "${poppler[@]}")
+awk -v o="$ours" -v p="$theirs" -v n="$pages" -v c="$calls" 'BEGIN {
+    printf "    nearkit    %d calls, %.2f ms per page\n    pdftotext  %.2f ms per page (whole file)\n", c, o * 1000 / n, p * 1000 / n
+    printf "    per-page ratio: nearkit/pdftotext %.2f\n", o / p }'
 
 echo "== 3. Scanned pages read within one 40-second call"
 "$tool" make-scanned "$work/scanned.pdf" 120 dense

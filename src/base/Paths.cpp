@@ -36,7 +36,7 @@ std::string environmentFolder(const char* variable, const char* fallbackUnderHom
 
 std::string homeFolder()
 {
-    if (const char* home = std::getenv("HOME"); home && *home)
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
         return home;
     return passwordHome(nullptr).value_or("/");
 }
@@ -62,14 +62,8 @@ std::string expandTilde(std::string_view path)
     return home + std::string(rest);
 }
 
-std::string standardizedPath(std::string_view input)
+std::string withoutDotSegments(std::string_view path)
 {
-    std::string path = expandTilde(input);
-    if (path.empty() || path.front() != '/') {
-        std::vector<char> buffer(4096);
-        std::string current = getcwd(buffer.data(), buffer.size()) ? buffer.data() : "/";
-        path = current + "/" + path;
-    }
     std::vector<std::string_view> segments;
     std::string_view rest(path);
     while (!rest.empty()) {
@@ -91,6 +85,17 @@ std::string standardizedPath(std::string_view input)
         result.append(segment);
     }
     return result.empty() ? "/" : result;
+}
+
+std::string standardizedPath(std::string_view input)
+{
+    std::string path = expandTilde(input);
+    if (path.empty() || path.front() != '/') {
+        std::vector<char> buffer(4096);
+        std::string current = getcwd(buffer.data(), buffer.size()) ? buffer.data() : "/";
+        path = current + "/" + path;
+    }
+    return withoutDotSegments(path);
 }
 
 std::string lastPathComponent(std::string_view path)
@@ -152,7 +157,30 @@ bool makeFolders(const std::string& path)
     std::string parent = parentFolder(path);
     if (parent != path && !makeFolders(parent))
         return false;
-    return mkdir(path.c_str(), 0700) == 0 || (errno == EEXIST && fileKind(path) == FileKind::Folder);
+    if (mkdir(path.c_str(), 0700) == 0) {
+        // The umask may have taken bits we need (0200 would leave a folder we cannot write).
+        restrictMode(path, 0700);
+        return true;
+    }
+    return errno == EEXIST && fileKind(path) == FileKind::Folder;
+}
+
+bool makePrivateFolder(const std::string& path)
+{
+    if (!makeFolders(path))
+        return false;
+    restrictMode(path, 0700);
+    return true;
+}
+
+void restrictMode(const std::string& path, unsigned mode)
+{
+    // By path, never through a descriptor: closing a descriptor of a database file would drop
+    // the locks that the process's open connections hold on it.
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || info.st_uid != geteuid() || (info.st_mode & 07777) == mode)
+        return;
+    (void)chmod(path.c_str(), mode);
 }
 
 }

@@ -15,13 +15,26 @@ struct Budget {
     double seconds = 0;       // since the PDF reading began
 };
 
+// Where one read page lies in a result's text, in bytes: its marker from `start` to `textStart`
+// (none when the selection held one page), then its text up to the next page's start less the
+// blank line between pages. Later code finds pages here, never by looking for marker text, which
+// a document may hold as its own words.
+struct PageSpan {
+    size_t start = 0;
+    size_t textStart = 0;
+
+    bool isMarked() const { return textStart > start; }
+    friend bool operator==(const PageSpan&, const PageSpan&) = default;
+};
+
 // The outcome of one extraction. Page numbers are 1-based.
 struct Result {
     std::string text;
     std::string method;            // one of the method names below
-    int64_t pageCount = 1;         // 1 for every file that is not a PDF
+    int64_t pageCount = 1;         // of the document; a document or text file longer than one page has several
     std::vector<int64_t> pages;    // read, in the order read
     std::vector<int64_t> unread;   // asked for but left when the budget ran out, in the order asked
+    std::vector<PageSpan> spans;   // one for each entry of `pages`, or none when the text is one page read whole
 
     friend bool operator==(const Result&, const Result&) = default;
 };

@@ -103,7 +103,8 @@ public:
                 tableShape(m_tables.back(), payload);
             break;
         case kListHeader:
-            if (!m_tables.empty() && level == m_tables.back().level + 1)
+            // A caption's list comes before the table record; the cells' lists after it.
+            if (!m_tables.empty() && level == m_tables.back().level + 1 && m_tables.back().shaped)
                 nextCell(m_tables.back());
             break;
         default:
@@ -129,6 +130,7 @@ private:
         uint32_t level;   // of its control header; its cells are one level below
         std::vector<uint16_t> cellsPerRow {};
         uint16_t columns = 0;
+        bool shaped = false;   // its table record has been read
         size_t row = 0;
         size_t cellInRow = 0;
         bool cellOpen = false;
@@ -198,6 +200,8 @@ private:
 
     void tableShape(Table& table, std::string_view payload)
     {
+        endParagraph();   // a caption's last paragraph
+        table.shaped = true;
         if (payload.size() < kTableRowSizesOffset)
             return;
         uint16_t rows = u16(payload, kTableRowCountOffset);

@@ -1,6 +1,8 @@
 #include "base/Paths.h"
 #include "base/Text.h"
 #include "extract/PdfDate.h"
+#include "extract/PdfDocumentCache.h"
+#include "extract/PdfPageText.h"
 #include "extract/TextExtractor.h"
 #include "wrap/icu/Graphemes.h"
 #include "wrap/mupdf/PdfDocument.h"
@@ -43,10 +45,7 @@ bool lacksTextLayer(const mupdf::PdfDocument& document, int index)
     auto page = document.page(index);
     if (!page)
         return true;
-    auto text = page->text();
-    if (!text)
-        return true;
-    std::string_view layer = trimmed(*text, Blank::SpacesAndNewlines);
+    std::string layer = pageText(*page);
     return !isUsableTextLayer(layer, icu::graphemeCount(layer));
 }
 
@@ -59,9 +58,10 @@ nearkit::Result<Json> pdfInfo(const std::string& path)
         return fail(Failure::notFound(path).error());
     if (std::string extension = lowercasedExtension(standardized); extension != "pdf")
         return fail(Failure::unsupported(extension).error());
-    auto document = mupdf::PdfDocument::open(standardized);
-    if (!document)
+    auto lease = PdfDocumentCache::shared().open(standardized);
+    if (!lease)
         return fail(Failure::unreadable(path).error());
+    mupdf::PdfDocument* document = &**lease;
 
     Json info = Json::object();
     info["path"] = standardized;

@@ -2,6 +2,7 @@
 #include "base/Time.h"
 #include "extract/OcrPool.h"
 #include "extract/PageRange.h"
+#include "extract/PdfPageText.h"
 #include "extract/TextExtractor.h"
 #include "wrap/icu/Graphemes.h"
 #include "wrap/mupdf/PdfDocument.h"
@@ -19,7 +20,12 @@ constexpr double kRenderScale = 2.0;
 // few pages' worth of memory, and a short text-layer window past the current page.
 constexpr size_t kReadAheadPositions = 16;
 constexpr size_t kReadAheadBitmapBytes = 64u << 20;
-size_t readAheadBitmaps() { return std::max(2u, std::thread::hardware_concurrency()); }
+// Asked once: each asking reads a file under /sys, and this is asked before every page.
+size_t readAheadBitmaps()
+{
+    static const size_t bitmaps = std::max(2u, std::thread::hardware_concurrency());
+    return bitmaps;
+}
 
 nearkit::Result<std::vector<int64_t>> selection(const std::optional<std::string>& pages, int64_t pageCount)
 {
@@ -63,7 +69,7 @@ public:
     nearkit::Result<Result> read(Budget budget, const std::stop_token& stop)
     {
         auto start = SteadyClock::now();
-        Result result { {}, Method::kPdfText, m_document.pageCount(), {}, {} };
+        Result result { {}, Method::kPdfText, m_document.pageCount(), {}, {}, {} };
         bool recognised = false;
         int64_t characters = 0;
         bool marked = m_selection.size() >= 2;
@@ -92,8 +98,11 @@ public:
 
             if (!result.pages.empty())
                 result.text += "\n\n";
+            PageSpan span { result.text.size(), result.text.size() };
             if (marked)
                 result.text += "--- page " + std::to_string(number) + " ---\n";
+            span.textStart = result.text.size();
+            result.spans.push_back(span);
             result.text += text;
             result.pages.push_back(number);
             characters += pageCharacters;
@@ -141,8 +150,7 @@ private:
         if (!page)
             return prepared;   // a page the document cannot return is skipped
         prepared.exists = true;
-        std::string layer = page->text().valueOr({});   // a page without a text layer gives the empty text
-        prepared.text = std::string(trimmed(layer, Blank::SpacesAndNewlines));
+        prepared.text = pageText(*page);   // a page without a text layer gives the empty text
         prepared.characters = icu::graphemeCount(prepared.text);
         if (m_ocr == Ocr::Off || isUsableTextLayer(prepared.text, prepared.characters))
             return prepared;

@@ -17,10 +17,6 @@ namespace nearkit::TextExtractor {
 
 namespace {
 
-constexpr size_t kMinimumWideLines = 12;
-constexpr size_t kLinesPerSide = 6;
-constexpr double kRowOverlap = 0.5;
-
 // A first pass is poor, and the page may be turned, when its words' mean confidence is below
 // this. Measured with bench/OcrOrientation.cpp on our pages: upright pages (skewed by 3° too)
 // read at 88–96, pages turned by a quarter turn at 0–50, by a half turn at 42–65. A poor
@@ -156,92 +152,6 @@ nearkit::Result<std::string> recognizeText(const GreyImage& source, std::stop_to
         }
     }
     return orderedText(inColumnOrder(observedLines(pass.lines, pass.width, pass.height)));
-}
-
-std::string orderedText(std::span<const Line> lines)
-{
-    if (lines.empty())
-        return {};
-    if (lines.size() == 1)
-        return lines.front().text;
-
-    std::string text;
-    if (isTwoColumn(lines)) {
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (i > 0)
-                text += '\n';
-            text += lines[i].text;
-        }
-        return text;
-    }
-
-    std::vector<Line> sorted(lines.begin(), lines.end());
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Line& a, const Line& b) { return a.midY() > b.midY(); });
-
-    // Each line is compared with the first line of the newest row only, so a slowly drifting
-    // sequence of lines cannot chain into one row.
-    size_t rowStart = 0;
-    auto closeRow = [&](size_t end) {
-        if (rowStart > 0)
-            text += '\n';
-        text += joinRow(std::span(sorted).subspan(rowStart, end - rowStart));
-    };
-    for (size_t i = 1; i < sorted.size(); ++i) {
-        const Line& first = sorted[rowStart];
-        const Line& line = sorted[i];
-        double overlap = std::min(first.maxY(), line.maxY()) - std::max(first.minY(), line.minY());
-        if (overlap < kRowOverlap * std::min(first.height, line.height)) {
-            closeRow(i);
-            rowStart = i;
-        }
-    }
-    closeRow(sorted.size());
-    return text;
-}
-
-bool isTwoColumn(std::span<const Line> lines)
-{
-    return !columnSplits(lines).empty();
-}
-
-std::vector<double> columnSplits(std::span<const Line> lines)
-{
-    std::vector<double> splits;
-    std::vector<const Line*> wide;
-    for (const Line& line : lines) {
-        if (line.width > kWideLineWidth)
-            wide.push_back(&line);
-    }
-    if (wide.size() < kMinimumWideLines)
-        return splits;
-    // One rounding per position, not repeated addition, so that 0.70 itself is reached.
-    for (int k = 0; k <= 8; ++k) {
-        double split = std::fma(k, 0.05, 0.30);
-        size_t left = std::count_if(wide.begin(), wide.end(), [&](const Line* line) { return line->maxX() <= split; });
-        size_t right = std::count_if(wide.begin(), wide.end(), [&](const Line* line) { return line->minX() >= split; });
-        if (left >= kLinesPerSide && right >= kLinesPerSide)
-            splits.push_back(split);
-    }
-    return splits;
-}
-
-std::string joinRow(std::span<const Line> row)
-{
-    std::vector<const Line*> sorted;
-    sorted.reserve(row.size());
-    for (const Line& line : row)
-        sorted.push_back(&line);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Line* a, const Line* b) { return a->minX() < b->minX(); });
-
-    std::string text;
-    for (size_t i = 0; i < sorted.size(); ++i) {
-        if (i > 0) {
-            double gap = sorted[i]->minX() - sorted[i - 1]->maxX();
-            text += gap > sorted[i - 1]->height ? '\t' : ' ';
-        }
-        text += sorted[i]->text;
-    }
-    return text;
 }
 
 }

@@ -47,13 +47,17 @@ sqlite::Database* DefaultsStore::database(Access access)
     if (access == Access::Read && fileKind(m_path) == FileKind::Missing)
         return nullptr;
     // Opened on first use and again after a failure: a folder made writable later is picked up.
-    if (!makeFolders(parentFolder(m_path)))
+    if (!makePrivateFolder(parentFolder(m_path)))
         return nullptr;
-    auto opened = sqlite::Database::open(m_path, sqlite::OpenMode::ReadWriteCreate, std::chrono::seconds(10));
+    auto opened = sqlite::Database::open(m_path, sqlite::OpenMode::ReadWriteCreate, m_busyTimeout);
     if (!opened)
         return nullptr;
-    if (!opened->execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                         "CREATE TABLE IF NOT EXISTS defaults(key TEXT PRIMARY KEY, value)"))
+    // Processes that open a new store at the same moment meet in the switch to WAL and in the
+    // table's creation, where SQLite gives up at once rather than wait: without the patience, the
+    // count that opened the store was lost.
+    if (!opened->executePatiently("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                                  "CREATE TABLE IF NOT EXISTS defaults(key TEXT PRIMARY KEY, value)",
+            m_busyTimeout))
         return nullptr;
     m_database = std::move(opened).value();
     return &*m_database;

@@ -2,6 +2,7 @@
 
 #include "wrap/sqlite/Sqlite.h"
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,10 +12,15 @@ namespace nearkit::mcp {
 // The settings both modes share: one SQLite file with a key/value table. Values keep their
 // storage class: data is a BLOB, flags are INTEGER 0/1; a value of another class reads as absent.
 // A store that cannot be opened or read behaves as empty and never fails its callers.
-// Not thread-safe: each mode uses it from its main thread only.
+// Not thread-safe: used from one thread at a time (DefaultsThread gives it one of its own).
 class DefaultsStore {
 public:
-    explicit DefaultsStore(std::string path) : m_path(std::move(path)) { }
+    // How long an operation waits for another process's write lock before it gives up (and a
+    // count is dropped): short, as the store only keeps counts and a flag.
+    static constexpr std::chrono::milliseconds kBusyTimeout { 1000 };
+
+    explicit DefaultsStore(std::string path, std::chrono::milliseconds busyTimeout = kBusyTimeout)
+        : m_path(std::move(path)), m_busyTimeout(busyTimeout) { }
 
     // ${XDG_CONFIG_HOME:-$HOME/.config}/nearkit/defaults.sqlite3
     static std::string standardPath();
@@ -36,6 +42,7 @@ private:
     sqlite::Database* database(Access access);
 
     std::string m_path;
+    std::chrono::milliseconds m_busyTimeout;
     std::optional<sqlite::Database> m_database;
 };
 

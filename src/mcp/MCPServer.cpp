@@ -157,40 +157,37 @@ void MCPServer::startCall(const Json* id, const Json& params, MessageReply reply
     std::string name = stringMember(params, "name").value_or("");
     const Json& arguments = objectMember(params, "arguments");
 
-    std::optional<std::string> key;
-    if (id)
-        key = requestKey(*id);
-    auto call = std::make_shared<Call>();
+    CallEnd end { std::nullopt, ++m_lastCookie, {}, id ? std::optional(*id) : std::nullopt, std::move(reply) };
     // A call already running under the same key keeps running and is still answered,
     // but can no longer be cancelled.
-    if (key)
-        m_running[*key] = call;
-
-    std::optional<Json> idCopy = id ? std::optional(*id) : std::nullopt;
-    callTool(name, arguments, call->stop.get_token(),
-        [this, call, key, idCopy = std::move(idCopy), reply = std::move(reply)](Result<std::string> outcome) {
-            finishCall(call, key, idCopy ? &*idCopy : nullptr, std::move(outcome), reply);
-        });
+    if (id) {
+        end.key = requestKey(*id);
+        m_running[*end.key] = RunningCall { end.cookie, end.stop };
+    }
+    std::stop_token stop = end.stop.get_token();
+    callTool(name, arguments, std::move(stop), [this, end = std::move(end)](Result<std::string> outcome) { finishCall(end, std::move(outcome)); });
 }
 
 // The one place where a call's answer is decided: exactly once per call.
-void MCPServer::finishCall(const std::shared_ptr<Call>& call, const std::optional<std::string>& key, const Json* id,
-    Result<std::string> outcome, const MessageReply& reply)
+void MCPServer::finishCall(const CallEnd& call, Result<std::string> outcome)
 {
+    const Json* id = call.id ? &*call.id : nullptr;
     std::optional<Json> answer;
     if (outcome) {
         if (m_settings.usage)
             m_settings.usage->recordCall(m_clientName, true);
         answer = resultMessage(toolResult(*outcome, false), id);
-    } else if (!call->stop.stop_requested() && !outcome.error().isCancellation()) {
+    } else if (!call.stop.stop_requested() && !outcome.error().isCancellation()) {
         if (m_settings.usage)
             m_settings.usage->recordCall(m_clientName, false);
         answer = resultMessage(toolResult(outcome.error().description, true), id);
     }
-    // Whatever now runs under the key leaves with this call, as a reused id's newer call would.
-    if (key)
-        m_running.erase(*key);
-    reply(std::move(answer));
+    if (call.key) {
+        auto running = m_running.find(*call.key);
+        if (running != m_running.end() && running->second.cookie == call.cookie)
+            m_running.erase(running);
+    }
+    call.reply(std::move(answer));
 }
 
 void MCPServer::cancel(const Json& params)
@@ -199,7 +196,7 @@ void MCPServer::cancel(const Json& params)
     if (!requestId)
         return;
     if (auto found = m_running.find(requestKey(*requestId)); found != m_running.end())
-        found->second->stop.request_stop();
+        found->second.stop.request_stop();
 }
 
 void MCPServer::callTool(const std::string& name, const Json& arguments, std::stop_token stop, Completion done)

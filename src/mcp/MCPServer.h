@@ -4,8 +4,9 @@
 #include "base/MainExecutor.h"
 #include "base/Result.h"
 #include "base/WorkerPool.h"
+#include "mcp/ReplyOnce.h"
 #include "mcp/ToolEngines.h"
-#include "mcp/UsageLog.h"
+#include "mcp/UsageRecorder.h"
 
 #include <functional>
 #include <map>
@@ -31,7 +32,7 @@ class MCPServer {
 public:
     struct Settings {
         std::function<bool()> summarizerAvailable = [] { return false; };
-        UsageLog* usage = nullptr;      // nothing recorded when absent
+        UsageRecorder* usage = nullptr;   // nothing recorded when absent
         ToolEngines engines;
     };
 
@@ -39,10 +40,10 @@ public:
     MCPServer(const MCPServer&) = delete;
     MCPServer& operator=(const MCPServer&) = delete;
 
-    // Called exactly once per line or message: with the answer, or with nothing when there is
+    // Answers exactly once per line or message: with the answer, or with nothing when there is
     // none. Immediately for most methods, later for tool calls.
-    using LineReply = std::function<void(std::optional<std::string>)>;
-    using MessageReply = std::function<void(std::optional<Json>)>;
+    using LineReply = ReplyOnce<std::string>;
+    using MessageReply = ReplyOnce<Json>;
 
     void handle(std::string_view line, LineReply reply);
     void handleMessage(const Json& message, MessageReply reply);
@@ -57,15 +58,26 @@ public:
     static std::string encodeMessage(const Json& message);
 
 private:
-    struct Call {
+    // A call that can be cancelled through its request's key. The cookie tells it apart from a
+    // later call that reused the same id, so that the older call, ending, leaves the newer one
+    // where a cancellation finds it.
+    struct RunningCall {
+        uint64_t cookie = 0;
         std::stop_source stop;
+    };
+    // What a call needs at its end, to answer and to leave `m_running`.
+    struct CallEnd {
+        std::optional<std::string> key;
+        uint64_t cookie = 0;
+        std::stop_source stop;
+        std::optional<Json> id;
+        MessageReply reply;
     };
     using Completion = std::function<void(Result<std::string>)>;
 
     Json initialize(const Json& params);
     void startCall(const Json* id, const Json& params, MessageReply reply);
-    void finishCall(const std::shared_ptr<Call>& call, const std::optional<std::string>& key, const Json* id,
-        Result<std::string> outcome, const MessageReply& reply);
+    void finishCall(const CallEnd& call, Result<std::string> outcome);
     void cancel(const Json& params);
     void callTool(const std::string& name, const Json& arguments, std::stop_token stop, Completion done);
 
@@ -77,7 +89,8 @@ private:
     WorkerPool& m_workers;
     Settings m_settings;
     std::string m_clientName = "unknown";
-    std::map<std::string, std::shared_ptr<Call>> m_running;
+    std::map<std::string, RunningCall> m_running;
+    uint64_t m_lastCookie = 0;
 };
 
 }

@@ -12,6 +12,13 @@
 
 namespace nearkit::mcp {
 
+namespace {
+
+// Enough for one update that waits out the store's busy time-out.
+constexpr auto kLastCountsPatience = DefaultsStore::kBusyTimeout + std::chrono::milliseconds(500);
+
+}
+
 void runServerMode(ToolEngines engines)
 {
     // A peer that closes its end must not kill us; writes then fail with EPIPE instead.
@@ -24,19 +31,23 @@ void runServerMode(ToolEngines engines)
     auto* main = new MainExecutor;
     auto* workers = new WorkerPool;
     auto* writer = new AnswerWriter(STDOUT_FILENO);
+    auto* defaults = new DefaultsThread(DefaultsStore::standardPath());
 
     StdioLoopSettings settings;
     settings.input = STDIN_FILENO;
     settings.main = main;
     settings.writer = writer;
-    settings.makeServer = [main, workers, engines = std::move(engines)]() -> MCPServer& {
-        auto* defaults = new DefaultsStore(DefaultsStore::standardPath());
-        auto* usage = new UsageLog(*defaults, [] { return WallClock::now(); });
+    settings.makeServer = [main, workers, defaults, engines = std::move(engines)]() -> MCPServer& {
+        auto* usage = new UsageRecorder(*defaults, [] { return WallClock::now(); });
         return *new MCPServer(*main, *workers, { [] { return false; }, usage, engines });
     };
-    // _exit rather than exit: destructors of libraries' globals must not run under threads
-    // that are still doing abandoned work.
-    settings.end = [] { ::_exit(0); };
+    // The counts of the last answers may still be on their way to the store; they get a moment
+    // (an idle store needs none), but never hold up the end for long. _exit rather than exit:
+    // destructors of libraries' globals must not run under threads still doing abandoned work.
+    settings.end = [defaults] {
+        defaults->flush(SteadyClock::now() + kLastCountsPatience);
+        ::_exit(0);
+    };
 
     std::thread([settings = std::move(settings)] { runStdioLoop(settings); }).detach();
     main->run();

@@ -18,7 +18,7 @@ Result<std::string> extractedText(const ExtractTextRequest& request, std::stop_t
 {
     return TextExtractor::extract(request.path, request.pages, TextExtractor::Ocr::Allowed, kExtractionBudget, std::move(stop))
         .map([&](TextExtractor::Result result) {
-            return extractionHeader(result, request.start) + "\n" + shapeText(result.text, result.pages, result.unread);
+            return extractionHeader(result, request.start) + "\n" + shapeText(result);
         });
 }
 
@@ -31,7 +31,7 @@ ToolEngines ToolEngines::standard()
         [](const std::string& path, std::stop_token) { return pdfInfoJSON(path); },
         [](const SearchFilesRequest& request, std::stop_token) -> Result<std::string> {
             return SpotlightSearch::search(request.query, request.folder, request.kind, request.limit)
-                .map([&](std::vector<SpotlightSearch::Hit> hits) { return formatHits(hits, request.query); });
+                .map([&](const SpotlightSearch::Answer& answer) { return formatHits(answer.hits, request.query, answer.note); });
         },
     };
 }

@@ -21,20 +21,16 @@ std::string joined(std::span<const int64_t> pages, const char* separator)
     return text;
 }
 
-// The page a cut falls in: the number after the last page marker of the kept text.
-std::optional<int64_t> pageOfCut(std::string_view kept)
+// Where in the page list the cut at `keptBytes` falls: the last marked page that starts before it.
+// Unmarked text (one page) gives nothing, so that only unread pages are named.
+std::optional<size_t> positionOfCut(std::span<const TextExtractor::PageSpan> spans, size_t keptBytes)
 {
-    constexpr std::string_view marker = "--- page ";
-    size_t at = kept.rfind(marker);
-    if (at == std::string_view::npos)
-        return std::nullopt;
-    std::string_view after = kept.substr(at + marker.size());
-    size_t digits = 0;
-    while (digits < after.size() && after[digits] >= '0' && after[digits] <= '9')
-        ++digits;
-    if (digits == 0)
-        return std::nullopt;
-    return parseDecimal(after.substr(0, digits), Sign::PlusOrMinus);
+    std::optional<size_t> position;
+    for (size_t k = 0; k < spans.size() && spans[k].start < keptBytes; ++k) {
+        if (spans[k].isMarked())
+            position = k;
+    }
+    return position;
 }
 
 }
@@ -86,25 +82,22 @@ std::optional<Cut> answerCut(std::string_view text)
     return Cut { kept.bytes, kept.characters };
 }
 
-std::string shapeText(std::string_view text, std::span<const int64_t> pages, std::span<const int64_t> unread)
+std::string shapeText(const TextExtractor::Result& result)
 {
+    std::string_view text(result.text);
     if (auto cut = answerCut(text)) {
         std::string_view kept = text.substr(0, cut->bytes);
         std::vector<int64_t> rest;
-        if (auto page = pageOfCut(kept)) {
-            for (int64_t read : pages) {
-                if (read >= *page)
-                    rest.push_back(read);
-            }
-        }
-        rest.insert(rest.end(), unread.begin(), unread.end());
+        if (auto position = positionOfCut(result.spans, cut->bytes); position && *position < result.pages.size())
+            rest.assign(result.pages.begin() + static_cast<std::ptrdiff_t>(*position), result.pages.end());
+        rest.insert(rest.end(), result.unread.begin(), result.unread.end());
         std::string hint = rest.empty() ? "Ask for a smaller page range." : "Read the rest with pages \"" + pageRangesText(rest) + "\".";
         return std::string(kept) + "\n\n[Cut at " + std::to_string(cut->characters)
             + " characters to fit the client's tool output limit. " + hint + "]";
     }
-    if (!unread.empty()) {
+    if (!result.unread.empty()) {
         return std::string(text) + "\n\n[Stopped early so the answer arrives before the client's time limit. Read the rest with pages \""
-            + pageRangesText(unread) + "\".]";
+            + pageRangesText(result.unread) + "\".]";
     }
     return std::string(text);
 }

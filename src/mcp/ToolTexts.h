@@ -39,8 +39,9 @@ struct Cut {
 std::optional<Cut> answerCut(std::string_view text);
 
 // The text to send: cut to fit with a note naming the pages to read next, or followed by the
-// note of an early stop when pages were left unread.
-std::string shapeText(std::string_view text, std::span<const int64_t> pages, std::span<const int64_t> unread);
+// note of an early stop when pages were left unread. A cut inside a marked page names that page
+// and every page read after it, in the order read, so that following the notes reads each page.
+std::string shapeText(const TextExtractor::Result& result);
 
 // The answer of local_pdf_info: the information pretty-printed with sorted keys.
 Result<std::string> pdfInfoJSON(const std::string& path);

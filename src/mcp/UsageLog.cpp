@@ -59,26 +59,27 @@ UsageLog::Map UsageLog::entries()
 
 void UsageLog::recordConnection(const std::string& client)
 {
-    update(client, [](Entry&) { });
+    add({ { client, Entry { m_now(), 0, 0 } } });
 }
 
 void UsageLog::recordCall(const std::string& client, bool ok)
 {
-    update(client, [ok](Entry& entry) {
-        entry.calls += 1;
-        if (!ok)
-            entry.errors += 1;
-    });
+    add({ { client, Entry { m_now(), 1, ok ? 0 : 1 } } });
 }
 
-void UsageLog::update(const std::string& client, const std::function<void(Entry&)>& change)
+void UsageLog::add(const Map& counts)
 {
+    if (counts.empty())
+        return;
     m_defaults.updateData(kDefaultsKey, [&](std::optional<std::string> current) -> std::optional<std::string> {
         Map map = current ? decode(*current) : Map {};
-        auto now = m_now();
-        auto [position, inserted] = map.try_emplace(client, Entry { now, 0, 0 });
-        position->second.lastSeen = now;
-        change(position->second);
+        for (const auto& [client, count] : counts) {
+            auto [position, inserted] = map.try_emplace(client, Entry { count.lastSeen, 0, 0 });
+            Entry& entry = position->second;
+            entry.lastSeen = count.lastSeen;
+            entry.calls += count.calls;
+            entry.errors += count.errors;
+        }
         return encode(map);
     });
 }

@@ -12,6 +12,8 @@ namespace nearkit::mcp {
 
 // Per-AI-app counters that server processes write and the menu-bar app reads.
 // Never fails: a store that cannot be used records nothing and reads as empty.
+// Works on the store directly, so it blocks while another process holds the store's lock: use it
+// on the store's own thread (DefaultsThread); the server records through UsageRecorder.
 class UsageLog {
 public:
     struct Entry {
@@ -30,6 +32,9 @@ public:
     Map entries();
     void recordConnection(const std::string& client);
     void recordCall(const std::string& client, bool ok);
+    // Adds the calls and errors of each entry of `counts` to its client's, and sets the client's
+    // last-seen date to the entry's, in one update.
+    void add(const Map& counts);
 
     // The stored form: a JSON object of {"lastSeen": seconds since 2001, "calls", "errors"}.
     // A single malformed entry makes the whole map read as empty.
@@ -37,8 +42,6 @@ public:
     static std::string encode(const Map& map);
 
 private:
-    void update(const std::string& client, const std::function<void(Entry&)>& change);
-
     DefaultsStore& m_defaults;
     Clock m_now;
 };

@@ -63,18 +63,12 @@ CREATE TABLE IF NOT EXISTS indexers(pid INTEGER NOT NULL, root BLOB NOT NULL, he
 // Setting WAL needs a moment alone with the file; another process may hold it just then.
 Status<> enableWal(sqlite::Database& database, std::chrono::milliseconds patience)
 {
-    auto deadline = std::chrono::steady_clock::now() + patience;
-    while (true) {
-        // A larger cache, as walks and searches touch rows all over the file, and no memory map:
-        // a search on a fresh mapping pays a page fault for every page it touches, which made
-        // searches several times slower than reading the pages into the cache.
-        auto done = database.execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
-                                     "PRAGMA mmap_size=0; PRAGMA cache_size=-16384");
-        bool busy = !done && sqlite::isBusy(done.error());
-        if (!busy || std::chrono::steady_clock::now() >= deadline)
-            return done;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    // A larger cache, as walks and searches touch rows all over the file, and no memory map:
+    // a search on a fresh mapping pays a page fault for every page it touches, which made
+    // searches several times slower than reading the pages into the cache.
+    return database.executePatiently("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
+                                     "PRAGMA mmap_size=0; PRAGMA cache_size=-16384",
+        patience);
 }
 
 Result<int64_t> schemaVersion(sqlite::Database& database)
@@ -167,6 +161,12 @@ std::pair<std::string, std::string> descendantBounds(const std::string& folder)
     return { base + "/", base + "0" };
 }
 
+bool isWithin(const std::string& path, const std::string& folder)
+{
+    auto [lower, upper] = descendantBounds(folder);
+    return path == folder || (path > lower && path < upper);
+}
+
 std::string FileIndex::standardPath()
 {
     return cacheHome() + "/nearkit/index.sqlite3";
@@ -174,24 +174,43 @@ std::string FileIndex::standardPath()
 
 Result<FileIndex> FileIndex::open(const std::string& path, std::chrono::milliseconds busyTimeout)
 {
-    if (!makeFolders(parentFolder(path)))
+    auto opened = openIntact(path, busyTimeout);
+    if (!opened && sqlite::isCorrupt(opened.error()) && setAsideDamaged(path))
+        return openIntact(path, busyTimeout);
+    return opened;
+}
+
+Result<FileIndex> FileIndex::openIntact(const std::string& path, std::chrono::milliseconds busyTimeout)
+{
+    if (!makePrivateFolder(parentFolder(path)))
         return fail(Error { "cannot make the folder of " + path });
-    auto database = sqlite::Database::open(path, sqlite::OpenMode::ReadWriteCreate, busyTimeout);
-    if (!database)
-        return fail(std::move(database).error());
-    if (auto wal = enableWal(*database, busyTimeout); !wal)
-        return fail(std::move(wal).error());
-    auto version = schemaVersion(*database);
-    if (!version)
-        return fail(std::move(version).error());
-    if (*version != kSchemaVersion) {
-        if (auto created = createSchema(*database); !created)
-            return fail(std::move(created).error());
+    auto database = TRY(sqlite::Database::open(path, sqlite::OpenMode::ReadWriteCreate, busyTimeout));
+    TRY(enableWal(database, busyTimeout));
+    if (TRY(schemaVersion(database)) != kSchemaVersion)
+        TRY(createSchema(database));
+    auto tokenizer = TRY(sqlite::TermTokenizer::open(database));
+    return FileIndex(path, std::move(database), std::move(tokenizer));
+}
+
+bool FileIndex::setAsideDamaged(const std::string& path)
+{
+    // Once per index and process: an index that is damaged again right after being built anew
+    // has a cause that building it again would not cure.
+    static std::mutex mutex;
+    static auto* setAside = new std::unordered_set<std::string>;
+    {
+        std::lock_guard lock(mutex);
+        if (!setAside->insert(path).second)
+            return false;
     }
-    auto tokenizer = sqlite::TermTokenizer::open(*database);
-    if (!tokenizer)
-        return fail(std::move(tokenizer).error());
-    return FileIndex(path, std::move(database).value(), std::move(tokenizer).value());
+    // The companions go first: a fresh index must not take up the damaged one's log. Connections
+    // other processes still hold keep the moved files, and leave them once they fail.
+    std::string aside = path + ".damaged";
+    for (const char* suffix : { "-wal", "-shm", "" }) {
+        if (::rename((path + suffix).c_str(), (aside + suffix).c_str()) != 0 && errno != ENOENT)
+            return false;
+    }
+    return true;
 }
 
 namespace {
@@ -433,6 +452,15 @@ Status<> FileIndex::remove(const std::string& path)
     return Ok {};
 }
 
+Result<int64_t> FileIndex::countFolders(const std::string& scope)
+{
+    auto statement = TRY(m_database.prepare("SELECT count(*) FROM items WHERE path > ?1 AND path < ?2 AND type = ?3"));
+    auto [lower, upper] = descendantBounds(scope);
+    statement.bindBlob(1, lower).bindBlob(2, upper).bind(3, kFolderType);
+    TRY(statement.step());
+    return statement.integer(0);
+}
+
 Result<std::vector<IndexHit>> FileIndex::find(const SqlCondition& condition, const std::optional<std::string>& scope, int64_t limit)
 {
     std::string sql = "SELECT path, modified FROM items WHERE (" + condition.sql + ")";
@@ -504,7 +532,7 @@ std::optional<int64_t> FileIndex::liveIndexerCovering(const std::string& scope)
             return std::nullopt;
         auto pid = static_cast<pid_t>(statement->integer(0));
         std::string root = statement->blob(1);
-        bool inside = scope == root || (scope.size() > root.size() && scope.starts_with(root) && (root == "/" || scope[root.size()] == '/'));
+        bool inside = isWithin(scope, root);
         // Hidden folders are not watched, so a scope inside one is never covered.
         bool hidden = inside && scope.find("/.", root == "/" ? 0 : root.size()) != std::string::npos;
         struct stat answer {};
@@ -512,6 +540,11 @@ std::optional<int64_t> FileIndex::liveIndexerCovering(const std::string& scope)
         if (inside && !hidden && beating && (::kill(pid, 0) == 0 || errno == EPERM))
             return pid;
     }
+}
+
+std::string FileIndex::indexerLockPath(const std::string& indexPath)
+{
+    return parentFolder(indexPath) + "/indexer.lock";
 }
 
 std::string FileIndex::syncRequestPath(const std::string& indexPath)

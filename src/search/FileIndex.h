@@ -63,7 +63,9 @@ class FileIndex {
 public:
     // ${XDG_CACHE_HOME:-$HOME/.cache}/nearkit/index.sqlite3
     static std::string standardPath();
-    // Opens the index, creating its folder and tables when needed.
+    // Opens the index, creating its folder and tables when needed. The index is a cache: one that
+    // SQLite finds damaged (malformed, not a database) is set aside and built anew, once per
+    // index and process; when that fails too, so does this, with the cause.
     static Result<FileIndex> open(const std::string& path, std::chrono::milliseconds busyTimeout = kLockPatience);
     // How long a writer waits for another process's write lock unless told otherwise.
     static constexpr std::chrono::milliseconds kLockPatience { 10000 };
@@ -109,6 +111,9 @@ public:
     // Removes the item at `path` and everything below it.
     Status<> remove(const std::string& path);
 
+    // How many folders lie below `scope`, at any depth.
+    Result<int64_t> countFolders(const std::string& scope);
+
     // The newest items meeting `condition`, inside `scope` when given (the folder itself or
     // anything below it), newest first, undated last, at most `limit`.
     Result<std::vector<IndexHit>> find(const SqlCondition& condition, const std::optional<std::string>& scope, int64_t limit);
@@ -149,12 +154,19 @@ public:
     Status<> markCaughtUp(int64_t pid, std::optional<int64_t> stamp = std::nullopt);
     // Nanoseconds on CLOCK_MONOTONIC, which every process of the machine shares and no one sets.
     static int64_t catchUpClock();
+    // The file whose lock the one indexer of the index holds; it lives beside the index.
+    static std::string indexerLockPath(const std::string& indexPath);
     // The file whose touch asks the indexers to catch up; it lives beside the index.
     static std::string syncRequestPath(const std::string& indexPath);
 
     sqlite::Database& database() { return m_database; }
 
+    // Moves a damaged index and its companions aside (to "….damaged"), so that the next open
+    // builds it anew. False when this process already did so for `path`, or the move failed.
+    static bool setAsideDamaged(const std::string& path);
+
 private:
+    static Result<FileIndex> openIntact(const std::string& path, std::chrono::milliseconds busyTimeout);
     FileIndex(std::string path, sqlite::Database database, sqlite::TermTokenizer tokenizer)
         : m_path(std::move(path)), m_database(std::move(database)), m_tokenizer(std::move(tokenizer)) { }
     std::vector<std::string> terms(std::string_view text);
@@ -169,5 +181,7 @@ private:
 
 // The scope bounds used for "the folder or anything below it": paths p with lower < p < upper.
 std::pair<std::string, std::string> descendantBounds(const std::string& folder);
+// Whether `path` is `folder` or lies below it.
+bool isWithin(const std::string& path, const std::string& folder);
 
 }

@@ -57,9 +57,15 @@ TEST_F(Paths, StandardizesAsTheAiAppMeant)
 
 TEST_F(Paths, HomeFallsBackToThePasswordDatabase)
 {
-    setenv("HOME", "", 1);
-    EXPECT_FALSE(homeFolder().empty());
-    EXPECT_EQ(homeFolder().front(), '/');
+    // A relative HOME would put the index and the settings under the folder the process started in.
+    for (const char* home : { "", "relative/home", "." }) {
+        SCOPED_TRACE(home);
+        setenv("HOME", home, 1);
+        ASSERT_FALSE(homeFolder().empty());
+        EXPECT_EQ(homeFolder().front(), '/');
+        EXPECT_EQ(expandTilde("~/x").front(), '/');
+        EXPECT_EQ(cacheHome().front(), '/');
+    }
 }
 
 TEST_F(Paths, SplitsNamesAndExtensions)

@@ -393,5 +393,88 @@ TEST(DocText, FailsForBrokenPieceTablesAndEncryptedFiles)
     EXPECT_FALSE(docText("short", good.table));
 }
 
+// A Word 6.0 or Word 95 WordDocument stream: its header, then the text, saved in full (one run
+// of bytes) or fast-saved (the pieces in the order given, and a piece table after them).
+std::string word6Document(const std::vector<std::string>& pieces, uint16_t language, bool fastSaved, uint16_t flags = 0,
+    uint16_t characterSet = 0, uint16_t version = 101)
+{
+    std::string stream(0x300, '\0');
+    put16(stream, 0x00, 0xA5DC);
+    put16(stream, 0x02, version);
+    put16(stream, 0x06, language);
+    put16(stream, 0x0A, flags | (fastSaved ? 0x0004 : 0));
+    put16(stream, 0x14, characterSet);
+    put32(stream, 0x18, static_cast<uint32_t>(stream.size()));
+    std::string positions = le32(0), descriptors;
+    uint32_t characters = 0;
+    for (const std::string& piece : pieces) {
+        descriptors += std::string(2, '\0') + le32(static_cast<uint32_t>(stream.size())) + std::string(2, '\0');
+        stream += piece;
+        characters += static_cast<uint32_t>(piece.size());
+        positions += le32(characters);
+    }
+    put32(stream, 0x1C, static_cast<uint32_t>(stream.size()));
+    put32(stream, 0x34, characters);
+    if (fastSaved) {
+        std::string plc = positions + descriptors;
+        std::string clx = "\x02"s + le32(static_cast<uint32_t>(plc.size())) + plc;
+        put32(stream, 0x160, static_cast<uint32_t>(stream.size()));
+        put32(stream, 0x164, static_cast<uint32_t>(clx.size()));
+        stream += clx;
+    }
+    return stream;
+}
+
+TEST(DocText, ReadsWord6AndWord95InTheCodePageOfTheirLanguage)
+{
+    struct Case {
+        const char* name;
+        std::string wordDocument;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "Word 6.0, Korean, saved in full", word6Document({ "\xC7\xD1\xB1\xDB \xB9\xAE\xBC\xAD\r" }, 0x0412, false), "한글 문서\n" },
+        { "Word 95, Russian, fast-saved with a field",
+          word6Document({ "\xCF\xF0\xE8", "\xE2\xE5\xF2 \x13 PAGE \x14" "7\x15\r" }, 0x0419, true, 0, 0, 104), "Привет 7\n" },
+        { "Word 6.0, Greek, table cells", word6Document({ "\xE1\x07\xE2\x07\x07\r" }, 0x0408, false), "α\tβ\n\n" },
+        { "Word 6.0 for the Mac, French", word6Document({ "Caf\x8E\r" }, 0x040C, false, 0, 256), "Café\n" },
+        { "Word 6.0, Traditional Chinese", word6Document({ "\xA4\xA4\xA4\xE5\r" }, 0x0404, true), "中文\n" },
+        { "Word 6.0, Simplified Chinese", word6Document({ "\xD6\xD0\xCE\xC4\r" }, 0x0804, false), "中文\n" },
+        { "Word 6.0, Western", word6Document({ "na\xEFve \x93quoted\x94\r" }, 0x0409, false), "naïve “quoted”\n" },
+    };
+    test::TempFolder folder;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(docTableStreamName(test.wordDocument).valueOr(""), "WordDocument");
+        auto text = docText(test.wordDocument, test.wordDocument);
+        ASSERT_TRUE(text) << text.error().description;
+        EXPECT_EQ(*text, test.text);
+
+        std::string path = folder.file("old.doc");
+        ASSERT_TRUE(gsf::writeCompoundFile(path, { { "WordDocument", test.wordDocument } }));
+        auto read = readDocument(path, "doc");
+        ASSERT_TRUE(read) << read.error().description;
+        EXPECT_EQ(*read, test.text);
+    }
+}
+
+TEST(DocText, RefusesEncryptedWord6AndWord2AndTextOutsideTheStream)
+{
+    std::string encrypted = word6Document({ "secret\r" }, 0x0409, false, 0x0100);
+    EXPECT_FALSE(docTableStreamName(encrypted));
+    EXPECT_FALSE(docText(encrypted, encrypted));
+
+    std::string word2 = word6Document({ "old\r" }, 0x0409, false, 0, 0, 45);
+    EXPECT_FALSE(docText(word2, word2));
+
+    std::string overlong = word6Document({ "text\r" }, 0x0409, false);
+    put32(overlong, 0x34, 100000);
+    EXPECT_FALSE(docText(overlong, overlong));
+
+    std::string pieceOutside = word6Document({ "text\r" }, 0x0409, true);
+    put32(pieceOutside, pieceOutside.size() - 6, 0x7FFFFFF0);   // the only piece's offset
+    EXPECT_FALSE(docText(pieceOutside, pieceOutside));
+}
+
 }
 }

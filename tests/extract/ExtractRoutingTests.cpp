@@ -89,7 +89,7 @@ TEST(Extract, RoutesEveryOtherFileTypeToItsReader)
         SCOPED_TRACE(test.name);
         auto result = extract(test.path, kMalformedPages, Ocr::Allowed, kBudget);
         ASSERT_TRUE(result) << result.error().description;
-        EXPECT_EQ(*result, (Result { test.text, test.method, 1, { 1 }, {} }));
+        EXPECT_EQ(*result, (Result { test.text, test.method, 1, { 1 }, {}, {} }));
     }
     for (const char* document : { "table.docx", "table.odt", "fields.doc" }) {
         SCOPED_TRACE(document);

@@ -70,6 +70,19 @@ TEST(HwpSectionText, ReadsNestedTablesWithoutLosingTheOuterRow)
     EXPECT_EQ(*text, "left i1\ti2\n\tright\n");
 }
 
+TEST(HwpSectionText, ReadsATableCaptionAsAParagraphBeforeItsCells)
+{
+    std::string records = hwp::table(0, { { "a", "b" } });
+    // The caption's list and paragraph sit between the control header and the table record.
+    size_t tableRecord = records.find(hwp::record(hwp::kTable, 2, "").substr(0, 2));
+    ASSERT_NE(tableRecord, std::string::npos);
+    std::string caption = hwp::record(hwp::kListHeader, 2, std::string(8, '\0')) + hwp::paragraph(2, "Table 1. Sales");
+    records.insert(tableRecord, caption);
+    auto text = sectionText(records);
+    ASSERT_TRUE(text) << text.error().description;
+    EXPECT_EQ(*text, "Table 1. Sales\na\tb\n");
+}
+
 TEST(HwpSectionText, RefusesRecordsThatRunPastTheSection)
 {
     std::string good = hwp::paragraph(0, "text");

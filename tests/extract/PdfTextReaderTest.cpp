@@ -72,7 +72,16 @@ TEST(ExtractPDF, SelectsMarksAndSeparatesPages)
         SCOPED_TRACE(c.name);
         auto result = read(three, c.pages);
         ASSERT_TRUE(result) << result.error().description;
-        EXPECT_EQ(*result, (Result { c.text, "pdf-text", 3, c.read, {} }));
+        EXPECT_EQ(std::tie(result->text, result->method, result->pageCount, result->pages, result->unread),
+            std::make_tuple(c.text, "pdf-text", int64_t(3), c.read, std::vector<int64_t> {}));
+        // Each span finds its page's marker and text by offset alone.
+        ASSERT_EQ(result->spans.size(), c.read.size());
+        for (size_t k = 0; k < c.read.size(); ++k) {
+            const PageSpan& span = result->spans[k];
+            std::string marker = c.read.size() > 1 ? "--- page " + std::to_string(c.read[k]) + " ---\n" : "";
+            EXPECT_EQ(result->text.substr(span.start, span.textStart - span.start), marker);
+            EXPECT_EQ(result->text.substr(span.textStart, pageText(static_cast<int>(c.read[k])).size()), pageText(static_cast<int>(c.read[k])));
+        }
     }
 
     auto bad = read(three, "3-1");
@@ -89,7 +98,7 @@ TEST(ExtractPDF, AZeroPageDocumentReadsNothing)
     PdfBuilder empty;
     auto result = read(empty, std::nullopt);
     ASSERT_TRUE(result) << result.error().description;
-    EXPECT_EQ(*result, (Result { "", "pdf-text", 0, {}, {} }));
+    EXPECT_EQ(*result, (Result { "", "pdf-text", 0, {}, {}, {} }));
 }
 
 TEST(ExtractPDF, StopsOnTheBudgetAfterAFinishedPage)

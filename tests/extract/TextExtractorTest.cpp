@@ -47,7 +47,7 @@ TEST(Extract, RoutesPdfsAndRefusesWhatItCannotRead)
 
     auto read = extract(folder.path() + "/Docs/../REPORT.PDF", "1", Ocr::Allowed, kBudget);
     ASSERT_TRUE(read) << read.error().description;
-    EXPECT_EQ(*read, (Result { "Upper case extension works", "pdf-text", 1, { 1 }, {} }));
+    EXPECT_EQ(*read, (Result { "Upper case extension works", "pdf-text", 1, { 1 }, {}, { { 0, 0 } } }));
 }
 
 TEST(Extract, ExpandsTheTildeButEchoesThePathAsWritten)

@@ -6,7 +6,7 @@
 
 namespace nearkit::test {
 
-ServerHarness::ServerHarness(mcp::ToolEngines engines, mcp::UsageLog* usage, std::chrono::milliseconds drainTime)
+ServerHarness::ServerHarness(mcp::ToolEngines engines, mcp::UsageRecorder* usage, std::chrono::milliseconds drainTime)
 {
     if (pipe2(m_input, O_CLOEXEC) || pipe2(m_output, O_CLOEXEC))
         throw std::runtime_error("pipe failed");
@@ -41,7 +41,8 @@ ServerHarness::~ServerHarness()
     closeInput();
     m_readerThread.join();
     m_workers.reset();   // finishes work in flight, whose answers then go nowhere
-    m_main.stop();
+    // Stopped from its own queue, so that the answers the workers posted are still given.
+    m_main.post([this] { m_main.stop(); });
     m_mainThread.join();
     close(m_input[0]);
     close(m_output[0]);

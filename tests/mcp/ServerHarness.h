@@ -4,7 +4,7 @@
 #include "base/WorkerPool.h"
 #include "mcp/MCPServer.h"
 #include "mcp/StdioTransport.h"
-#include "mcp/UsageLog.h"
+#include "mcp/UsageRecorder.h"
 #include "support/LineReader.h"
 
 #include <chrono>
@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 // test, with pipes for standard input and output and engines of the test's choosing.
 class ServerHarness {
 public:
-    explicit ServerHarness(mcp::ToolEngines engines, mcp::UsageLog* usage = nullptr,
+    explicit ServerHarness(mcp::ToolEngines engines, mcp::UsageRecorder* usage = nullptr,
         std::chrono::milliseconds drainTime = 5000ms);
     ~ServerHarness();
 

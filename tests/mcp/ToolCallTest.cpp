@@ -142,6 +142,23 @@ TEST(ToolCalls, ReusedIdKeepsBothCallsAnswered)
     EXPECT_EQ(server.answer(), toolAnswer("1", "slept 400 pages=-", false));
 }
 
+TEST(ToolCalls, ReusedIdLeavesTheNewerCallCancellable)
+{
+    ServerHarness server(sleepingEngines());
+    server.send(call(1, "local_extract_text", R"({"path":"50"})"));
+    server.send(call(1, "local_extract_text", R"({"path":"20000"})"));
+    EXPECT_EQ(server.answer(), toolAnswer("1", "slept 50 pages=-", false));
+    // The older call's end took the newer call's cancellation handle with it.
+    EXPECT_EQ(server.onMain([](mcp::MCPServer& s) { return s.runningCalls(); }), 1u);
+    server.send(R"({"method":"notifications/cancelled","params":{"requestId":1}})");
+    auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (server.onMain([](mcp::MCPServer& s) { return s.runningCalls(); }) != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(server.onMain([](mcp::MCPServer& s) { return s.runningCalls(); }), 0u) << "the newer call was not cancelled";
+    server.send(R"({"id":2,"method":"ping"})");
+    EXPECT_EQ(server.answer(), R"({"id":2,"jsonrpc":"2.0","result":{}})") << "the cancelled call is never answered";
+}
+
 TEST(ToolCalls, EndOfInputWaitsForOutstandingAnswersOnly)
 {
     {

@@ -31,49 +31,75 @@ TEST(ToolTexts, DescribesAndCompressesPageLists)
 
 TEST(ToolTexts, HeaderCountsCharactersBeforeAnyCut)
 {
-    TextExtractor::Result result { "e\xCC\x81" "ab", "pdf-text", 12, { 1, 2, 3 }, {} };   // é as e + combining accent: 3 characters
+    TextExtractor::Result result { "e\xCC\x81" "ab", "pdf-text", 12, { 1, 2, 3 }, {}, {} };   // é as e + combining accent: 3 characters
     auto start = SteadyClock::now();
     EXPECT_EQ(extractionHeader(result, start, start + std::chrono::milliseconds(440)), "[pdf-text, pages 1-3 of 12, 3 characters, 0.4 s]");
     result.pages = {};
     EXPECT_EQ(extractionHeader(result, start, start + std::chrono::seconds(12)), "[pdf-text, pages - of 12, 3 characters, 12.0 s]");
 }
 
-std::string markedPages(int64_t first, int64_t last, size_t charactersEach)
+using Chunks = std::vector<std::pair<int64_t, std::string>>;
+
+// A result as the readers lay it out: one chunk is a page read whole without marker; several are
+// marked and separated by a blank line, with their spans.
+TextExtractor::Result pagesRead(const Chunks& chunks, Pages unread = {})
 {
-    std::string text;
+    TextExtractor::Result result { "", "pdf-text", 100, {}, std::move(unread), {} };
+    for (const auto& [page, text] : chunks) {
+        if (!result.pages.empty())
+            result.text += "\n\n";
+        TextExtractor::PageSpan span { result.text.size(), result.text.size() };
+        if (chunks.size() > 1)
+            result.text += "--- page " + std::to_string(page) + " ---\n";
+        span.textStart = result.text.size();
+        result.spans.push_back(span);
+        result.text += text;
+        result.pages.push_back(page);
+    }
+    return result;
+}
+
+Chunks markedPages(int64_t first, int64_t last, size_t charactersEach)
+{
+    Chunks chunks;
     for (int64_t page = first; page <= last; ++page)
-        text += (text.empty() ? "" : "\n\n") + ("--- page " + std::to_string(page) + " ---\n") + std::string(charactersEach, 'x');
-    return text;
+        chunks.emplace_back(page, std::string(charactersEach, 'x'));
+    return chunks;
 }
 
 TEST(ToolTexts, CutsAtTheLimitAndNamesThePagesToReadNext)
 {
     const std::string cutNote = "\n\n[Cut at 40000 characters to fit the client's tool output limit. ";
+    // The text of a page may hold what looks like a marker; only the spans say where pages are.
+    Chunks lookalike = markedPages(1, 3, 15000);
+    lookalike[2].second.replace(100, 16, "\n--- page 9 ---\n");
     struct Case {
         const char* name;
-        std::string text;
-        Pages pages, unread;
+        TextExtractor::Result result;
         std::string ending;   // what follows the kept text; empty: the text comes back unchanged
     };
     const Case cases[] = {
-        { "exactly at the limit", std::string(40000, 'a'), { 1 }, {}, "" },
-        { "one over, no markers, digits first", "12" + std::string(39999, '3'), { 1 }, {}, cutNote + "Ask for a smaller page range.]" },
-        { "cut inside page 7 of 5-9 with 10-12 unread", markedPages(5, 9, 15000), { 5, 6, 7, 8, 9 }, { 10, 11, 12 },
+        { "exactly at the limit", pagesRead({ { 1, std::string(40000, 'a') } }), "" },
+        { "one over, no markers, digits first", pagesRead({ { 1, "12" + std::string(39999, '3') } }), cutNote + "Ask for a smaller page range.]" },
+        { "cut inside page 7 of 5-9 with 10-12 unread", pagesRead(markedPages(5, 9, 15000), { 10, 11, 12 }),
             cutNote + "Read the rest with pages \"7-12\".]" },
-        { "stopped early", "text", { 1, 2 }, { 8, 9, 10, 15 },
+        { "a page's own text looks like a marker", pagesRead(lookalike), cutNote + "Read the rest with pages \"3\".]" },
+        { "pages read after the cut page come next whatever their numbers", pagesRead({ { 6, std::string(30000, 'a') },
+            { 7, std::string(30000, 'b') }, { 3, "c" } }, { 9 }), cutNote + "Read the rest with pages \"7,3,9\".]" },
+        { "stopped early", pagesRead({ { 1, "te" }, { 2, "xt" } }, { 8, 9, 10, 15 }),
             "\n\n[Stopped early so the answer arrives before the client's time limit. Read the rest with pages \"8-10,15\".]" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string shaped = shapeText(c.text, c.pages, c.unread);
+        std::string shaped = shapeText(c.result);
         if (c.ending.empty()) {
-            EXPECT_EQ(shaped, c.text);
+            EXPECT_EQ(shaped, c.result.text);
             continue;
         }
         ASSERT_TRUE(shaped.ends_with(c.ending)) << shaped.substr(shaped.size() - std::min<size_t>(shaped.size(), 200));
         std::string kept = shaped.substr(0, shaped.size() - c.ending.size());
-        EXPECT_TRUE(c.text.starts_with(kept));
-        if (kept.size() < c.text.size()) {
+        EXPECT_TRUE(c.result.text.starts_with(kept));
+        if (kept.size() < c.result.text.size()) {
             EXPECT_EQ(kept.size(), 40000u);   // all ASCII here: one byte a character
         }
     }
@@ -85,7 +111,7 @@ TEST(ToolTexts, NeverSplitsACharacterWhenCutting)
     std::string text;
     for (int k = 0; k < 40001; ++k)
         text += family;
-    std::string shaped = shapeText(text, Pages { 1 }, Pages {});
+    std::string shaped = shapeText(pagesRead({ { 1, text } }));
     // Emoji sequences cost many tokens each, so the token bound cuts long before 40000.
     size_t cut = shaped.find("\n\n[Cut at ");
     ASSERT_NE(cut, std::string::npos);
@@ -108,11 +134,6 @@ std::string sample(std::string_view name)
     return test::readFile(test::dataPath(std::string("mcp/") + std::string(name)));
 }
 
-std::string pageMarker(int64_t page)
-{
-    return "--- page " + std::to_string(page) + " ---\n";
-}
-
 // The cut note reads the same whichever bound cut: N is the number of characters kept, and the
 // pages to read next start at the page the cut falls in.
 TEST(ToolTexts, CutsAtTheTighterOfTheCharacterAndTokenLimits)
@@ -120,43 +141,43 @@ TEST(ToolTexts, CutsAtTheTighterOfTheCharacterAndTokenLimits)
     const std::string english = sample("english-prose.txt");
     const std::string korean = sample("korean-prose.txt");
     const std::string mixed = sample("mixed-korean-english.txt");
-    const std::string koreanPages = pageMarker(1) + repeatedTo(korean, 1000) + "\n\n" + pageMarker(2);
-    const std::string mixedPages = pageMarker(6) + repeatedTo(mixed, 2000) + "\n\n" + pageMarker(7) + repeatedTo(mixed, 25000)
-        + "\n\n" + pageMarker(8) + repeatedTo(mixed, 2000) + "\n\n" + pageMarker(3) + repeatedTo(mixed, 2000);
+    // The second page's chunk is as long as the whole text of "Korean of 30000 characters".
+    const Chunks koreanPages { { 1, repeatedTo(korean, 1000) }, { 2, repeatedTo(korean, 29000 - 30) } };
+    const Chunks mixedPages { { 6, repeatedTo(mixed, 2000) }, { 7, repeatedTo(mixed, 25000) }, { 8, repeatedTo(mixed, 2000) },
+        { 3, repeatedTo(mixed, 2000) } };
     struct Case {
         const char* name;
-        std::string text;
-        Pages pages, unread;
+        TextExtractor::Result result;
         int64_t kept;          // characters kept; 0: fewer than the text has, as the tokens allow
         std::string hint;      // empty: the text comes back unchanged
     };
     const Case cases[] = {
-        { "English just over 40000 characters", repeatedTo(english, 40001), { 1 }, {}, 40000, "Ask for a smaller page range." },
-        { "English pages over 40000 characters", pageMarker(1) + repeatedTo(english, 30000) + "\n\n" + pageMarker(2) + repeatedTo(english, 30000),
-            { 1, 2 }, { 3 }, 40000, "Read the rest with pages \"2-3\"." },
-        { "Korean of 30000 characters", repeatedTo(korean, 30000), { 1 }, {}, 0, "Ask for a smaller page range." },
-        { "Korean pages of 30000 characters", koreanPages + repeatedTo(korean, 30000 - icu::graphemeCount(koreanPages)),
-            { 1, 2 }, { 3 }, 0, "Read the rest with pages \"2-3\"." },
-        { "mixed Korean and English pages, selection 6-8,3", mixedPages, { 6, 7, 8, 3 }, { 9, 10 }, 0, "Read the rest with pages \"7-10\"." },
-        { "Korean within both limits", repeatedTo(korean, 5000), { 1 }, {}, 0, "" },
-        { "English of exactly 40000 characters", repeatedTo(english, 40000), { 1 }, {}, 0, "" },
+        { "English just over 40000 characters", pagesRead({ { 1, repeatedTo(english, 40001) } }), 40000, "Ask for a smaller page range." },
+        { "English pages over 40000 characters", pagesRead({ { 1, repeatedTo(english, 30000) }, { 2, repeatedTo(english, 30000) } }, { 3 }),
+            40000, "Read the rest with pages \"2-3\"." },
+        { "Korean of 30000 characters", pagesRead({ { 1, repeatedTo(korean, 30000) } }), 0, "Ask for a smaller page range." },
+        { "Korean pages of 30000 characters", pagesRead(koreanPages, { 3 }), 0, "Read the rest with pages \"2-3\"." },
+        { "mixed Korean and English pages, selection 6-8,3", pagesRead(mixedPages, { 9, 10 }), 0,
+            "Read the rest with pages \"7-8,3,9-10\"." },
+        { "Korean within both limits", pagesRead({ { 1, repeatedTo(korean, 5000) } }), 0, "" },
+        { "English of exactly 40000 characters", pagesRead({ { 1, repeatedTo(english, 40000) } }), 0, "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string shaped = shapeText(c.text, c.pages, c.unread);
+        std::string shaped = shapeText(c.result);
         if (c.hint.empty()) {
-            EXPECT_EQ(shaped, c.text);
+            EXPECT_EQ(shaped, c.result.text);
             continue;
         }
         size_t note = shaped.rfind("\n\n[Cut at ");
         ASSERT_NE(note, std::string::npos);
         std::string kept = shaped.substr(0, note);
         int64_t characters = icu::graphemeCount(kept);
-        EXPECT_TRUE(c.text.starts_with(kept));
+        EXPECT_TRUE(c.result.text.starts_with(kept));
         if (c.kept > 0) {
             EXPECT_EQ(characters, c.kept);
         } else {
-            EXPECT_LT(characters, std::min<int64_t>(icu::graphemeCount(c.text), kOutputCharacterLimit));
+            EXPECT_LT(characters, std::min<int64_t>(icu::graphemeCount(c.result.text), kOutputCharacterLimit));
         }
         EXPECT_EQ(shaped.substr(note), "\n\n[Cut at " + std::to_string(characters) + " characters to fit the client's tool output limit. " + c.hint + "]");
     }

@@ -6,6 +6,8 @@
 #include "wrap/sqlite/Sqlite.h"
 
 #include <gtest/gtest.h>
+#include <latch>
+#include <thread>
 #include <sys/stat.h>
 
 namespace nearkit::test {
@@ -21,6 +23,13 @@ struct LogFixture {
     mcp::DefaultsStore store { folder.file("nearkit/defaults.sqlite3") };
     double clock = 800000000.5;
     mcp::UsageLog log { store, [this] { return at(clock); } };
+};
+
+// What a server records through, over the same store as the fixture's log.
+struct Recording {
+    explicit Recording(const std::string& storePath) : defaults(storePath) { }
+    mcp::DefaultsThread defaults;
+    mcp::UsageRecorder recorder { defaults, [] { return WallClock::now(); } };
 };
 
 TEST(UsageLog, DecodesOnlyWellFormedMaps)
@@ -96,7 +105,8 @@ TEST(UsageLog, ServerRecordsWhatEndsWithAnAnswer)
 {
     LogFixture fixture;
     {
-        ServerHarness server(sleepingEngines(), &fixture.log);
+        Recording recording(fixture.store.path());
+        ServerHarness server(sleepingEngines(), &recording.recorder);
         server.send(R"({"id":1,"method":"tools/call","params":{"name":"local_summarize"}})");
         server.answer();
         server.send(R"({"id":2,"method":"initialize","params":{"clientInfo":{"name":"cursor"}}})");
@@ -133,15 +143,86 @@ TEST(UsageLog, UnusableStoreNeverDisturbsToolCalls)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        mcp::DefaultsStore store(c.storePath);
-        mcp::UsageLog log(store, [] { return WallClock::now(); });
-        ServerHarness server(sleepingEngines(), &log);
+        Recording recording(c.storePath);
+        ServerHarness server(sleepingEngines(), &recording.recorder);
         server.send(R"({"id":1,"method":"initialize"})");
         EXPECT_NE(server.answer(), std::nullopt);
         server.send(R"({"id":2,"method":"tools/call","params":{"name":"local_extract_text","arguments":{"path":"1"}}})");
         EXPECT_NE(server.answer()->find("slept 1"), std::string::npos);
-        EXPECT_TRUE(log.entries().empty());
+        recording.defaults.flush();
+        mcp::DefaultsStore store(c.storePath);
+        EXPECT_TRUE(mcp::UsageLog(store, [] { return WallClock::now(); }).entries().empty());
     }
+}
+
+// Processes that open a new store at the same moment met in SQLite's switch to WAL, which gives
+// up at once rather than wait; the count that opened the store was lost (one run in five of the
+// test below). Connections on threads meet the same way, far more often.
+TEST(UsageLog, StoresOpenedAtTheSameMomentLoseNoCount)
+{
+    constexpr int kRounds = 20;
+    constexpr int kWriters = 8;
+    for (int round = 0; round < kRounds; ++round) {
+        TempFolder folder;
+        std::string path = folder.file("nearkit/defaults.sqlite3");
+        std::latch start(kWriters);
+        std::vector<std::thread> writers;
+        for (int i = 0; i < kWriters; ++i) {
+            writers.emplace_back([&] {
+                mcp::DefaultsStore store(path);
+                start.arrive_and_wait();
+                mcp::UsageLog(store, [] { return WallClock::now(); }).recordCall("x", true);
+            });
+        }
+        for (auto& writer : writers)
+            writer.join();
+        mcp::DefaultsStore store(path);
+        auto entries = mcp::UsageLog(store, [] { return WallClock::now(); }).entries();
+        ASSERT_EQ(entries.count("x"), 1u) << "round " << round;
+        ASSERT_EQ(entries.at("x").calls, kWriters) << "round " << round;
+    }
+}
+
+// The old server wrote each count on its main thread and waited out the store's busy time-out
+// (10 s) before every answer that counted.
+TEST(UsageLog, AnswersAndPingsDoNotWaitForALockedStore)
+{
+    TempFolder home;
+    std::string storePath = home.file("config/nearkit/defaults.sqlite3");
+    {
+        mcp::DefaultsStore store(storePath);
+        mcp::UsageLog(store, [] { return WallClock::now(); }).recordConnection("earlier");
+    }
+    auto holder = sqlite::Database::open(storePath, sqlite::OpenMode::ReadWriteCreate);
+    ASSERT_TRUE(holder);
+    std::optional<sqlite::Transaction> writeLock = sqlite::Transaction::beginImmediate(*holder).value();
+
+    ChildProcess server({ nearkitExecutable(), "--mcp" }, { { "HOME", home.path() }, { "XDG_CONFIG_HOME", home.file("config") } });
+    const char* requests[] = {
+        R"({"id":1,"method":"initialize","params":{"clientInfo":{"name":"held"}}})",
+        R"({"id":2,"method":"tools/call","params":{"name":"local_summarize"}})",
+        R"({"id":3,"method":"ping"})",
+        R"({"id":4,"method":"tools/call","params":{"name":"local_summarize"}})",
+        R"({"id":5,"method":"ping"})",
+    };
+    for (const char* request : requests) {
+        SCOPED_TRACE(request);
+        ASSERT_TRUE(server.write(std::string(request) + "\n"));
+        EXPECT_NE(server.readLine(3s), std::nullopt) << "the answer waited for the store";
+    }
+
+    // Once the lock is gone, counts are written again, the last ones before the process ends.
+    writeLock.reset();
+    ASSERT_TRUE(server.write(R"({"id":6,"method":"tools/call","params":{"name":"local_summarize"}})" "\n"));
+    EXPECT_NE(server.readLine(3s), std::nullopt);
+    server.closeInput();
+    EXPECT_EQ(server.wait(), 0);
+    mcp::DefaultsStore store(storePath);
+    auto entries = mcp::UsageLog(store, [] { return WallClock::now(); }).entries();
+    ASSERT_EQ(entries.count("held"), 1u);
+    EXPECT_GE(entries.at("held").calls, 1);
+    EXPECT_EQ(entries.at("held").errors, entries.at("held").calls);
+    EXPECT_EQ(entries.count("earlier"), 1u);
 }
 
 TEST(UsageLog, ConcurrentServerProcessesLoseNoCount)

@@ -221,9 +221,9 @@ TEST_F(SpotlightSearchTest, GivesSizeFromTheDiskAndNoneWhenTheFileIsGone)
     ::unlink(path.c_str());
     auto hits = SpotlightSearch::search("vanishing", std::nullopt, std::nullopt, 20);
     ASSERT_TRUE(hits);
-    ASSERT_EQ(hits->size(), 2u);
-    EXPECT_EQ((*hits)[0], (SpotlightSearch::Hit { path, WallClock::time_point(std::chrono::seconds(1700000000)), std::nullopt }));
-    EXPECT_EQ((*hits)[1], (SpotlightSearch::Hit { kept, WallClock::time_point(std::chrono::seconds(1600000000)), 13 }));
+    ASSERT_EQ(hits->hits.size(), 2u);
+    EXPECT_EQ(hits->hits[0], (SpotlightSearch::Hit { path, WallClock::time_point(std::chrono::seconds(1700000000)), std::nullopt }));
+    EXPECT_EQ(hits->hits[1], (SpotlightSearch::Hit { kept, WallClock::time_point(std::chrono::seconds(1600000000)), 13 }));
 }
 
 TEST_F(SpotlightSearchTest, FindsNamesWithNewlinesAndInvalidBytes)
@@ -266,19 +266,17 @@ TEST_F(SpotlightSearchTest, StartsANewIndexWhenTheCacheWasDeleted)
     EXPECT_TRUE(std::filesystem::exists(search::FileIndex::standardPath())) << "the search kept using the deleted index";
 }
 
-TEST_F(SpotlightSearchTest, FailsOnACorruptIndex)
+TEST_F(SpotlightSearchTest, BuildsACorruptIndexAnew)
 {
-    put("file.txt", "words");
+    auto file = put("file.txt", "words");
     auto index = search::FileIndex::standardPath();
     ASSERT_EQ(find("words").size(), 1u);
     std::filesystem::remove(index + "-wal");
     std::filesystem::remove(index + "-shm");
     TempFolder scratch;
     std::filesystem::rename(scratch.write("garbage", std::string(8192, 'x')), index);
-    // The cause reaches the sentence, in SQLite's words, with what the user can do about it.
-    EXPECT_EQ(find("words"), Paths { "File search failed: Nearkit's file index could not be used (file is not a database). "
-                                     "It is a cache in ~/.cache/nearkit; deleting index.sqlite3 there makes Nearkit build "
-                                     "it anew." });
+    EXPECT_EQ(find("words"), Paths { file });
+    EXPECT_EQ(readFile(index + ".damaged"), std::string(8192, 'x')) << "the damaged index is kept aside";
 }
 
 TEST_F(SpotlightSearchTest, SeveralSearchersAtOnceLoseNothing)
@@ -320,12 +318,14 @@ TEST_F(SpotlightSearchTest, WalksAHundredThousandFilesInOneFolderInSteps)
         ASSERT_GE(fd, 0);
         ::close(fd);
     }
-    // Each search walks for at most its time cap and goes on where the index stands; a slow
-    // machine (or a sanitizer build) needs more searches, never an unbounded one.
+    // Each search walks for at most its time cap, says when the folder is not all read yet, and
+    // leaves the rest to the indexer it starts; a slow machine (or a sanitizer build) needs more
+    // searches, never an unbounded one.
+    const Paths expected { folder + "/f99999.dat" };
     Paths found;
-    for (int attempt = 0; attempt < 120 && found.empty(); ++attempt)
+    for (int attempt = 0; attempt < 120 && found != expected; ++attempt)
         found = find("f99999", folder);
-    EXPECT_EQ(found, Paths { folder + "/f99999.dat" });
+    EXPECT_EQ(found, expected);
 }
 
 }

@@ -8,6 +8,8 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
+#include <malloc.h>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +22,8 @@ extern "C" {
 namespace nearkit::mupdf {
 
 struct PdfPage::State {
+    // Counts what the context allocates, through the allocator it is given (see newContext).
+    std::atomic<size_t> allocatedBytes = 0;
     fz_context* context = nullptr;
     pdf_document* document = nullptr;
     FILE* file = nullptr;   // owned; MuPDF reads it without closing it
@@ -63,9 +67,41 @@ void ignoreMessage(void*, const char*) { }
 // a long scanned document grow every call by that much; fonts, the part worth keeping, fit well within.
 constexpr size_t kStoreBytes = 64u << 20;
 
-fz_context* newContext()
+// The system allocator, counting the usable size of every block into the document's total.
+void* countedMalloc(void* user, size_t size)
 {
-    fz_context* context = fz_new_context(nullptr, nullptr, kStoreBytes);
+    void* block = std::malloc(size);
+    if (block)
+        static_cast<PdfPage::State*>(user)->allocatedBytes += malloc_usable_size(block);
+    return block;
+}
+
+void countedFree(void* user, void* block)
+{
+    if (!block)
+        return;
+    static_cast<PdfPage::State*>(user)->allocatedBytes -= malloc_usable_size(block);
+    std::free(block);
+}
+
+void* countedRealloc(void* user, void* old, size_t size)
+{
+    auto& total = static_cast<PdfPage::State*>(user)->allocatedBytes;
+    size_t before = old ? malloc_usable_size(old) : 0;
+    void* block = std::realloc(old, size);
+    if (block) {
+        total -= before;
+        total += malloc_usable_size(block);
+    } else if (size == 0) {
+        total -= before;   // realloc to nothing freed the block
+    }
+    return block;
+}
+
+fz_context* newContext(PdfPage::State& state)
+{
+    fz_alloc_context allocator { &state, countedMalloc, countedRealloc, countedFree };
+    fz_context* context = fz_new_context(&allocator, nullptr, kStoreBytes);
     if (context) {
         fz_set_warning_callback(context, ignoreMessage, nullptr);
         fz_set_error_callback(context, ignoreMessage, nullptr);
@@ -140,7 +176,10 @@ Result<PdfDocument> PdfDocument::open(const std::string& path)
     }
     auto state = std::make_unique<State>();
     state->file = file;
-    return fromSource(std::move(state));
+    auto document = fromSource(std::move(state));
+    if (document)
+        document->m_identity = FileIdentity::of(info);
+    return document;
 }
 
 Result<PdfDocument> PdfDocument::openBytes(std::string_view bytes)
@@ -152,7 +191,7 @@ Result<PdfDocument> PdfDocument::openBytes(std::string_view bytes)
 
 Result<PdfDocument> PdfDocument::fromSource(std::unique_ptr<State> state)
 {
-    state->context = newContext();
+    state->context = newContext(*state);
     if (!state->context)
         return fail(Error { "Out of memory." });
     fz_context* context = state->context;
@@ -176,6 +215,16 @@ PdfDocument::PdfDocument(std::unique_ptr<State> state) : m_state(std::move(state
 PdfDocument::PdfDocument(PdfDocument&&) noexcept = default;
 PdfDocument& PdfDocument::operator=(PdfDocument&&) noexcept = default;
 PdfDocument::~PdfDocument() = default;
+
+size_t PdfDocument::memoryBytes() const
+{
+    return m_state->allocatedBytes.load(std::memory_order_relaxed);
+}
+
+void PdfDocument::releaseReusableResources()
+{
+    fz_empty_store(m_state->context);
+}
 
 Result<PdfPage> PdfDocument::page(int index) const
 {
@@ -286,6 +335,75 @@ Result<std::string> PdfPage::text() const
     if (!made)
         return fail(std::move(made).error());
     return isValidUtf8(text) ? text : repairedUtf8(text);
+}
+
+namespace {
+
+TextDirection directionOf(fz_point dir)
+{
+    // MuPDF normalises the direction; anything more than a few degrees off an axis is slanted.
+    constexpr float kAxis = 0.995f;
+    if (dir.x >= kAxis)
+        return TextDirection::LeftToRight;
+    if (dir.x <= -kAxis)
+        return TextDirection::RightToLeft;
+    if (dir.y >= kAxis)
+        return TextDirection::TopToBottom;
+    if (dir.y <= -kAxis)
+        return TextDirection::BottomToTop;
+    return TextDirection::Slanted;
+}
+
+// Copies one structured-text line. Plain C++ on MuPDF's finished structures: nothing here can
+// throw a MuPDF error.
+TextLine copiedLine(const fz_stext_line& line, int block)
+{
+    TextLine copied;
+    copied.box = Rect { line.bbox.x0, line.bbox.y0, line.bbox.x1, line.bbox.y1 };
+    copied.block = block;
+    copied.direction = directionOf(line.dir);
+    int forward = 0, backward = 0;
+    const fz_stext_char* previous = nullptr;
+    for (const fz_stext_char* ch = line.first_char; ch; ch = ch->next) {
+        char bytes[FZ_UTFMAX];
+        bool scalar = ch->c >= 0 && ch->c <= 0x10FFFF && (ch->c < 0xD800 || ch->c > 0xDFFF);
+        copied.text.append(bytes, static_cast<size_t>(fz_runetochar(bytes, scalar ? ch->c : 0xFFFD)));
+        if (previous) {
+            float step = (ch->origin.x - previous->origin.x) * line.dir.x + (ch->origin.y - previous->origin.y) * line.dir.y;
+            forward += step > 0;
+            backward += step < 0;
+        }
+        previous = ch;
+    }
+    copied.drawnBackwards = backward > forward;
+    return copied;
+}
+
+}
+
+Result<TextLayer> PdfPage::textLines() const
+{
+    fz_context* context = m_document->context;
+    auto* page = static_cast<fz_page*>(m_page);
+    fz_stext_options options {};
+    options.flags = FZ_STEXT_PRESERVE_WHITESPACE;
+    fz_stext_page* structured = nullptr;
+    auto made = attempt(context, [&] { structured = fz_new_stext_page_from_page(context, page, &options); });
+    if (!made)
+        return fail(std::move(made).error());
+    TextLayer layer;
+    fz_rect bounds = structured->mediabox;
+    layer.page = Rect { bounds.x0, bounds.y0, bounds.x1, bounds.y1 };
+    int blockIndex = 0;
+    for (const fz_stext_block* block = structured->first_block; block; block = block->next) {
+        if (block->type != FZ_STEXT_BLOCK_TEXT)
+            continue;
+        for (const fz_stext_line* line = block->u.t.first_line; line; line = line->next)
+            layer.lines.push_back(copiedLine(*line, blockIndex));
+        ++blockIndex;
+    }
+    fz_drop_stext_page(context, structured);
+    return layer;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/FileIdentity.h"
 #include "base/GreyImage.h"
 #include "base/Result.h"
 
@@ -16,6 +17,24 @@ struct Rect {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;   // points, page space as displayed (rotation applied)
     double width() const { return x1 - x0; }
     double height() const { return y1 - y0; }
+};
+
+// How a line of the text layer runs on the page as displayed (y grows downward).
+enum class TextDirection { LeftToRight, TopToBottom, RightToLeft, BottomToTop, Slanted };
+
+// One line of the text layer as MuPDF groups it: characters sharing a baseline, each span of
+// the line joined (kerned pieces, font changes), white space as the page has it.
+struct TextLine {
+    std::string text;                   // UTF-8, characters in the order MuPDF keeps them
+    Rect box;
+    int block = 0;                      // the text block holding it, counted from 0 in page order
+    TextDirection direction = TextDirection::LeftToRight;
+    bool drawnBackwards = false;        // characters follow each other against the line's direction
+};
+
+struct TextLayer {
+    Rect page;                          // the bounds the lines are placed in
+    std::vector<TextLine> lines;        // in MuPDF's order: blocks as drawn, lines within a block
 };
 
 struct OutlineItem {
@@ -38,6 +57,8 @@ public:
 
     // The text layer as structured text (white space preserved, no dehyphenation), UTF-8.
     Result<std::string> text() const;
+    // The same text layer as lines with their boxes, for ordering them by position.
+    Result<TextLayer> textLines() const;
     Result<Rect> mediaBox() const;
     // The media box at `scale` pixels per point in 8-bit grey on white, scaled down further
     // when it would exceed kMaxRenderPixels or kMaxRenderSide.
@@ -66,6 +87,15 @@ public:
     PdfDocument& operator=(PdfDocument&&) noexcept;
     ~PdfDocument();
 
+    // The file as it was when opened; nothing for a document opened from memory.
+    const std::optional<FileIdentity>& fileIdentity() const { return m_identity; }
+
+    // The bytes that MuPDF holds for this document now: the parsed file, and fonts and images
+    // kept for reuse. Safe to ask while no other thread uses the document.
+    size_t memoryBytes() const;
+    // Lets go of the fonts and images kept for reuse; the document stays open.
+    void releaseReusableResources();
+
     // Needs a password, and the empty password does not open it.
     bool isLocked() const { return m_locked; }
     int pageCount() const { return m_pageCount; }
@@ -88,6 +118,7 @@ private:
     static Result<PdfDocument> fromSource(std::unique_ptr<State> state);
 
     std::unique_ptr<State> m_state;
+    std::optional<FileIdentity> m_identity;
     bool m_locked = false;
     int m_pageCount = 0;
 };

@@ -1,5 +1,7 @@
 #include "wrap/pugixml/XmlWalker.h"
 
+#include "base/Text.h"
+
 #include <pugixml.hpp>
 
 namespace nearkit::xml {
@@ -72,9 +74,15 @@ Status<> walkXml(std::string& xml, std::string_view rootName, Visitor& visitor)
             descend = visitor.enter(Element(node.internal_object()));
             break;
         case pugi::node_pcdata:
-        case pugi::node_cdata:
-            visitor.text(node.value());
+        case pugi::node_cdata: {
+            // The parser passes bytes through unchecked: a damaged part must not make our text invalid.
+            std::string_view value = node.value();
+            if (isValidUtf8(value))
+                visitor.text(value);
+            else
+                visitor.text(repairedUtf8(value));
             break;
+        }
         default:
             break;
         }

@@ -14,7 +14,8 @@ public:
     // The qualified name as written ("w:p"), and the part after the prefix ("p").
     std::string_view name() const;
     std::string_view localName() const;
-    // The attribute's value, or empty when the element has none of that qualified name.
+    // The attribute's value, or empty when the element has none of that qualified name. As written:
+    // not checked for valid UTF-8.
     std::string_view attribute(const char* qualifiedName) const;
 
 private:
@@ -28,8 +29,16 @@ public:
     // Return false to skip the element's content; `leave` is then not called for it.
     virtual bool enter(const Element& element) = 0;
     virtual void leave(const Element& element) = 0;
-    // Character data, CDATA included, entities resolved, white space kept.
+    // Character data, CDATA included, entities resolved, white space kept; always valid UTF-8
+    // (invalid bytes become U+FFFD).
     virtual void text(std::string_view text) = 0;
+};
+
+// A visitor that looks only at elements as they begin: most package parts are lists of entries.
+class ElementVisitor : public Visitor {
+public:
+    void leave(const Element&) override { }
+    void text(std::string_view) override { }
 };
 
 // Parses `xml` (in place: the buffer is consumed) and walks the elements below `rootName`

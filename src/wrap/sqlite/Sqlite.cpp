@@ -1,25 +1,33 @@
 #include "wrap/sqlite/Sqlite.h"
 
+#include "base/Paths.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <sqlite3.h>
+#include <thread>
 #include <utility>
 
 namespace nearkit::sqlite {
 
 namespace {
 
+// SQLite calls only a short write full; a write refused outright by a full disk, a quota or the
+// file-size limit comes back as an I/O error, with the cause left in errno.
+int resultCode(sqlite3* database)
+{
+    int code = sqlite3_extended_errcode(database);
+    int cause = sqlite3_system_errno(database);
+    if ((code & 0xff) == SQLITE_IOERR && (cause == ENOSPC || cause == EDQUOT || cause == EFBIG))
+        return SQLITE_FULL;
+    return code;
+}
+
 Error errorOf(sqlite3* database, std::string_view context)
 {
     if (!database)
         return Error::database(SQLITE_NOMEM, std::string(context) + ": out of memory");
-    int code = sqlite3_extended_errcode(database);
-    // SQLite calls only a short write full; a write refused outright by a full disk, a quota or
-    // the file-size limit comes back as a write error, with the cause left in errno.
-    int cause = sqlite3_system_errno(database);
-    if ((code & 0xff) == SQLITE_IOERR && (cause == ENOSPC || cause == EDQUOT || cause == EFBIG))
-        code = SQLITE_FULL;
-    return Error::database(code, std::string(context) + ": " + sqlite3_errmsg(database));
+    return Error::database(resultCode(database), std::string(context) + ": " + sqlite3_errmsg(database));
 }
 
 }
@@ -153,6 +161,11 @@ Result<Database> Database::open(const std::string& path, OpenMode mode, std::chr
         return fail(database.lastError("open " + path));
     sqlite3_busy_timeout(handle, static_cast<int>(busyTimeout.count()));
     sqlite3_extended_result_codes(handle, 1);
+    if (mode == OpenMode::ReadWriteCreate) {
+        // Opening creates the file but writes nothing yet, so the mode is right before any byte is.
+        for (const char* suffix : { "", "-wal", "-shm" })
+            restrictMode(path + suffix, 0600);
+    }
     return database;
 }
 
@@ -180,12 +193,23 @@ Status<> Database::execute(const char* sql)
 {
     char* message = nullptr;
     if (int status = sqlite3_exec(m_database, sql, nullptr, nullptr, &message); status != SQLITE_OK) {
-        Error error = Error::database(m_database ? sqlite3_extended_errcode(m_database) : status,
+        Error error = Error::database(m_database ? resultCode(m_database) : status,
             std::string("execute: ") + (message ? message : "unknown error"));
         sqlite3_free(message);
         return fail(std::move(error));
     }
     return Ok {};
+}
+
+Status<> Database::executePatiently(const char* sql, std::chrono::milliseconds patience)
+{
+    auto deadline = std::chrono::steady_clock::now() + patience;
+    while (true) {
+        auto done = execute(sql);
+        if (done || !isBusy(done.error()) || std::chrono::steady_clock::now() >= deadline)
+            return done;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 Result<Statement> Database::prepare(std::string_view sql)

@@ -64,7 +64,9 @@ enum class OpenMode { ReadWriteCreate, ReadOnly };
 class Database {
 public:
     // Opens the database with a busy time-out, so that concurrent writers from other
-    // processes wait instead of failing.
+    // processes wait instead of failing. A database opened for writing is private: the file and
+    // its -wal and -shm companions get mode 0600 whatever the umask (SQLite gives the companions
+    // the database file's mode), and existing ones are tightened.
     static Result<Database> open(const std::string& path, OpenMode mode,
         std::chrono::milliseconds busyTimeout = std::chrono::seconds(5));
 
@@ -77,6 +79,11 @@ public:
 
     // Runs one or more statements without parameters.
     Status<> execute(const char* sql);
+    // The same, tried again while another connection is busy with the file, for up to `patience`.
+    // For the statements that set a connection up: switching to WAL and creating tables meet
+    // other connections' locks in ways the busy time-out does not wait for (it gives up at once
+    // rather than risk a deadlock), and a connection that fails to set up would be lost.
+    Status<> executePatiently(const char* sql, std::chrono::milliseconds patience);
     Result<Statement> prepare(std::string_view sql);
     // The first column of the first row of `sql` as an integer; 0 when there is no row.
     Result<int64_t> integer(const char* sql);

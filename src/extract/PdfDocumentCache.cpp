@@ -1,0 +1,126 @@
+#include "extract/PdfDocumentCache.h"
+
+namespace nearkit::TextExtractor {
+
+PdfDocumentCache::Lease::Lease(Lease&& other) noexcept
+    : m_cache(other.m_cache), m_path(std::move(other.m_path)), m_document(std::move(other.m_document))
+{
+    other.m_document.reset();
+}
+
+PdfDocumentCache::Lease::~Lease()
+{
+    if (m_document)
+        m_cache->giveBack(std::move(m_path), std::move(*m_document));
+}
+
+PdfDocumentCache::PdfDocumentCache(Limits limits)
+    : m_limits(limits), m_closer([this](std::stop_token stop) { closeIdle(std::move(stop)); })
+{
+}
+
+PdfDocumentCache::~PdfDocumentCache()
+{
+    m_closer.request_stop();
+    m_closer.join();
+}
+
+PdfDocumentCache& PdfDocumentCache::shared()
+{
+    static PdfDocumentCache& cache = *new PdfDocumentCache;
+    return cache;
+}
+
+nearkit::Result<PdfDocumentCache::Lease> PdfDocumentCache::open(const std::string& path)
+{
+    std::optional<FileIdentity> current = fileIdentity(path);
+    std::list<Entry> stale;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto entry = m_entries.begin(); entry != m_entries.end();) {
+            auto next = std::next(entry);
+            if (entry->path == path) {
+                m_bytes -= entry->bytes;
+                if (current && entry->document.fileIdentity() == current) {
+                    Lease lease(*this, path, std::move(entry->document));
+                    m_entries.erase(entry);
+                    return lease;
+                }
+                stale.splice(stale.end(), m_entries, entry);   // changed since: never served again
+            }
+            entry = next;
+        }
+    }
+    stale.clear();   // closed outside the lock
+    auto document = mupdf::PdfDocument::open(path);
+    if (!document)
+        return fail(std::move(document).error());
+    return Lease(*this, path, std::move(document).value());
+}
+
+void PdfDocumentCache::giveBack(std::string path, mupdf::PdfDocument document)
+{
+    if (!document.fileIdentity())
+        return;
+    size_t bytes = document.memoryBytes();
+    if (bytes > m_limits.bytes) {
+        document.releaseReusableResources();
+        bytes = document.memoryBytes();
+        if (bytes > m_limits.bytes)
+            return;
+    }
+    std::list<Entry> surplus;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const Entry& entry : m_entries) {
+            // Two calls read the same file at once: one copy is enough.
+            if (entry.path == path && entry.document.fileIdentity() == document.fileIdentity())
+                return;
+        }
+        m_entries.push_front(Entry { std::move(path), std::move(document), bytes, Clock::now() });
+        m_bytes += bytes;
+        surplus = takeSurplus(Clock::now());
+    }
+    m_changed.notify_all();
+}
+
+std::list<PdfDocumentCache::Entry> PdfDocumentCache::takeSurplus(Clock::time_point now)
+{
+    std::list<Entry> surplus;
+    while (!m_entries.empty()
+        && (m_entries.size() > m_limits.documents || m_bytes > m_limits.bytes || now - m_entries.back().lastUsed >= m_limits.idle)) {
+        m_bytes -= m_entries.back().bytes;
+        surplus.splice(surplus.begin(), m_entries, std::prev(m_entries.end()));
+    }
+    return surplus;
+}
+
+void PdfDocumentCache::closeIdle(std::stop_token stop)
+{
+    std::unique_lock lock(m_mutex);
+    while (!stop.stop_requested()) {
+        if (m_entries.empty())
+            m_changed.wait(lock, stop, [&] { return !m_entries.empty(); });
+        else
+            m_changed.wait_until(lock, stop, m_entries.back().lastUsed + m_limits.idle, [] { return false; });
+        std::list<Entry> idle = takeSurplus(Clock::now());
+        lock.unlock();
+        idle.clear();
+        lock.lock();
+    }
+    m_entries.clear();
+}
+
+size_t PdfDocumentCache::keptDocuments() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_entries.size();
+}
+
+size_t PdfDocumentCache::keptBytes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_bytes;
+}
+
+}
