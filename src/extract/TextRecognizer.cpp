@@ -57,19 +57,31 @@ struct Pass {
     bool isPoor() const { return words() == 0 || confidenceSum() < kPoorConfidence * static_cast<double>(words()); }
 };
 
-// One detector for the process: pages that need it are few and it is quick, so they take turns.
+// Detectors are kept for reuse like engines, and made only when every one made before is busy:
+// a scanned document of poor pages may ask from every OCR thread at once. Never destroyed, for
+// the same reason as the engine shelf.
 nearkit::Result<tesseract::Orientation> detectOrientation(const GreyImage& image)
 {
     static std::mutex& mutex = *new std::mutex;
-    static auto& detector = *new std::optional<tesseract::OrientationDetector>;
-    std::lock_guard lock(mutex);
+    static auto& idle = *new std::vector<tesseract::OrientationDetector>;
+    std::optional<tesseract::OrientationDetector> detector;
+    {
+        std::lock_guard lock(mutex);
+        if (!idle.empty()) {
+            detector.emplace(std::move(idle.back()));
+            idle.pop_back();
+        }
+    }
     if (!detector) {
         auto created = tesseract::OrientationDetector::create();
         if (!created)
             return fail(std::move(created).error());
         detector.emplace(std::move(created).value());
     }
-    return detector->detect(image);
+    auto orientation = detector->detect(image);
+    std::lock_guard lock(mutex);
+    idle.push_back(std::move(*detector));
+    return orientation;
 }
 
 // A page scanned a few degrees askew reads its words well enough, but its lines lean into their
