@@ -106,20 +106,19 @@ nearkit::Result<std::vector<tesseract::TextLine>> recognizeBand(const GreyImage&
     return lease.engine().recognize(image, band, std::move(stop));
 }
 
-// Reads the image on one engine, or band by band on as many engines as the OCR pool has
-// threads, joining the bands' lines top to bottom: the recognizer's order within each band is
-// its order on the whole page, since bands are cut only between lines.
+// Reads the image on the calling thread's engine, or band by band on as many engines as the
+// OCR pool has threads, joining the bands' lines top to bottom: the recognizer's order within
+// each band is its order on the whole page, since bands are cut only between lines. Bands are
+// waited for, never run here, so that a cancelled call leaves at once.
 nearkit::Result<Pass> readPage(const GreyImage& image, int threshold, Spread spread, const std::stop_token& stop)
 {
     Pass pass { {}, image.width, image.height };
-    OcrPool& pool = OcrPool::shared();
-    std::vector<tesseract::RowBand> bands;
-    if (spread == Spread::Bands && pool.threadCount() > 1)
-        bands = inkBands(image, threshold, static_cast<int>(pool.threadCount()));
-    if (bands.size() <= 1) {
+    if (spread == Spread::OneEngine) {
         pass.lines = TRY(recognizeBand(image, { 0, image.height }, stop));
         return pass;
     }
+    OcrPool& pool = OcrPool::shared();
+    std::vector<tesseract::RowBand> bands = inkBands(image, threshold, static_cast<int>(std::max(1u, pool.threadCount())));
     // The tasks may outlive this call when it is cancelled: they share the image.
     auto shared = std::make_shared<const GreyImage>(image);
     std::vector<std::shared_ptr<OcrTask<std::vector<tesseract::TextLine>>>> tasks;
@@ -129,7 +128,7 @@ nearkit::Result<Pass> readPage(const GreyImage& image, int threshold, Spread spr
         }));
     }
     for (size_t i = 0; i < tasks.size(); ++i) {
-        auto lines = tasks[i]->take(stop);
+        auto lines = tasks[i]->wait(stop);
         if (!lines) {
             for (size_t j = i + 1; j < tasks.size(); ++j)
                 tasks[j]->cancel();
