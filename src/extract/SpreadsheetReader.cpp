@@ -217,8 +217,6 @@ private:
     std::string* m_capture = nullptr;
 };
 
-constexpr size_t kSheetSliceBytes = 256 << 10;
-
 struct SheetRows {
     size_t start;
     size_t length;
@@ -403,7 +401,7 @@ private:
 
 }
 
-Result<std::string> xlsxSheetText(std::string sheetXml, const WorkbookCells& cells, size_t maxBytes)
+Result<std::string> xlsxSheetText(std::string sheetXml, const WorkbookCells& cells, size_t maxBytes, size_t sliceBytes)
 {
     WorksheetVisitor visitor(cells, maxBytes);
     auto rows = sheetRows(sheetXml);
@@ -418,8 +416,8 @@ Result<std::string> xlsxSheetText(std::string sheetXml, const WorkbookCells& cel
     std::string slice;
     while (!rest.empty() && !visitor.full()) {
         size_t end = rest.size();
-        if (rest.size() > kSheetSliceBytes) {
-            size_t rowEnd = rest.find(rows->rowEndTag, kSheetSliceBytes);
+        if (rest.size() > sliceBytes) {
+            size_t rowEnd = rest.find(rows->rowEndTag, sliceBytes);
             if (rowEnd != std::string_view::npos)
                 end = rowEnd + rows->rowEndTag.size();
         }
