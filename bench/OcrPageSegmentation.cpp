@@ -17,6 +17,7 @@
 #include "base/Text.h"
 #include "extract/RecognizedLines.h"
 #include "extract/TextRecognizer.h"
+#include "support/CharacterErrorRate.h"
 #include "support/RenderedPage.h"
 #include "support/TempFolder.h"
 #include "wrap/tesseract/Engine.h"
@@ -28,56 +29,6 @@
 #include <vector>
 
 using namespace nearkit;
-
-namespace {
-
-enum class Spaces { WordsOnly, KeepTabs };
-
-std::u32string normalised(std::string_view text, Spaces spaces)
-{
-    std::u32string out;
-    size_t offset = 0;
-    bool pendingSpace = false;
-    bool pendingTab = false;
-    while (offset < text.size()) {
-        char32_t c = nextCodePoint(text, offset);
-        if (isWhiteSpace(c, Blank::SpacesAndNewlines)) {
-            pendingSpace = true;
-            pendingTab = pendingTab || (c == U'\t' && spaces == Spaces::KeepTabs);
-            continue;
-        }
-        if (pendingSpace && !out.empty())
-            out += pendingTab ? U'\t' : U' ';
-        pendingSpace = pendingTab = false;
-        out += c;
-    }
-    return out;
-}
-
-size_t editDistance(const std::u32string& a, const std::u32string& b)
-{
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            size_t above = row[j];
-            row[j] = std::min({ row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1) });
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
-double errorRate(std::string_view expected, std::string_view got, Spaces spaces)
-{
-    std::u32string reference = normalised(expected, spaces);
-    return 100.0 * static_cast<double>(editDistance(reference, normalised(got, spaces))) / static_cast<double>(std::max<size_t>(reference.size(), 1));
-}
-
-}
 
 int main(int argc, char** argv)
 {
@@ -124,7 +75,7 @@ int main(int argc, char** argv)
                 }
                 std::string text = TextExtractor::orderedText(lines);
                 std::printf("%-20s %2d %-8s %9.1f%% %10.1f%% %6zu %5zd %9s %8.2f\n", lastPathComponent(base).c_str(), static_cast<int>(mode),
-                    cut ? "cut" : "as found", errorRate(expected, text, Spaces::WordsOnly), errorRate(expected, text, Spaces::KeepTabs), lines.size(),
+                    cut ? "cut" : "as found", test::characterErrorRate(expected, text, test::Spaces::WordsOnly), test::characterErrorRate(expected, text, test::Spaces::KeepTabs), lines.size(),
                     std::count(text.begin(), text.end(), '\t'), TextExtractor::isTwoColumn(lines) ? "yes" : "no", seconds);
                 if (show) {
                     for (const auto& line : lines)

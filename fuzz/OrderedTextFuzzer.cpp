@@ -1,8 +1,7 @@
 // Random line boxes through the reading-order rules and the column order: every line's text
-// must come out exactly once, whatever the boxes.
+// must come out exactly once, whatever the boxes and blocks (a cell may take in its wrapped line).
 
-#include "extract/RecognizedLines.h"
-#include "extract/TextRecognizer.h"
+#include "extract/ReadingOrder.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -51,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t offset = 0; offset + 8 <= size && lines.size() < 200; offset += 8) {
         double width = coordinate(data + offset + 4) + 0.1;    // never negative
         double height = coordinate(data + offset + 6) + 0.1;
-        lines.push_back(Line { "w" + std::to_string(lines.size()), coordinate(data + offset), coordinate(data + offset + 2), width, height });
+        int block = data[offset] & 3;   // text layers group lines in blocks; the low bits vary the grouping
+        lines.push_back(Line { "w" + std::to_string(lines.size()), coordinate(data + offset), coordinate(data + offset + 2), width, height, block });
     }
     expectEveryTextOnce(orderedText(lines), lines.size());
     std::vector<Line> reordered = inColumnOrder(lines);

@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!page)
             continue;
         (void)page->text();
+        (void)page->textLines();
         (void)page->render(0.1);   // enough to run the drawing code, small enough to stay fast
     }
     return 0;

@@ -18,6 +18,9 @@ constexpr const char* kNoDisplay =
     "Nearkit's menu-bar app needs a desktop session, and no display was found (AI apps start "
     "the tool server themselves as \"nearkit --mcp\").\n";
 
+constexpr const char* kNotAnswering =
+    "Tarsel Nearkit is already running but does not answer; end that process and start it again.\n";
+
 [[noreturn]] void endWithoutDisplay()
 {
     std::fputs(kNoDisplay, stderr);
@@ -87,8 +90,15 @@ int runMenuBarModule(int& argc, char** argv)
     QApplication::setDesktopFileName("nearkit");
     QApplication::setWindowIcon(ui::applicationIcon());
 
-    if (ui::InstanceChannel::askRunningInstanceToReopen())
+    switch (ui::InstanceChannel::claim()) {
+    case ui::InstanceChannel::Role::primary:
+        break;
+    case ui::InstanceChannel::Role::reachedRunningApp:
         return 0;
+    case ui::InstanceChannel::Role::runningAppSilent:
+        std::fputs(kNotAnswering, stderr);
+        return 1;
+    }
     ui::installTranslations(*application);
 
     auto* delegate = new AppDelegate;

@@ -1,9 +1,12 @@
 #include "base/Subprocess.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,7 +18,7 @@ namespace {
 // Owns the spawn attributes and file actions for one start.
 class SpawnSetup {
 public:
-    explicit SpawnSetup(int pipeWriter)
+    SpawnSetup(int pipeWriter, bool ownProcessGroup)
     {
         posix_spawn_file_actions_init(&m_actions);
         posix_spawn_file_actions_addopen(&m_actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -30,7 +33,12 @@ public:
         sigemptyset(&none);
         posix_spawnattr_setsigdefault(&m_attributes, &all);
         posix_spawnattr_setsigmask(&m_attributes, &none);
-        posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+        if (ownProcessGroup) {
+            posix_spawnattr_setpgroup(&m_attributes, 0);
+            flags |= POSIX_SPAWN_SETPGROUP;
+        }
+        posix_spawnattr_setflags(&m_attributes, flags);
     }
     ~SpawnSetup()
     {
@@ -69,11 +77,39 @@ int aboveStandardStreams(int fd)
     return moved;
 }
 
+// Reads the pipe to its end, or until the deadline passes. False when time ran out.
+bool readToEnd(int reader, std::string& output, std::optional<std::chrono::steady_clock::time_point> deadline)
+{
+    char buffer[65536];
+    for (;;) {
+        if (deadline) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return false;
+            pollfd waiting { reader, POLLIN, 0 };
+            int ready = poll(&waiting, 1, static_cast<int>(std::min<int64_t>(left.count() + 1, INT32_MAX)));
+            if (ready < 0 && errno != EINTR)
+                return false;   // cannot wait within the limit: end the child as if time ran out
+            if (ready <= 0)
+                continue;
+        }
+        ssize_t count = read(reader, buffer, sizeof buffer);
+        if (count > 0)
+            output.append(buffer, static_cast<size_t>(count));
+        else if (count == 0 || errno != EINTR)
+            return true;
+    }
+}
+
 }
 
 Result<SubprocessOutput> runCollectingOutput(const std::string& executable, const std::vector<std::string>& arguments,
-                                             const std::vector<std::string>& environment)
+                                             const std::vector<std::string>& environment,
+                                             std::optional<std::chrono::milliseconds> timeLimit)
 {
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    if (timeLimit)
+        deadline = std::chrono::steady_clock::now() + *timeLimit;
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0)
         return fail(Error { std::strerror(errno) });
@@ -95,7 +131,7 @@ Result<SubprocessOutput> runCollectingOutput(const std::string& executable, cons
     pid_t child = -1;
     int started;
     {
-        SpawnSetup setup(writer);
+        SpawnSetup setup(writer, timeLimit.has_value());
         started = posix_spawn(&child, executable.c_str(), setup.actions(), setup.attributes(), argv.data(), envp.data());
     }
     close(writer);
@@ -105,18 +141,17 @@ Result<SubprocessOutput> runCollectingOutput(const std::string& executable, cons
     }
 
     SubprocessOutput result { {}, 0 };
-    char buffer[65536];
-    for (;;) {
-        ssize_t count = read(reader, buffer, sizeof buffer);
-        if (count > 0)
-            result.output.append(buffer, static_cast<size_t>(count));
-        else if (count == 0 || errno != EINTR)
-            break;
-    }
+    bool ended = readToEnd(reader, result.output, deadline);
     close(reader);
-
     int status = 0;
     pid_t waited;
+    if (!ended) {
+        // The whole group: a child that hangs often waits on one it started, which holds the pipe.
+        kill(-child, SIGKILL);
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) { }
+        return fail(Error::fromErrno(ETIMEDOUT));
+    }
+
     while ((waited = waitpid(child, &status, 0)) < 0 && errno == EINTR) { }
     if (waited != child)
         result.exitStatus = -1;   // reaped by someone else (SIGCHLD ignored): the outcome is unknown

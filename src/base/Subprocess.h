@@ -2,6 +2,8 @@
 
 #include "base/Result.h"
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,9 +17,11 @@ struct SubprocessOutput {
 // Runs `executable` directly (no shell, no search of PATH) with `arguments` after argv[0] and
 // exactly `environment` ("NAME=value" texts), standard input on /dev/null and standard output
 // and error on one pipe. Reads the pipe to its end before waiting, so a child that writes more
-// than a pipe holds never blocks. No time limit. Fails only when the child cannot be started,
-// with the system's reason.
+// than a pipe holds never blocks. Fails when the child cannot be started, with the system's
+// reason; and, with a time limit, when it has not ended by then: the child and everything it
+// started (it runs in a process group of its own) are killed, and the error is ETIMEDOUT.
 Result<SubprocessOutput> runCollectingOutput(const std::string& executable, const std::vector<std::string>& arguments,
-                                             const std::vector<std::string>& environment);
+                                             const std::vector<std::string>& environment,
+                                             std::optional<std::chrono::milliseconds> timeLimit = std::nullopt);
 
 }

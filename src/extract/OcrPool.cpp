@@ -4,51 +4,10 @@
 
 namespace nearkit::TextExtractor {
 
-nearkit::Result<std::string> OcrTicket::take()
-{
-    runIfWaiting();
-    std::unique_lock lock(m_mutex);
-    m_finished.wait(lock, [&] { return m_state == State::Done || m_state == State::Cancelled; });
-    if (m_state == State::Cancelled)
-        return fail(Error::cancellation());
-    return *m_result;
-}
-
-void OcrTicket::cancel()
-{
-    std::lock_guard lock(m_mutex);
-    if (m_state == State::Waiting)
-        m_image = {};
-    m_state = State::Cancelled;
-    m_result.reset();
-    m_stop.request_stop();
-    m_finished.notify_all();
-}
-
-void OcrTicket::runIfWaiting()
-{
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_state != State::Waiting)
-            return;
-        m_state = State::Running;
-    }
-    // Only the thread that moved the state to Running touches the image and the job now.
-    GreyImage image = std::move(m_image);
-    m_image = {};
-    auto result = m_recognize(image, m_stop.get_token());
-    image = {};
-
-    std::lock_guard lock(m_mutex);
-    if (m_state == State::Running) {
-        m_result = std::move(result);
-        m_state = State::Done;
-    }
-    m_finished.notify_all();
-}
-
-OcrPool::OcrPool(unsigned threadCount, OcrTicket::Recognize recognize)
-    : m_recognize(recognize ? std::move(recognize) : OcrTicket::Recognize(&recognizeText))
+OcrPool::OcrPool(unsigned threadCount, Recognize recognize)
+    : m_recognize(recognize ? std::move(recognize) : Recognize([](const GreyImage& image, std::stop_token stop) {
+          return recognizeText(image, std::move(stop));
+      }))
 {
     m_threads.reserve(threadCount);
     for (unsigned i = 0; i < threadCount; ++i)
@@ -57,7 +16,7 @@ OcrPool::OcrPool(unsigned threadCount, OcrTicket::Recognize recognize)
 
 OcrPool::~OcrPool()
 {
-    std::vector<std::shared_ptr<OcrTicket>> abandoned;
+    std::vector<std::shared_ptr<OcrJob>> abandoned;
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
@@ -65,8 +24,8 @@ OcrPool::~OcrPool()
         abandoned.insert(abandoned.end(), m_running.begin(), m_running.end());
         m_queue.clear();
     }
-    for (auto& ticket : abandoned)
-        ticket->cancel();
+    for (auto& job : abandoned)
+        job->cancel();
     m_wake.notify_all();
     m_threads.clear();
 }
@@ -81,13 +40,18 @@ OcrPool& OcrPool::shared()
 
 std::shared_ptr<OcrTicket> OcrPool::submit(GreyImage image)
 {
-    auto ticket = std::make_shared<OcrTicket>(std::move(image), m_recognize);
+    return submit<std::string>([recognize = m_recognize, image = std::move(image)](std::stop_token stop) {
+        return recognize(image, std::move(stop));
+    });
+}
+
+void OcrPool::enqueue(std::shared_ptr<OcrJob> job)
+{
     {
         std::lock_guard lock(m_mutex);
-        m_queue.push_back(ticket);
+        m_queue.push_back(std::move(job));
     }
     m_wake.notify_one();
-    return ticket;
 }
 
 void OcrPool::work()
@@ -97,14 +61,14 @@ void OcrPool::work()
         m_wake.wait(lock, [&] { return m_stopping || !m_queue.empty(); });
         if (m_stopping)
             return;
-        std::shared_ptr<OcrTicket> ticket = std::move(m_queue.front());
+        std::shared_ptr<OcrJob> job = std::move(m_queue.front());
         m_queue.pop_front();
-        m_running.push_back(ticket);
+        m_running.push_back(job);
         lock.unlock();
-        // A ticket taken back or cancelled meanwhile is passed over here.
-        ticket->runIfWaiting();
+        // A job taken back or cancelled meanwhile is passed over here.
+        job->runIfWaiting();
         lock.lock();
-        std::erase(m_running, ticket);
+        std::erase(m_running, job);
     }
 }
 

@@ -17,48 +17,105 @@
 
 namespace nearkit::TextExtractor {
 
-// The text of one image, recognised ahead of need by the OCR threads. Shared by the pool and the
-// reader that submitted it; any thread may take or cancel it.
-class OcrTicket {
+// A piece of recognition work queued on the OCR threads.
+class OcrJob {
 public:
-    using Recognize = std::function<nearkit::Result<std::string>(const GreyImage&, std::stop_token)>;
-
-    // Done: its result. Running on an OCR thread: waits for it. Not started: taken back from the
-    // queue and recognised on the calling thread, so a reader never waits for a job that no
-    // thread has begun. Cancelled: Error::cancellation(). Several threads may take it; each gets
-    // the same result.
-    nearkit::Result<std::string> take();
-
-    // Not started: it never runs, and its image is released now. Running: it is asked to stop
-    // and its result is discarded. Done: the result is dropped.
-    void cancel();
-
-    OcrTicket(GreyImage image, Recognize recognize) : m_image(std::move(image)), m_recognize(std::move(recognize)) { }
+    virtual ~OcrJob() = default;
+    // Not started: it never runs, and what it holds (its image) is released now. Running: it
+    // is asked to stop and its result is discarded. Done: the result is dropped.
+    virtual void cancel() = 0;
 
 private:
     friend class OcrPool;
+    // Runs the job if nobody has started it yet; called by an OCR thread or a taker.
+    virtual void runIfWaiting() = 0;
+};
+
+// The result of one job, computed ahead of need by the OCR threads. Shared by the pool and the
+// thread that submitted it; any thread may take or cancel it.
+template<typename T>
+class OcrTask final : public OcrJob {
+public:
+    using Work = std::function<nearkit::Result<T>(std::stop_token)>;
+
+    explicit OcrTask(Work work) : m_work(std::move(work)) { }
+
+    // Done: its result. Running on an OCR thread: waits for it. Not started: taken back from the
+    // queue and run on the calling thread, so a reader never waits for a job that no thread has
+    // begun. Cancelled, or `stop` requested meanwhile (which cancels it): Error::cancellation().
+    // Several threads may take it; each gets the same result.
+    nearkit::Result<T> take(std::stop_token stop = {})
+    {
+        std::stop_callback onStop(stop, [this] { cancel(); });
+        runIfWaiting();
+        std::unique_lock lock(m_mutex);
+        m_finished.wait(lock, [&] { return m_state == State::Done || m_state == State::Cancelled; });
+        if (m_state == State::Cancelled)
+            return fail(Error::cancellation());
+        return *m_result;
+    }
+
+    void cancel() override
+    {
+        Work abandoned;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_state == State::Waiting)
+                abandoned = std::move(m_work);
+            m_state = State::Cancelled;
+            m_result.reset();
+            m_stop.request_stop();
+        }
+        m_finished.notify_all();
+    }
+
+private:
     enum class State { Waiting, Running, Done, Cancelled };
 
-    // Runs the job if nobody has started it yet; called by an OCR thread or a taker.
-    void runIfWaiting();
+    void runIfWaiting() override
+    {
+        Work work;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_state != State::Waiting)
+                return;
+            m_state = State::Running;
+            work = std::move(m_work);
+        }
+        auto result = work(m_stop.get_token());
+        work = nullptr;   // the image goes before anyone is told the job is done
+
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_state == State::Running) {
+                m_result = std::move(result);
+                m_state = State::Done;
+            }
+        }
+        m_finished.notify_all();
+    }
 
     std::mutex m_mutex;
     std::condition_variable m_finished;
     State m_state = State::Waiting;
-    GreyImage m_image;
-    Recognize m_recognize;
+    Work m_work;
     std::stop_source m_stop;
-    std::optional<nearkit::Result<std::string>> m_result;
+    std::optional<nearkit::Result<T>> m_result;
 };
 
+// The recognised text of one image.
+using OcrTicket = OcrTask<std::string>;
+
 // OCR threads of their own, apart from the tool-call workers, so that calls waiting for
-// recognition can never starve the threads that would do it. Each thread recognises on its
-// own engine, made on its first job and reused for every later one.
+// recognition can never starve the threads that would do it. Engines are borrowed from the
+// process's engine shelf for each job, so the threads and the readers that take jobs back
+// share one engine per core.
 class OcrPool {
 public:
+    using Recognize = std::function<nearkit::Result<std::string>(const GreyImage&, std::stop_token)>;
+
     // One thread per core by default: recognition is bound by the processor, one core per page.
-    explicit OcrPool(unsigned threadCount = std::max(1u, std::thread::hardware_concurrency()),
-        OcrTicket::Recognize recognize = nullptr);
+    explicit OcrPool(unsigned threadCount = std::max(1u, std::thread::hardware_concurrency()), Recognize recognize = nullptr);
     ~OcrPool();   // cancels what is queued or running, then joins
     OcrPool(const OcrPool&) = delete;
     OcrPool& operator=(const OcrPool&) = delete;
@@ -66,17 +123,29 @@ public:
     // The pool of the process, started on first use.
     static OcrPool& shared();
 
-    // Queues the image; jobs start in order of submission.
+    unsigned threadCount() const { return static_cast<unsigned>(m_threads.size()); }
+
+    // Queues the recognition of a whole image; jobs start in order of submission.
     std::shared_ptr<OcrTicket> submit(GreyImage image);
 
+    // Queues any work that uses an engine (a band of an image, say).
+    template<typename T>
+    std::shared_ptr<OcrTask<T>> submit(typename OcrTask<T>::Work work)
+    {
+        auto task = std::make_shared<OcrTask<T>>(std::move(work));
+        enqueue(task);
+        return task;
+    }
+
 private:
+    void enqueue(std::shared_ptr<OcrJob> job);
     void work();
 
-    OcrTicket::Recognize m_recognize;
+    Recognize m_recognize;
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::deque<std::shared_ptr<OcrTicket>> m_queue;
-    std::vector<std::shared_ptr<OcrTicket>> m_running;
+    std::deque<std::shared_ptr<OcrJob>> m_queue;
+    std::vector<std::shared_ptr<OcrJob>> m_running;
     bool m_stopping = false;
     std::vector<std::jthread> m_threads;
 };

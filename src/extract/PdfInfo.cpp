@@ -2,6 +2,7 @@
 #include "base/Text.h"
 #include "extract/PdfDate.h"
 #include "extract/PdfDocumentCache.h"
+#include "extract/PdfPageText.h"
 #include "extract/TextExtractor.h"
 #include "wrap/icu/Graphemes.h"
 #include "wrap/mupdf/PdfDocument.h"
@@ -44,10 +45,7 @@ bool lacksTextLayer(const mupdf::PdfDocument& document, int index)
     auto page = document.page(index);
     if (!page)
         return true;
-    auto text = page->text();
-    if (!text)
-        return true;
-    std::string_view layer = trimmed(*text, Blank::SpacesAndNewlines);
+    std::string layer = pageText(*page);
     return !isUsableTextLayer(layer, icu::graphemeCount(layer));
 }
 

@@ -2,6 +2,7 @@
 #include "base/Time.h"
 #include "extract/OcrPool.h"
 #include "extract/PageRange.h"
+#include "extract/PdfPageText.h"
 #include "extract/TextExtractor.h"
 #include "wrap/icu/Graphemes.h"
 #include "wrap/mupdf/PdfDocument.h"
@@ -149,8 +150,7 @@ private:
         if (!page)
             return prepared;   // a page the document cannot return is skipped
         prepared.exists = true;
-        std::string layer = page->text().valueOr({});   // a page without a text layer gives the empty text
-        prepared.text = std::string(trimmed(layer, Blank::SpacesAndNewlines));
+        prepared.text = pageText(*page);   // a page without a text layer gives the empty text
         prepared.characters = icu::graphemeCount(prepared.text);
         if (m_ocr == Ocr::Off || isUsableTextLayer(prepared.text, prepared.characters))
             return prepared;

@@ -57,43 +57,4 @@ std::vector<Line> observedLines(std::span<const tesseract::TextLine> found, int 
     return lines;
 }
 
-std::vector<Line> inColumnOrder(std::vector<Line> lines)
-{
-    std::vector<double> splits = columnSplits(lines);
-    if (splits.empty())
-        return lines;
-    // The columns' edges, from the wide lines that decided the split: where the right column
-    // starts and where the left one ends.
-    double rightStart = 1;
-    double leftEnd = 0;
-    for (const Line& line : lines) {
-        if (line.width <= kWideLineWidth)
-            continue;
-        if (line.maxX() <= splits.front())
-            leftEnd = std::max(leftEnd, line.maxX());
-        else if (line.minX() >= splits.front())
-            rightStart = std::min(rightStart, line.minX());
-    }
-    std::vector<Line> ordered, left, right;
-    ordered.reserve(lines.size());
-    auto closeColumns = [&] {
-        std::move(left.begin(), left.end(), std::back_inserter(ordered));
-        std::move(right.begin(), right.end(), std::back_inserter(ordered));
-        left.clear();
-        right.clear();
-    };
-    for (Line& line : lines) {
-        if (line.maxX() <= rightStart) {
-            left.push_back(std::move(line));
-        } else if (line.minX() >= leftEnd) {
-            right.push_back(std::move(line));
-        } else {
-            closeColumns();
-            ordered.push_back(std::move(line));
-        }
-    }
-    closeColumns();
-    return ordered;
-}
-
 }

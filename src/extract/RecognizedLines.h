@@ -17,11 +17,4 @@ namespace nearkit::TextExtractor {
 // Boxes become normalised, origin lower left.
 std::vector<Line> observedLines(std::span<const tesseract::TextLine> found, int imageWidth, int imageHeight);
 
-// The recognizer's order for a two-column page (see isTwoColumn): the lines of the left column,
-// then those of the right, each in the order given; a line across both (a heading, a footer)
-// closes both columns above it. The columns' edges come from the wide lines on either side of
-// the first qualifying split: a left line may reach past that split but not into the right
-// column. Other pages keep the order given.
-std::vector<Line> inColumnOrder(std::vector<Line> lines);
-
 }

@@ -7,8 +7,10 @@
 #include "extract/HwpReader.h"
 #include "base/FileContents.h"
 #include "extract/OcrPool.h"
+#include "extract/PagedText.h"
 #include "extract/PdfDocumentCache.h"
 #include "extract/TextDecoding.h"
+#include "extract/TextRecognizer.h"
 #include "wrap/mupdf/PdfDocument.h"
 
 #include <algorithm>
@@ -32,23 +34,23 @@ Result wholeText(std::string text, std::string method)
     return Result { std::move(text), std::move(method), 1, { 1 }, {}, {} };
 }
 
-nearkit::Result<Result> recognizedImage(const std::string& path, const std::string& standardized, const std::string& extension)
+nearkit::Result<Result> recognizedImage(const std::string& path, const std::string& standardized, const std::string& extension,
+    std::stop_token stop)
 {
     auto image = decodeImageFile(standardized, extension);
     if (!image)
         return fail(Failure::unreadable(path).error());
+    // An image alone has no other pages to keep the OCR threads busy: its bands share them.
     // The recognizer's own error is passed on as it is.
-    return OcrPool::shared().submit(std::move(*image))->take().map([](std::string text) {
+    return recognizeText(*image, std::move(stop), Spread::Bands).map([](std::string text) {
         return wholeText(std::move(text), Method::kOcr);
     });
 }
 
 nearkit::Result<Result> document(const std::string& path, const std::string& standardized, const std::string& extension,
-    Budget budget)
+    const std::optional<std::string>& pages, Budget budget)
 {
-    // A character takes at most four bytes: text past this many bytes cannot fit the answer.
-    size_t maxTextBytes = budget.characters > 0 ? std::min(static_cast<size_t>(budget.characters) * 4, kMaxMemberBytes) : kMaxMemberBytes;
-    auto text = readDocument(standardized, extension, maxTextBytes);
+    auto text = readDocument(standardized, extension, kMaxDocumentTextBytes);
     if (!text) {
         if (extension == "hwp" && text.error().kind == Error::Kind::Failure) {
             switch (text.error().code) {
@@ -60,23 +62,24 @@ nearkit::Result<Result> document(const std::string& path, const std::string& sta
         }
         return fail(Failure::unreadable(path).error());
     }
-    return wholeText(std::move(*text), Method::kText);
+    PagedText paged(pages, budget);
+    paged.append(*text);
+    text->clear();
+    return paged.finish(Method::kText);
 }
 
 // A listed text type that cannot be decoded is a broken file; anything else was only tried as text.
-nearkit::Result<Result> plainText(const std::string& path, const std::string& standardized, const std::string& extension)
+nearkit::Result<Result> plainText(const std::string& path, const std::string& standardized, const std::string& extension,
+    const std::optional<std::string>& pages, Budget budget)
 {
-    auto bytes = readRegularFile(standardized);
-    std::optional<DecodedText> decoded;
-    if (bytes)
-        decoded = decodeText(std::move(*bytes));
-    if (!decoded) {
+    PagedText text(pages, budget);
+    auto encoding = decodeTextFile(standardized, text);
+    if (!encoding) {
         if (!extension.empty() && routeOf(extension) == Route::Text)
             return fail(Failure::unreadable(path).error());
         return fail(Failure::unsupported(extension).error());
     }
-    std::string method = decoded->encoding == "utf-8" ? std::string(Method::kText) : Method::textIn(decoded->encoding);
-    return wholeText(std::move(decoded->text), std::move(method));
+    return text.finish(*encoding == "utf-8" ? std::string(Method::kText) : Method::textIn(*encoding));
 }
 
 }
@@ -115,11 +118,11 @@ nearkit::Result<Result> extract(const std::string& path, const std::optional<std
     if (kind == FileKind::File && !isRegularFile(standardized))
         return fail(Failure::unreadable(path).error());
     if (route == Route::Image)
-        return recognizedImage(path, standardized, extension);
+        return recognizedImage(path, standardized, extension, std::move(stop));
     if (route == Route::Document || route == Route::RichText)
-        return document(path, standardized, extension, budget);
+        return document(path, standardized, extension, pages, budget);
     if (extension.empty() || route == Route::Text || looksLikeText(standardized))
-        return plainText(path, standardized, extension);
+        return plainText(path, standardized, extension, pages, budget);
     return fail(Failure::unsupported(extension).error());
 }
 

@@ -1,10 +1,15 @@
 #include "extract/TextRecognizer.h"
 
+#include "extract/EngineShelf.h"
+#include "extract/OcrPool.h"
+#include "extract/PageImage.h"
 #include "extract/RecognizedLines.h"
+#include "wrap/leptonica/Skew.h"
 #include "wrap/tesseract/Engine.h"
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -12,129 +17,141 @@ namespace nearkit::TextExtractor {
 
 namespace {
 
-// Chosen by measuring the candidates on single-column, two-column, table and label/value
-// pages (bench/OcrPageSegmentation.cpp): the automatic mode is the only one that keeps columns
-// apart, but it drops whole table rows and headings it takes for pictures; a single column of
-// lines keeps every word, and splitting its lines at wide gaps (observedLines) recovers
-// cells, values and columns.
-constexpr auto kPageSegmentation = tesseract::PageSegmentation::SingleColumn;
+// A first pass is poor, and the page may be turned, when its words' mean confidence is below
+// this. Measured with bench/OcrOrientation.cpp on our pages: upright pages (skewed by 3° too)
+// read at 88–96, pages turned by a quarter turn at 0–50, by a half turn at 42–65. A poor
+// upright page costs one detection (0.1–0.3 s on an A4 page), not a second reading.
+constexpr float kPoorConfidence = 75;
+// The detector's confidence below which its answer is a guess not worth a second pass.
+constexpr float kTrustedOrientation = 1.0f;
 
-constexpr size_t kMinimumWideLines = 12;
-constexpr size_t kLinesPerSide = 6;
-constexpr double kRowOverlap = 0.5;
+// Skew below this many degrees leaves rows apart; the search's confidence below the other
+// value is no clear answer. Measured with bench/OcrOrientation.cpp: pages skewed by 3° are
+// found at 2.9–3.1° with confidence 1.8–5; upright pages at most 0.11°; pages turned by a
+// quarter turn (whose skew means nothing before they are turned upright) at up to 0.5° with
+// confidence up to 1.8, or with none.
+constexpr double kLeastSkew = 0.6;
+constexpr double kClearSkew = 1.5;
 
-// The engine of the calling thread: loading the language models costs a tenth of a second
-// and tens of megabytes, so each thread loads them once. A failed load is not kept, so that
-// language data installed later is found.
-nearkit::Result<tesseract::Engine*> threadEngine()
+struct Pass {
+    std::vector<tesseract::TextLine> lines;
+    int width = 0;
+    int height = 0;
+
+    size_t words() const
+    {
+        size_t count = 0;
+        for (const auto& line : lines)
+            count += line.words.size();
+        return count;
+    }
+    double confidenceSum() const
+    {
+        double sum = 0;
+        for (const auto& line : lines) {
+            for (const auto& word : line.words)
+                sum += word.confidence;
+        }
+        return sum;
+    }
+    bool isPoor() const { return words() == 0 || confidenceSum() < kPoorConfidence * static_cast<double>(words()); }
+};
+
+// One detector for the process: pages that need it are few and it is quick, so they take turns.
+nearkit::Result<tesseract::Orientation> detectOrientation(const GreyImage& image)
 {
-    thread_local std::optional<tesseract::Engine> engine;
-    if (!engine) {
-        auto created = tesseract::Engine::create(kPageSegmentation);
+    static std::mutex& mutex = *new std::mutex;
+    static auto& detector = *new std::optional<tesseract::OrientationDetector>;
+    std::lock_guard lock(mutex);
+    if (!detector) {
+        auto created = tesseract::OrientationDetector::create();
         if (!created)
             return fail(std::move(created).error());
-        engine.emplace(std::move(created).value());
+        detector.emplace(std::move(created).value());
     }
-    return &*engine;
+    return detector->detect(image);
 }
 
-}
-
-nearkit::Result<std::string> recognizeText(const GreyImage& image, std::stop_token stop)
+// A page scanned a few degrees askew reads its words well enough, but its lines lean into their
+// neighbours' rows and break the row and column rules (bench/OcrOrientation.cpp, 3°: a table
+// read at 42 % character errors levelled reads at 20 %, label and value pages from 42 % to
+// 6 %). Finding the skew takes 1–15 ms on an A4 page; only a clear one is levelled.
+// Nothing when the page is level enough, or its slant is not clear.
+std::optional<GreyImage> levelled(const GreyImage& image, int threshold)
 {
-    auto engine = threadEngine();
-    if (!engine)
-        return fail(std::move(engine).error());
-    auto found = (*engine)->recognize(image, stop);
-    if (!found)
-        return fail(std::move(found).error());
-    return orderedText(inColumnOrder(observedLines(*found, image.width, image.height)));
+    auto skew = leptonica::findSkew(image, threshold);
+    if (!skew || std::abs(skew->degrees) < kLeastSkew || skew->confidence < kClearSkew)
+        return std::nullopt;
+    auto turned = leptonica::rotated(image, skew->degrees);
+    if (!turned)
+        return std::nullopt;
+    return std::move(turned).value();
 }
 
-std::string orderedText(std::span<const Line> lines)
+nearkit::Result<std::vector<tesseract::TextLine>> recognizeBand(const GreyImage& image, tesseract::RowBand band, std::stop_token stop)
 {
-    if (lines.empty())
-        return {};
-    if (lines.size() == 1)
-        return lines.front().text;
+    auto lease = TRY(EngineShelf::shared().borrow(stop));
+    return lease.engine().recognize(image, band, std::move(stop));
+}
 
-    std::string text;
-    if (isTwoColumn(lines)) {
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (i > 0)
-                text += '\n';
-            text += lines[i].text;
+// Reads the image on one engine, or band by band on as many engines as the OCR pool has
+// threads, joining the bands' lines top to bottom: the recognizer's order within each band is
+// its order on the whole page, since bands are cut only between lines.
+nearkit::Result<Pass> readPage(const GreyImage& image, int threshold, Spread spread, const std::stop_token& stop)
+{
+    Pass pass { {}, image.width, image.height };
+    OcrPool& pool = OcrPool::shared();
+    std::vector<tesseract::RowBand> bands;
+    if (spread == Spread::Bands && pool.threadCount() > 1)
+        bands = inkBands(image, threshold, static_cast<int>(pool.threadCount()));
+    if (bands.size() <= 1) {
+        pass.lines = TRY(recognizeBand(image, { 0, image.height }, stop));
+        return pass;
+    }
+    // The tasks may outlive this call when it is cancelled: they share the image.
+    auto shared = std::make_shared<const GreyImage>(image);
+    std::vector<std::shared_ptr<OcrTask<std::vector<tesseract::TextLine>>>> tasks;
+    for (tesseract::RowBand band : bands) {
+        tasks.push_back(pool.submit<std::vector<tesseract::TextLine>>([shared, band](std::stop_token taskStop) {
+            return recognizeBand(*shared, band, std::move(taskStop));
+        }));
+    }
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        auto lines = tasks[i]->take(stop);
+        if (!lines) {
+            for (size_t j = i + 1; j < tasks.size(); ++j)
+                tasks[j]->cancel();
+            return fail(std::move(lines).error());
         }
-        return text;
+        std::move(lines->begin(), lines->end(), std::back_inserter(pass.lines));
     }
+    return pass;
+}
 
-    std::vector<Line> sorted(lines.begin(), lines.end());
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Line& a, const Line& b) { return a.midY() > b.midY(); });
+}
 
-    // Each line is compared with the first line of the newest row only, so a slowly drifting
-    // sequence of lines cannot chain into one row.
-    size_t rowStart = 0;
-    auto closeRow = [&](size_t end) {
-        if (rowStart > 0)
-            text += '\n';
-        text += joinRow(std::span(sorted).subspan(rowStart, end - rowStart));
-    };
-    for (size_t i = 1; i < sorted.size(); ++i) {
-        const Line& first = sorted[rowStart];
-        const Line& line = sorted[i];
-        double overlap = std::min(first.maxY(), line.maxY()) - std::max(first.minY(), line.minY());
-        if (overlap < kRowOverlap * std::min(first.height, line.height)) {
-            closeRow(i);
-            rowStart = i;
+nearkit::Result<std::string> recognizeText(const GreyImage& source, std::stop_token stop, Spread spread)
+{
+    TRY(tesseract::checkImage(source));
+    int threshold = inkThreshold(source);
+    std::optional<GreyImage> prepared = withTextDarkOnLight(source, threshold);
+    if (auto level = levelled(prepared ? *prepared : source, threshold))
+        prepared = std::move(level);
+    const GreyImage& image = prepared ? *prepared : source;
+    Pass pass = TRY(readPage(image, threshold, spread, stop));
+
+    // A turned page reads as junk of low confidence; only then is it worth asking which way
+    // is up, so upright pages never pay for it. A page without two grey levels has no text.
+    if (threshold > 0 && pass.isPoor()) {
+        auto orientation = detectOrientation(image);
+        if (orientation && orientation->quarterTurns != 0 && orientation->confidence >= kTrustedOrientation) {
+            GreyImage turned = turnedClockwise(image, orientation->quarterTurns);
+            Pass second = TRY(readPage(turned, threshold, spread, stop));
+            if (second.confidenceSum() > pass.confidenceSum())
+                pass = std::move(second);
         }
     }
-    closeRow(sorted.size());
-    return text;
-}
-
-bool isTwoColumn(std::span<const Line> lines)
-{
-    return !columnSplits(lines).empty();
-}
-
-std::vector<double> columnSplits(std::span<const Line> lines)
-{
-    std::vector<double> splits;
-    std::vector<const Line*> wide;
-    for (const Line& line : lines) {
-        if (line.width > kWideLineWidth)
-            wide.push_back(&line);
-    }
-    if (wide.size() < kMinimumWideLines)
-        return splits;
-    // One rounding per position, not repeated addition, so that 0.70 itself is reached.
-    for (int k = 0; k <= 8; ++k) {
-        double split = std::fma(k, 0.05, 0.30);
-        size_t left = std::count_if(wide.begin(), wide.end(), [&](const Line* line) { return line->maxX() <= split; });
-        size_t right = std::count_if(wide.begin(), wide.end(), [&](const Line* line) { return line->minX() >= split; });
-        if (left >= kLinesPerSide && right >= kLinesPerSide)
-            splits.push_back(split);
-    }
-    return splits;
-}
-
-std::string joinRow(std::span<const Line> row)
-{
-    std::vector<const Line*> sorted;
-    sorted.reserve(row.size());
-    for (const Line& line : row)
-        sorted.push_back(&line);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Line* a, const Line* b) { return a->minX() < b->minX(); });
-
-    std::string text;
-    for (size_t i = 0; i < sorted.size(); ++i) {
-        if (i > 0) {
-            double gap = sorted[i]->minX() - sorted[i - 1]->maxX();
-            text += gap > sorted[i - 1]->height ? '\t' : ' ';
-        }
-        text += sorted[i]->text;
-    }
-    return text;
+    return orderedText(inColumnOrder(observedLines(pass.lines, pass.width, pass.height)));
 }
 
 }

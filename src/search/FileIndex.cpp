@@ -161,6 +161,12 @@ std::pair<std::string, std::string> descendantBounds(const std::string& folder)
     return { base + "/", base + "0" };
 }
 
+bool isWithin(const std::string& path, const std::string& folder)
+{
+    auto [lower, upper] = descendantBounds(folder);
+    return path == folder || (path > lower && path < upper);
+}
+
 std::string FileIndex::standardPath()
 {
     return cacheHome() + "/nearkit/index.sqlite3";
@@ -446,6 +452,15 @@ Status<> FileIndex::remove(const std::string& path)
     return Ok {};
 }
 
+Result<int64_t> FileIndex::countFolders(const std::string& scope)
+{
+    auto statement = TRY(m_database.prepare("SELECT count(*) FROM items WHERE path > ?1 AND path < ?2 AND type = ?3"));
+    auto [lower, upper] = descendantBounds(scope);
+    statement.bindBlob(1, lower).bindBlob(2, upper).bind(3, kFolderType);
+    TRY(statement.step());
+    return statement.integer(0);
+}
+
 Result<std::vector<IndexHit>> FileIndex::find(const SqlCondition& condition, const std::optional<std::string>& scope, int64_t limit)
 {
     std::string sql = "SELECT path, modified FROM items WHERE (" + condition.sql + ")";
@@ -517,7 +532,7 @@ std::optional<int64_t> FileIndex::liveIndexerCovering(const std::string& scope)
             return std::nullopt;
         auto pid = static_cast<pid_t>(statement->integer(0));
         std::string root = statement->blob(1);
-        bool inside = scope == root || (scope.size() > root.size() && scope.starts_with(root) && (root == "/" || scope[root.size()] == '/'));
+        bool inside = isWithin(scope, root);
         // Hidden folders are not watched, so a scope inside one is never covered.
         bool hidden = inside && scope.find("/.", root == "/" ? 0 : root.size()) != std::string::npos;
         struct stat answer {};
@@ -525,6 +540,11 @@ std::optional<int64_t> FileIndex::liveIndexerCovering(const std::string& scope)
         if (inside && !hidden && beating && (::kill(pid, 0) == 0 || errno == EPERM))
             return pid;
     }
+}
+
+std::string FileIndex::indexerLockPath(const std::string& indexPath)
+{
+    return parentFolder(indexPath) + "/indexer.lock";
 }
 
 std::string FileIndex::syncRequestPath(const std::string& indexPath)

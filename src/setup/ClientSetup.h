@@ -5,6 +5,7 @@
 #include "base/Result.h"
 
 #include <array>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,12 +24,41 @@ inline constexpr const char* kTranslationContext = "ClientSetup";
 // name given to `claude`.
 inline constexpr std::string_view serverKey = "tarsel-nearkit";
 
-enum class Client { claudeCode, claudeDesktop, cursor };
+enum class Client { claudeCode, claudeDesktop, cursor, vsCode, codex, gemini };
 
-// The list order, wherever all clients are shown or refreshed.
-inline constexpr std::array<Client, 3> allClients { Client::claudeCode, Client::claudeDesktop, Client::cursor };
+// The list order, wherever all clients are shown or refreshed: the first three are always shown,
+// the others only where they are installed (see isAlwaysShown).
+inline constexpr std::array<Client, 6> allClients { Client::claudeCode, Client::claudeDesktop, Client::cursor,
+                                                    Client::vsCode, Client::codex, Client::gemini };
+bool isAlwaysShown(Client client);
 
-// The raw value is the case name ("claudeCode"); a text that is none of the three makes no client.
+// How a client's configuration file holds Nearkit's entry.
+enum class ConfigFormat {
+    mcpServersJson,   // JSON, "mcpServers" → {"command", "args"}
+    vsCodeJson,       // JSON, "servers" → {"type": "stdio", "command", "args"}
+    codexToml,        // TOML, [mcp_servers.tarsel-nearkit] with command and args
+};
+ConfigFormat configFormat(Client client);
+
+// Where one user's AI apps keep their files. Every operation below reads the places it is
+// given and nothing else of the environment, so a test can hand it a world of its own.
+struct Places {
+    std::string home;
+    std::string configHome;    // ${XDG_CONFIG_HOME:-home/.config}
+    std::string codexHome;     // ${CODEX_HOME:-home/.codex}
+    std::string searchPath;    // PATH: where `code`, `codex` and `gemini` are looked for
+    std::vector<std::string> claudeCandidates;   // where `claude` is looked for, in order
+
+    // The current user's, from the process environment.
+    static Places current();
+    // Everything inside `home`, an empty PATH, and only the `claude` candidates inside `home`.
+    static Places insideHome(const std::string& home);
+};
+
+// The six places where Claude Code's `claude` usually lives, in the order they are tried.
+std::vector<std::string> claudeCandidates(const std::string& home);
+
+// The raw value is the case name ("claudeCode"); a text that names no client makes none.
 std::string_view rawValue(Client client);
 std::optional<Client> clientFromRawValue(std::string_view rawValue);
 
@@ -56,7 +86,7 @@ struct Status {
 // The failures of every registration path. `description()` is the exact English sentence;
 // `localizable()` is the same sentence as a translation key with its values.
 struct Failure {
-    enum class Kind { claudeFailed, badConfig, writeFailed, notInApplications, claudeNotFound };
+    enum class Kind { claudeFailed, badConfig, writeFailed, notInApplications, claudeNotFound, claudeTimedOut };
 
     Kind kind;
     // claudeFailed: what the tool said; badConfig, writeFailed: the configuration file's full path.
@@ -67,6 +97,7 @@ struct Failure {
     static Failure writeFailed(std::string path) { return { Kind::writeFailed, std::move(path) }; }
     static Failure notInApplications() { return { Kind::notInApplications, {} }; }
     static Failure claudeNotFound() { return { Kind::claudeNotFound, {} }; }
+    static Failure claudeTimedOut() { return { Kind::claudeTimedOut, {} }; }
 
     LocalizableText localizable() const;
     std::string description() const { return localizable().english(); }
@@ -74,43 +105,57 @@ struct Failure {
     friend bool operator==(const Failure&, const Failure&) = default;
 };
 
-// --- Where the clients keep their configuration, and whether they are there. `home` is the
-// user's home folder; `executable` the absolute path of the running Nearkit executable. ---
+// --- Where the clients keep their configuration, and whether they are there. `executable` is
+// the absolute path of the running Nearkit executable. ---
 
-// `home` with the client's relative configuration path appended.
-std::string configFile(Client client, const std::string& home);
-// Plain existence checks: a file or a folder counts.
-bool isInstalled(Client client, const std::string& home);
-// The first of the six candidate places that holds an executable regular file (links followed).
-std::optional<std::string> findClaude(const std::string& home);
+// The client's configuration file. Claude for Desktop's is the macOS one where that file
+// exists, else the one in the XDG configuration folder.
+std::string configFile(Client client, const Places& places);
+// Plain existence checks (a file or a folder counts), and for the command-line apps their
+// command on PATH.
+bool isInstalled(Client client, const Places& places);
+// The first candidate that is an executable regular file (links followed).
+std::optional<std::string> findClaude(const Places& places);
 // Reads the client's configuration afresh. Never fails: an unusable file reads as notAdded.
-Status status(Client client, const std::string& home, const std::string& executable);
+Status status(Client client, const Places& places, const std::string& executable);
 
-// --- Registration by editing the configuration file (the Claude desktop app, Cursor). ---
+// --- Registration by editing the configuration file (every client but Claude Code). ---
 
-// {"command": executable, "args": ["--mcp"]}
-Json serverEntry(const std::string& executable);
+// {"command": executable, "args": ["--mcp"]}, with "type": "stdio" first for VS Code.
+Json serverEntry(const std::string& executable, ConfigFormat format = ConfigFormat::mcpServersJson);
 // `current` (the value of "mcpServers"; null when absent) if it is an object, else a new one,
-// with serverKey set to serverEntry(executable).
-Json mergedServers(Json current, const std::string& executable);
+// with serverKey set to serverEntry(executable, format).
+Json mergedServers(Json current, const std::string& executable, ConfigFormat format = ConfigFormat::mcpServersJson);
+// `text` (a TOML file, already known to be valid) with the table [mcp_servers.tarsel-nearkit]
+// holding this executable. The table is rewritten in place or added at the end, so comments and
+// every other table stay as written; where that cannot give the same values (the entry written
+// inline, "mcp_servers" not a table) the whole document is written anew, without its comments.
+std::string withCodexServer(std::string_view text, const std::string& executable);
 // Adds or replaces Nearkit's entry in the configuration file at `path`, keeping every other
 // member, making a one-time backup "<name>.before-tarsel-nearkit" of a well-formed file, and
 // replacing the file atomically (a symbolic link stays and its target is replaced). Fails with
-// badConfig (the file is not strict JSON holding an object; nothing is written) or writeFailed
-// (the old file is left as it was). Registrations from several processes at once take turns.
-nearkit::Result<Ok, Failure> writeConfig(const std::string& path, const std::string& executable);
+// badConfig (the file is not strict JSON holding an object, or not TOML; nothing is written) or
+// writeFailed (the old file is left as it was). Registrations from several processes at once
+// take turns.
+nearkit::Result<Ok, Failure> writeConfig(const std::string& path, const std::string& executable,
+                                         ConfigFormat format = ConfigFormat::mcpServersJson);
 
 // --- Registration through Claude Code's command-line tool. ---
+
+// How long `claude` may take before it is ended: it sometimes waits for a login or a network that
+// never answers, and the setup window would say "Adding…" for ever.
+inline constexpr std::chrono::seconds kClaudeTimeLimit { 30 };
 
 // Runs `claude` directly (no shell) with `arguments`, standard input at end of file and one pipe
 // for standard output and error, and returns all it wrote (invalid UTF-8 replaced) when it exits
 // with status 0. Otherwise claudeFailed with that text trimmed, or with the reason it could not
-// start. No time limit.
-nearkit::Result<std::string, Failure> runClaude(const std::string& claude, const std::vector<std::string>& arguments);
+// start; claudeTimedOut when it was still running after `timeLimit` (it is ended then).
+nearkit::Result<std::string, Failure> runClaude(const std::string& claude, const std::vector<std::string>& arguments,
+                                                std::chrono::milliseconds timeLimit = kClaudeTimeLimit);
 // Removes an entry that points elsewhere, adds this executable in the user scope unless it is
 // already there, and succeeds only once ".claude.json" shows the entry. Fails with
 // claudeNotFound or claudeFailed.
-nearkit::Result<Ok, Failure> registerWithClaudeCode(const std::string& home, const std::string& executable);
+nearkit::Result<Ok, Failure> registerWithClaudeCode(const Places& places, const std::string& executable);
 // The one-line shell command that does the same by hand: "claude mcp add --scope user
 // tarsel-nearkit -- <executable> --mcp", the path quoted for the shell when it needs it.
 std::string terminalCommand(const std::string& executable);

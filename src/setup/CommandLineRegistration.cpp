@@ -3,6 +3,7 @@
 #include "base/Subprocess.h"
 #include "base/Text.h"
 
+#include <cerrno>
 #include <cstring>
 
 extern char** environ;
@@ -53,9 +54,12 @@ bool needsQuoting(std::string_view text)
 
 }
 
-nearkit::Result<std::string, Failure> runClaude(const std::string& claude, const std::vector<std::string>& arguments)
+nearkit::Result<std::string, Failure> runClaude(const std::string& claude, const std::vector<std::string>& arguments,
+                                                std::chrono::milliseconds timeLimit)
 {
-    auto ran = runCollectingOutput(claude, arguments, childEnvironment());
+    auto ran = runCollectingOutput(claude, arguments, childEnvironment(), timeLimit);
+    if (!ran && ran.error().isSystem(ETIMEDOUT))
+        return fail(Failure::claudeTimedOut());
     if (!ran)
         return fail(Failure::claudeFailed(ran.error().description));
     std::string text = repairedUtf8(ran->output);
@@ -64,23 +68,29 @@ nearkit::Result<std::string, Failure> runClaude(const std::string& claude, const
     return text;
 }
 
-nearkit::Result<Ok, Failure> registerWithClaudeCode(const std::string& home, const std::string& executable)
+nearkit::Result<Ok, Failure> registerWithClaudeCode(const Places& places, const std::string& executable)
 {
-    auto claude = findClaude(home);
+    auto claude = findClaude(places);
     if (!claude)
         return fail(Failure::claudeNotFound());
     const std::string key(serverKey);
 
-    if (status(Client::claudeCode, home, executable).kind == Status::Kind::addedElsewhere)
-        (void)runClaude(*claude, { "mcp", "remove", "--scope", "user", key });
-    if (status(Client::claudeCode, home, executable) == Status::added())
+    if (status(Client::claudeCode, places, executable).kind == Status::Kind::addedElsewhere)
+    {
+        // Any other failure of the removal is left to the add to report; a tool that hangs
+        // would only hang again.
+        auto removed = runClaude(*claude, { "mcp", "remove", "--scope", "user", key });
+        if (!removed && removed.error() == Failure::claudeTimedOut())
+            return fail(std::move(removed).error());
+    }
+    if (status(Client::claudeCode, places, executable) == Status::added())
         return Ok {};
 
     auto added = runClaude(*claude, { "mcp", "add", "--scope", "user", key, "--", executable, "--mcp" });
     if (!added)
         return fail(std::move(added).error());
     // An exit status of 0 is not enough: the tool must have written the entry where we read it.
-    if (status(Client::claudeCode, home, executable) == Status::added())
+    if (status(Client::claudeCode, places, executable) == Status::added())
         return Ok {};
     return fail(Failure::claudeFailed(trimmedOutput(*added)));
 }

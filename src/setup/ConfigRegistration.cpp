@@ -4,6 +4,7 @@
 #include "base/FileContents.h"
 #include "base/Paths.h"
 #include "base/Text.h"
+#include "wrap/toml/TomlDocument.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -50,23 +51,55 @@ unsigned permissionsOf(const std::string& path)
 
 }
 
-Json serverEntry(const std::string& executable)
+Json serverEntry(const std::string& executable, ConfigFormat format)
 {
     Json entry = Json::object();
+    if (format == ConfigFormat::vsCodeJson)
+        entry["type"] = "stdio";
     entry["command"] = executable;
     entry["args"] = Json::array({ "--mcp" });
     return entry;
 }
 
-Json mergedServers(Json current, const std::string& executable)
+Json mergedServers(Json current, const std::string& executable, ConfigFormat format)
 {
     if (!current.is_object())
         current = Json::object();
-    current[std::string(serverKey)] = serverEntry(executable);
+    current[std::string(serverKey)] = serverEntry(executable, format);
     return current;
 }
 
-nearkit::Result<Ok, Failure> writeConfig(const std::string& path, const std::string& executable)
+namespace {
+
+// The new contents of a well-formed (or empty) configuration, or nothing when the old one is
+// not of the client's format.
+std::optional<std::string> rewritten(std::string_view contents, const std::string& executable, ConfigFormat format)
+{
+    if (format == ConfigFormat::codexToml) {
+        if (!toml::Document::parse(contents))
+            return std::nullopt;
+        if (!isValidUtf8(executable))
+            return std::string();   // never written: the caller refuses such a path
+        return withCodexServer(contents, executable);
+    }
+    Json config = Json::object();
+    if (!contents.empty()) {
+        auto parsed = parseStrictJson(contents);
+        if (!parsed || !parsed->is_object())
+            return std::nullopt;
+        config = std::move(*parsed);
+    }
+    std::string key = format == ConfigFormat::vsCodeJson ? "servers" : "mcpServers";
+    Json servers;
+    if (auto found = config.find(key); found != config.end())
+        servers = std::move(*found);
+    config[key] = mergedServers(std::move(servers), executable, format);
+    return prettySortedJson(config) + "\n";
+}
+
+}
+
+nearkit::Result<Ok, Failure> writeConfig(const std::string& path, const std::string& executable, ConfigFormat format)
 {
     // The folder is made before the file is read, not after, because the lock lives on it.
     // Nothing changes by that: where the folder is missing, so is the file.
@@ -75,30 +108,24 @@ nearkit::Result<Ok, Failure> writeConfig(const std::string& path, const std::str
         return fail(Failure::writeFailed(path));
     FolderLock lock(folder);
 
-    Json config = Json::object();
     auto contents = readRegularFile(path);
     if (!contents && contents.error() == ReadFailure::Unreadable)
         return fail(Failure::badConfig(path));
-    if (contents && !contents->empty()) {
-        auto parsed = parseStrictJson(*contents);
-        if (!parsed || !parsed->is_object())
-            return fail(Failure::badConfig(path));
-        config = std::move(*parsed);
+    std::string old = contents ? std::move(*contents) : std::string();
+    auto updated = rewritten(old, executable, format);
+    if (!updated)
+        return fail(Failure::badConfig(path));
+    if (!old.empty()) {
         // Made once, before the first change, and never replaced; a failure costs only the backup.
-        (void)writeFileAtomically(folder + "/" + lastPathComponent(path) + std::string(kBackupSuffix), *contents,
+        (void)writeFileAtomically(folder + "/" + lastPathComponent(path) + std::string(kBackupSuffix), old,
                                   IfExists::Keep, permissionsOf(path));
     }
 
-    Json servers;
-    if (auto found = config.find("mcpServers"); found != config.end())
-        servers = std::move(*found);
-    config["mcpServers"] = mergedServers(std::move(servers), executable);
-
-    // A path that is not UTF-8 cannot be written into JSON without changing it, and a changed
-    // command would not start Nearkit.
+    // A path that is not UTF-8 cannot be written into JSON or TOML without changing it, and a
+    // changed command would not start Nearkit.
     if (!isValidUtf8(executable))
         return fail(Failure::writeFailed(path));
-    if (!writeFileAtomically(path, prettySortedJson(config) + "\n"))
+    if (!writeFileAtomically(path, *updated))
         return fail(Failure::writeFailed(path));
     return Ok {};
 }

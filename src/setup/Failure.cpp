@@ -23,6 +23,12 @@ LocalizableText Failure::localizable() const
                  NEARKIT_TRANSLATE_NOOP("ClientSetup",
                                         "The claude command was not found. Copy the command and run it in a terminal."),
                  {} };
+    case Kind::claudeTimedOut:
+        return { kTranslationContext,
+                 NEARKIT_TRANSLATE_NOOP("ClientSetup",
+                                        "claude mcp add did not finish in 30 seconds, so Nearkit stopped it. Copy the "
+                                        "command and run it in a terminal."),
+                 {} };
     }
     return { kTranslationContext, "", {} };
 }

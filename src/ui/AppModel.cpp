@@ -1,6 +1,7 @@
 #include "ui/AppModel.h"
 
 #include "base/Paths.h"
+#include "ui/BackgroundTask.h"
 #include "ui/DirectUpdater.h"
 #include "ui/ExecutableLocation.h"
 #include "ui/Localization.h"
@@ -14,22 +15,15 @@ namespace nearkit::ui {
 
 AppModel::Environment AppModel::Environment::standard()
 {
-    return { [] { return homeFolder(); }, [] { return currentExecutablePath(); } };
+    return { [] { return ClientSetup::Places::current(); }, [] { return currentExecutablePath(); } };
 }
 
 AppModel::AppModel(mcp::DefaultsStore& defaults, DirectUpdater& updater, Environment environment)
-    : m_defaults(defaults)
+    : m_storePath(defaults.path())
     , m_updater(updater)
     , m_environment(std::move(environment))
-    , m_usage(defaults, [] { return WallClock::now(); })
 {
     refreshStatuses();
-}
-
-AppModel::~AppModel()
-{
-    if (m_connectThread.joinable())
-        m_connectThread.join();
 }
 
 void AppModel::start()
@@ -37,10 +31,19 @@ void AppModel::start()
     m_updater.start();
     // Written before the window opens, so that it opens by itself only once, even if this
     // launch ends early. A store that cannot be read shows the window again next time.
-    if (!m_defaults.flag(kSetupShownDefaultsKey).value_or(false)) {
-        m_defaults.setFlag(kSetupShownDefaultsKey, true);
-        showSetup();
-    }
+    runThenCallback(
+        this,
+        [path = m_storePath] {
+            mcp::DefaultsStore store(path);
+            if (store.flag(kSetupShownDefaultsKey).value_or(false))
+                return false;
+            store.setFlag(kSetupShownDefaultsKey, true);
+            return true;
+        },
+        [this](bool firstLaunch) {
+            if (firstLaunch)
+                showSetup();
+        });
     if (!m_observingActivation) {
         m_observingActivation = true;
         QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -54,9 +57,34 @@ void AppModel::refreshStatuses()
 {
     std::map<Client, Status> statuses;
     for (Client client : ClientSetup::allClients)
-        statuses[client] = ClientSetup::status(client, m_environment.home(), m_environment.executable());
+        statuses[client] = ClientSetup::status(client, m_environment.places(), m_environment.executable());
     m_statuses = std::move(statuses);
     emit changed();
+    refreshUsage();
+}
+
+void AppModel::refreshUsage()
+{
+    if (m_usageReading) {
+        m_usageStale = true;
+        return;
+    }
+    m_usageReading = true;
+    runThenCallback(
+        this,
+        [path = m_storePath] {
+            mcp::DefaultsStore store(path);
+            return mcp::UsageLog(store, [] { return WallClock::now(); }).entries();
+        },
+        [this](mcp::UsageLog::Map usage) {
+            m_usageReading = false;
+            bool changes = usage != m_usage;
+            m_usage = std::move(usage);
+            if (std::exchange(m_usageStale, false))
+                refreshUsage();
+            if (changes)
+                emit changed();
+        });
 }
 
 void AppModel::showSetup()
@@ -74,26 +102,23 @@ void AppModel::connect(Client client)
     m_setupMessage.reset();
     emit changed();
 
-    // The previous connect has ended (busyClient was cleared by it); its thread is only returning.
-    if (m_connectThread.joinable())
-        m_connectThread.join();
-    m_connectThread = std::thread([this, client, home = m_environment.home(), executable = m_environment.executable()] {
-        auto outcome = performConnect(client, home, executable);
-        std::optional<Failure> failure;
-        if (!outcome)
-            failure = outcome.error();
-        QMetaObject::invokeMethod(this, [this, client, failure] { finishConnect(client, failure); }, Qt::QueuedConnection);
-    });
+    runThenCallback(
+        this,
+        [client, places = m_environment.places(), executable = m_environment.executable()] {
+            auto outcome = performConnect(client, places, executable);
+            return outcome ? std::optional<Failure>() : std::optional<Failure>(outcome.error());
+        },
+        [this, client](std::optional<Failure> failure) { finishConnect(client, failure); });
 }
 
-nearkit::Result<Ok, AppModel::Failure> AppModel::performConnect(Client client, const std::string& home,
+nearkit::Result<Ok, AppModel::Failure> AppModel::performConnect(Client client, const ClientSetup::Places& places,
                                                                const std::string& executable)
 {
     if (needsMoveToApplications(executable))
         return fail(Failure::notInApplications());
     if (client == Client::claudeCode)
-        return ClientSetup::registerWithClaudeCode(home, executable);
-    return ClientSetup::writeConfig(ClientSetup::configFile(client, home), executable);
+        return ClientSetup::registerWithClaudeCode(places, executable);
+    return ClientSetup::writeConfig(ClientSetup::configFile(client, places), executable, ClientSetup::configFormat(client));
 }
 
 void AppModel::finishConnect(Client client, const std::optional<Failure>& failure)

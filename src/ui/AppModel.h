@@ -12,7 +12,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace nearkit::ui {
 
@@ -21,8 +20,9 @@ class DirectUpdater;
 // The single source of truth of the menu-bar app: the AI apps' connection states, the message
 // about the last setup action, the AI app being connected, and the usage that server processes
 // record. The menu and the setup window only read it and call its operations, and redraw on
-// `changed()`. Everything here runs on the UI thread, except the registration itself, which
-// runs on a thread of its own, one at a time.
+// `changed()`. Everything here runs on the UI thread, except what may wait (the registration,
+// one at a time, and every use of the defaults store, which another process may hold locked for
+// seconds): that runs on background threads and comes back as a change.
 class AppModel : public QObject {
     Q_OBJECT
 
@@ -34,18 +34,21 @@ public:
     static constexpr const char* kSetupShownDefaultsKey = "Nearkit.setupShown";
     static constexpr const char* kSetupWindowKey = "setup";
 
-    // Where the model looks for the user's home folder and its own executable; read afresh at
-    // every use. The defaults are $HOME and /proc/self/exe.
+    // Where the model looks for the AI apps and its own executable; read afresh at every use.
+    // The defaults are the current user's places and /proc/self/exe.
     struct Environment {
-        std::function<std::string()> home;
+        std::function<ClientSetup::Places()> places;
         std::function<std::string()> executable;
         static Environment standard();
     };
 
+    // `defaults` names the store; the model opens its own connections to it off the UI thread.
     AppModel(mcp::DefaultsStore& defaults, DirectUpdater& updater, Environment environment = Environment::standard());
-    ~AppModel() override;   // waits for a running connect
 
-    mcp::UsageLog& usage() { return m_usage; }
+    // The usage log as last read: refreshed with the statuses, in the background.
+    const mcp::UsageLog::Map& usage() const { return m_usage; }
+    // Whether a read of the usage log is under way (tests wait for it).
+    bool usageRefreshPending() const { return m_usageReading; }
     const std::map<Client, Status>& statuses() const { return m_statuses; }
     const std::optional<QString>& setupMessage() const { return m_setupMessage; }
     std::optional<Client> busyClient() const { return m_busyClient; }
@@ -54,8 +57,10 @@ public:
     std::string executablePath() const { return m_environment.executable(); }
 
     // Called once at launch: prepares the update check, opens the setup window at the very
-    // first launch, and refreshes the statuses whenever the app becomes active from then on.
+    // first launch (once the store has said so), and refreshes the statuses whenever the app
+    // becomes active from then on.
     void start();
+    // Recomputes every status now, and starts a fresh read of the usage log.
     void refreshStatuses();
     void showSetup();
 
@@ -63,7 +68,8 @@ public:
     // another connect runs (any client): requests are dropped, not queued.
     void connect(Client client);
     // The registration itself; blocks. Reads no model state.
-    static nearkit::Result<Ok, Failure> performConnect(Client client, const std::string& home, const std::string& executable);
+    static nearkit::Result<Ok, Failure> performConnect(Client client, const ClientSetup::Places& places,
+                                                       const std::string& executable);
     void finishConnect(Client client, const std::optional<Failure>& failure);
 
     void copyTerminalCommand();
@@ -73,16 +79,18 @@ signals:
 
 private:
     void setSetupMessage(std::optional<QString> message);
+    void refreshUsage();
 
-    mcp::DefaultsStore& m_defaults;
+    std::string m_storePath;
     DirectUpdater& m_updater;
     Environment m_environment;
-    mcp::UsageLog m_usage;
+    mcp::UsageLog::Map m_usage;
+    bool m_usageReading = false;
+    bool m_usageStale = false;   // asked for again while a read was under way
     std::map<Client, Status> m_statuses;
     std::optional<QString> m_setupMessage;
     std::optional<Client> m_busyClient;
     WindowPresenter m_windows;
-    std::thread m_connectThread;
     bool m_observingActivation = false;
 };
 

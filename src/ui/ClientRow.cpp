@@ -18,7 +18,6 @@ namespace nearkit::ui {
 
 namespace {
 
-constexpr const char* kContext = "ClientRow";
 
 // Filled with the accent colour, as the suggested next step.
 constexpr const char* kProminentStyle =
@@ -31,13 +30,13 @@ QString statusText(const ClientSetup::Status* status)
     using Kind = ClientSetup::Status::Kind;
     switch (status ? status->kind : Kind::notInstalled) {
     case Kind::notInstalled:
-        return QCoreApplication::translate(kContext, "Not found on this computer");
+        return QCoreApplication::translate("ClientRow", "Not found on this computer");
     case Kind::notAdded:
-        return QCoreApplication::translate(kContext, "Not added");
+        return QCoreApplication::translate("ClientRow", "Not added");
     case Kind::added:
-        return QCoreApplication::translate(kContext, "Added");
+        return QCoreApplication::translate("ClientRow", "Added");
     case Kind::addedElsewhere:
-        return QCoreApplication::translate(kContext, "Added, but points to another copy of the app");
+        return QCoreApplication::translate("ClientRow", "Added, but points to another copy of the app");
     }
     return {};
 }
@@ -78,14 +77,14 @@ ClientRow::ClientRow(AppModel& model, ClientSetup::Client client)
     m_check = new QLabel;
     m_check->setObjectName("check");
     m_check->setPixmap(symbolIcon(Symbol::checkmarkCircleGreen).pixmap(18, 18));
-    m_check->setAccessibleName(QCoreApplication::translate(kContext, "Added"));
+    m_check->setAccessibleName(QCoreApplication::translate("ClientRow", "Added"));
     auto* controls = new QHBoxLayout;
     controls->setSpacing(8);
     controls->addWidget(m_busy, 0, Qt::AlignVCenter);
     controls->addWidget(m_action);
     controls->addWidget(m_check);
     if (client == ClientSetup::Client::claudeCode) {
-        m_copy = new QPushButton(QCoreApplication::translate(kContext, "Copy Command"));
+        m_copy = new QPushButton(QCoreApplication::translate("ClientRow", "Copy Command"));
         m_copy->setObjectName("copy");
         m_copy->setAutoDefault(false);
         QObject::connect(m_copy, &QPushButton::clicked, this, [this] { m_model.copyTerminalCommand(); });
@@ -107,9 +106,9 @@ void ClientRow::refresh(bool prominent, bool locationWarning)
 
     std::optional<mcp::UsageLog::Entry> usage;
     if (kind == Kind::added || kind == Kind::addedElsewhere)
-        usage = usageEntry(m_client, m_model.usage().entries());
+        usage = usageEntry(m_client, m_model.usage());
     if (usage) {
-        m_usage->setText(withArguments(QCoreApplication::translate(kContext, "%1 calls, last %2"),
+        m_usage->setText(withArguments(QCoreApplication::translate("ClientRow", "%1 calls, last %2"),
                                        { QString::number(usage->calls), relativeTime(usage->lastSeen, WallClock::now()) }));
     }
     m_usage->setVisible(bool(usage));
@@ -120,8 +119,8 @@ void ClientRow::refresh(bool prominent, bool locationWarning)
     m_action->setVisible(offersAction);
     if (offersAction) {
         bool isProminent = kind == Kind::notAdded && prominent;
-        m_action->setText(kind == Kind::notAdded ? QCoreApplication::translate(kContext, "Add")
-                                                 : QCoreApplication::translate(kContext, "Update"));
+        m_action->setText(kind == Kind::notAdded ? QCoreApplication::translate("ClientRow", "Add")
+                                                 : QCoreApplication::translate("ClientRow", "Update"));
         m_action->setProperty("prominent", isProminent);
         m_action->setStyleSheet(isProminent ? kProminentStyle : "");
         m_action->setEnabled(!locationWarning);

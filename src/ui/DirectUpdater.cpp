@@ -17,7 +17,6 @@ namespace nearkit::ui {
 
 namespace {
 
-constexpr const char* kContext = "DirectUpdater";
 
 }
 
@@ -25,14 +24,14 @@ QString UpdateCheckResult::message() const
 {
     switch (kind) {
     case Kind::notConfigured:
-        return QCoreApplication::translate(kContext, "Updates are not configured for this build.");
+        return QCoreApplication::translate("DirectUpdater", "Updates are not configured for this build.");
     case Kind::upToDate:
-        return withArguments(QCoreApplication::translate(kContext, "Tarsel Nearkit %1 is the newest version."),
+        return withArguments(QCoreApplication::translate("DirectUpdater", "Tarsel Nearkit %1 is the newest version."),
                              { qText(version) });
     case Kind::available:
-        return withArguments(QCoreApplication::translate(kContext, "Tarsel Nearkit %1 is available."), { qText(version) });
+        return withArguments(QCoreApplication::translate("DirectUpdater", "Tarsel Nearkit %1 is available."), { qText(version) });
     case Kind::failed:
-        return withArguments(QCoreApplication::translate(kContext, "Could not check for updates: %1."), { qText(reason) });
+        return withArguments(QCoreApplication::translate("DirectUpdater", "Could not check for updates: %1."), { qText(reason) });
     }
     return {};
 }
@@ -104,7 +103,7 @@ void DirectUpdater::show(const UpdateCheckResult& result)
         m_dialog->close();
     auto* dialog = new QMessageBox(result.kind == UpdateCheckResult::Kind::failed ? QMessageBox::Warning
                                                                                 : QMessageBox::Information,
-                                   QCoreApplication::translate(kContext, "Check for Updates"), result.message());
+                                   QCoreApplication::translate("DirectUpdater", "Check for Updates"), result.message());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowIcon(applicationIcon());
     dialog->setTextFormat(Qt::PlainText);
@@ -112,7 +111,7 @@ void DirectUpdater::show(const UpdateCheckResult& result)
         // The link comes from the feed: shown as plain text and opened only through the button,
         // never interpreted as markup.
         dialog->setText(result.message() + "\n\n" + qText(result.link));
-        auto* open = dialog->addButton(QCoreApplication::translate(kContext, "Open Download Page"), QMessageBox::AcceptRole);
+        auto* open = dialog->addButton(QCoreApplication::translate("DirectUpdater", "Open Download Page"), QMessageBox::AcceptRole);
         QObject::connect(open, &QPushButton::clicked, dialog, [link = qText(result.link)] {
             QDesktopServices::openUrl(QUrl(link));
         });

@@ -3,7 +3,10 @@
 #include "base/Paths.h"
 #include "ui/Localization.h"
 
+#include <QDeadlineTimer>
 #include <QLocalSocket>
+#include <QLockFile>
+#include <QThread>
 
 #include <cstdlib>
 
@@ -13,6 +16,9 @@ namespace {
 
 constexpr char kReopen[] = "reopen\n";
 constexpr int kTimeoutMilliseconds = 2000;
+// How long a start waits for another one that holds the lock to begin answering: it may be
+// starting up itself, or busy drawing its first window.
+constexpr int kClaimPatienceMilliseconds = 10000;
 
 }
 
@@ -22,6 +28,26 @@ QString InstanceChannel::socketPath()
     std::string folder = runtime && *runtime && fileKind(runtime) == FileKind::Folder ? std::string(runtime) + "/nearkit"
                                                                                        : cacheHome() + "/nearkit";
     return qText(folder + "/app.socket");
+}
+
+InstanceChannel::Role InstanceChannel::claim()
+{
+    std::string folder = parentFolder(socketPath().toStdString());
+    makeFolders(folder);
+    // Process-lifetime: the lock is released when the process ends, however it ends.
+    static auto* lock = new QLockFile(qText(folder + "/app.lock"));
+    // Never taken over for its age, only when the process that holds it is gone.
+    lock->setStaleLockTime(0);
+    QDeadlineTimer patience(kClaimPatienceMilliseconds);
+    for (;;) {
+        if (lock->tryLock(0))
+            return Role::primary;
+        if (askRunningInstanceToReopen())
+            return Role::reachedRunningApp;
+        if (patience.hasExpired())
+            return Role::runningAppSilent;
+        QThread::msleep(100);
+    }
 }
 
 bool InstanceChannel::askRunningInstanceToReopen()
@@ -42,7 +68,7 @@ bool InstanceChannel::listen()
 {
     QString path = socketPath();
     makeFolders(parentFolder(path.toStdString()));
-    // Nobody answered askRunningInstanceToReopen, so a socket file left there is stale.
+    // This process holds the app lock, so a socket file left there is stale.
     QLocalServer::removeServer(path);
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server.listen(path))

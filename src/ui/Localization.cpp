@@ -1,6 +1,7 @@
 #include "ui/Localization.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QStringList>
 #include <QTranslator>
@@ -17,14 +18,28 @@ std::string& languageTag()
 
 }
 
+std::unique_ptr<QTranslator> translationFor(const QLocale& locale)
+{
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(locale, "nearkit", "_", ":/i18n"))
+        return nullptr;
+    return translator;
+}
+
 void installTranslations(QCoreApplication& application)
 {
+    auto translator = translationFor(QLocale());
+    if (!translator)
+        return;
+    // Qt's own words in our windows (a label's Copy and Select All, a dialog's OK), from the
+    // system's Qt translations where they are installed; without them those stay English.
+    auto qtTexts = std::make_unique<QTranslator>(&application);
+    if (qtTexts->load(QLocale(translator->language()), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtTexts.release());
     // Process-lifetime: the application keeps a pointer to it.
-    auto* translator = new QTranslator(&application);
-    if (translator->load(QLocale(), "nearkit", "_", ":/i18n")) {
-        QCoreApplication::installTranslator(translator);
-        languageTag() = translator->language().replace('_', '-').toStdString();
-    }
+    translator->setParent(&application);
+    QCoreApplication::installTranslator(translator.get());
+    languageTag() = translator.release()->language().replace('_', '-').toStdString();
 }
 
 std::string shownLanguage()

@@ -3,14 +3,22 @@
 #include "base/LocalizableText.h"
 
 #include <QString>
+#include <memory>
 #include <string>
 
 class QCoreApplication;
+class QLocale;
+class QTranslator;
 
 namespace nearkit::ui {
 
-// Installs the translation for the system locale's language when Nearkit ships one, and makes
-// that language the one every text is shown in; English otherwise. Call once, before any window.
+// The translation for the first of `locale`'s languages that Nearkit ships one for (Korean),
+// from the catalogue built into the program; nothing for any other language, which reads English.
+std::unique_ptr<QTranslator> translationFor(const QLocale& locale);
+
+// Installs the translation for the user's language (LANG, LC_MESSAGES, LANGUAGE) when Nearkit
+// ships one, and makes that language the one every text is shown in; English otherwise. Call
+// once, before any window.
 void installTranslations(QCoreApplication& application);
 
 // The BCP 47 tag of the language the texts are shown in ("en" unless a translation was

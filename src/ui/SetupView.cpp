@@ -5,6 +5,7 @@
 #include "ui/ExecutableLocation.h"
 #include "ui/Icons.h"
 #include "ui/Typography.h"
+#include "ui/UsageMatching.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -17,7 +18,6 @@ namespace nearkit::ui {
 
 namespace {
 
-constexpr const char* kContext = "SetupView";
 const QColor kOrange(255, 149, 0);
 
 // The list's background: a rounded rectangle in a faint tint of the text colour.
@@ -64,9 +64,9 @@ SetupView::SetupView(AppModel& model)
 
     auto* header = stack(6);
     header->addWidget(makeLabel(TextStyle::title,
-        QCoreApplication::translate(kContext, "Let your AI read PDFs, scans and images on this computer")));
+        QCoreApplication::translate("SetupView", "Let your AI read PDFs, scans and images on this computer")));
     header->addWidget(secondary(makeLabel(TextStyle::body,
-        QCoreApplication::translate(kContext, "Your AI apps get tools that turn files into plain text with "
+        QCoreApplication::translate("SetupView", "Your AI apps get tools that turn files into plain text with "
                                               "this computer's own OCR, before the text goes into the chat. Plain text takes fewer "
                                               "tokens than a PDF or a picture."))));
     content->addLayout(header);
@@ -79,7 +79,7 @@ SetupView::SetupView(AppModel& model)
     auto* warningIcon = new QLabel;
     warningIcon->setPixmap(symbolIcon(Symbol::warningTriangleOrange).pixmap(16, 16));
     auto* warningText = makeLabel(TextStyle::body,
-        QCoreApplication::translate(kContext, "Move Tarsel Nearkit to the Applications folder, then open it from there. "
+        QCoreApplication::translate("SetupView", "Move Tarsel Nearkit to the Applications folder, then open it from there. "
                                               "AI apps remember where it is."));
     QPalette orange = warningText->palette();
     orange.setColor(QPalette::WindowText, kOrange);
@@ -94,35 +94,35 @@ SetupView::SetupView(AppModel& model)
     rows->setContentsMargins(12, 0, 12, 0);
     rows->setSpacing(0);
     for (auto client : ClientSetup::allClients) {
-        if (!m_rows.empty()) {
-            auto* divider = new QFrame;
-            divider->setFrameShape(QFrame::HLine);
-            divider->setFrameShadow(QFrame::Plain);
-            divider->setStyleSheet("color: palette(midlight);");
-            rows->addWidget(divider);
-        }
+        auto* divider = new QFrame;
+        divider->setFrameShape(QFrame::HLine);
+        divider->setFrameShadow(QFrame::Plain);
+        divider->setStyleSheet("color: palette(midlight);");
+        rows->addWidget(divider);
+        m_dividers.push_back(divider);
         m_rows.push_back(new ClientRow(model, client));
         rows->addWidget(m_rows.back());
     }
     content->addWidget(list);
+    m_list = list;
 
     m_message = selectable(makeLabel(TextStyle::callout));
     m_message->setObjectName("message");
     content->addWidget(m_message);
 
     auto* tryIt = stack(6);
-    auto* tryItTitle = makeLabel(TextStyle::headline, QCoreApplication::translate(kContext, "Try it"));
+    auto* tryItTitle = makeLabel(TextStyle::headline, QCoreApplication::translate("SetupView", "Try it"));
     tryItTitle->setWordWrap(false);
     tryIt->addWidget(tryItTitle);
     tryIt->addWidget(selectable(makeLabel(TextStyle::body,
-        QCoreApplication::translate(kContext, "Ask your AI: \u201CUse local_extract_text to read ~/Downloads/invoice.pdf "
+        QCoreApplication::translate("SetupView", "Ask your AI: \u201CUse local_extract_text to read ~/Downloads/invoice.pdf "
                                               "and tell me the total.\u201D"))));
     tryIt->addWidget(secondary(makeLabel(TextStyle::callout,
-        QCoreApplication::translate(kContext, "Tools: local_extract_text, local_pdf_info, local_search_files."))));
+        QCoreApplication::translate("SetupView", "Tools: local_extract_text, local_pdf_info, local_search_files."))));
     content->addLayout(tryIt);
 
     content->addWidget(secondary(makeLabel(TextStyle::callout,
-        QCoreApplication::translate(kContext, "These tools read files on this computer and send nothing anywhere. Your AI app "
+        QCoreApplication::translate("SetupView", "These tools read files on this computer and send nothing anywhere. Your AI app "
                                               "still sends the text it receives to its own service, as with anything you "
                                               "paste into it."))));
 
@@ -143,14 +143,23 @@ void SetupView::refresh()
             break;
         }
     }
-    for (auto* row : m_rows)
-        row->refresh(prominentClient == row->client(), locationWarning);
+    bool firstShown = true;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        bool shown = isListed(m_rows[i]->client(), m_model.statuses());
+        m_rows[i]->setVisible(shown);
+        m_dividers[i]->setVisible(shown && !firstShown);
+        firstShown = firstShown && !shown;
+        m_rows[i]->refresh(prominentClient == m_rows[i]->client(), locationWarning);
+    }
 
     const auto& message = m_model.setupMessage();
     m_message->setText(message.value_or(QString()));
     m_message->setVisible(message.has_value());
 
-    // Fixed width; the height follows the wrapped texts, so nothing is ever cut off.
+    // Fixed width; the height follows the wrapped texts and the rows listed, so nothing is ever
+    // cut off. Rows shown or hidden before the window is on screen leave the list's size stale.
+    m_list->layout()->invalidate();
+    layout()->invalidate();
     setFixedSize(kWidth, layout()->totalHeightForWidth(kWidth));
 }
 

@@ -31,7 +31,9 @@ protected:
 private:
     AppModel& m_model;
     QWidget* m_warning;
+    QWidget* m_list;
     std::vector<ClientRow*> m_rows;
+    std::vector<QWidget*> m_dividers;   // above each row; the first one shown is hidden
     QLabel* m_message;
 };
 

@@ -15,7 +15,6 @@ namespace nearkit::ui {
 
 namespace {
 
-constexpr const char* kContext = "StatusMenu";
 
 void addLine(QMenu& menu, const QString& title, std::optional<Symbol> symbol = std::nullopt)
 {
@@ -30,12 +29,18 @@ void addLine(QMenu& menu, const QString& title, std::optional<Symbol> symbol = s
 StatusMenuController::StatusMenuController(AppModel& model)
     : m_model(model)
 {
-    QString name = QCoreApplication::translate(kContext, "Tarsel Nearkit");
+    QString name = QCoreApplication::translate("StatusMenu", "Tarsel Nearkit");
     m_statusItem.setIcon(symbolIcon(Symbol::menuBarIcon));
     m_statusItem.setToolTip(name);
     m_menu.setTitle(name);
     m_menu.setAccessibleName(name);
     QObject::connect(&m_menu, &QMenu::aboutToShow, this, [this] { rebuildMenu(m_menu); });
+    // The usage log is read in the background when the menu opens: an open menu takes in what
+    // that read brings.
+    QObject::connect(&model, &AppModel::changed, this, [this] {
+        if (m_menu.isVisible())
+            fillMenu(m_menu);
+    });
     m_menu.installEventFilter(this);
     // Some panels open the menu without announcing it; a first build makes it never empty.
     rebuildMenu(m_menu);
@@ -51,10 +56,15 @@ StatusMenuController::StatusMenuController(AppModel& model)
 
 void StatusMenuController::rebuildMenu(QMenu& menu)
 {
-    using Kind = ClientSetup::Status::Kind;
     m_model.refreshStatuses();
+    fillMenu(menu);
+}
+
+void StatusMenuController::fillMenu(QMenu& menu)
+{
+    using Kind = ClientSetup::Status::Kind;
     menu.clear();
-    auto usage = m_model.usage().entries();
+    const auto& usage = m_model.usage();
 
     bool connected = false;
     for (auto client : ClientSetup::allClients) {
@@ -63,31 +73,31 @@ void StatusMenuController::rebuildMenu(QMenu& menu)
             continue;
         QString name = qText(ClientSetup::displayName(client));
         if (found->second.kind == Kind::added) {
-            addLine(menu, withArguments(QCoreApplication::translate(kContext, "%1: connected"), { name }),
+            addLine(menu, withArguments(QCoreApplication::translate("StatusMenu", "%1: connected"), { name }),
                     Symbol::checkmarkCircle);
             connected = true;
         } else if (found->second.kind == Kind::addedElsewhere) {
-            addLine(menu, withArguments(QCoreApplication::translate(kContext, "%1: points to another copy"), { name }),
+            addLine(menu, withArguments(QCoreApplication::translate("StatusMenu", "%1: points to another copy"), { name }),
                     Symbol::warningTriangle);
         }
     }
     if (!connected)
-        addLine(menu, QCoreApplication::translate(kContext, "Not connected to an AI app yet"), Symbol::circleDashed);
+        addLine(menu, QCoreApplication::translate("StatusMenu", "Not connected to an AI app yet"), Symbol::circleDashed);
 
     if (auto total = usageTotal(usage)) {
-        addLine(menu, withArguments(QCoreApplication::translate(kContext, "%1 tool calls, last %2"),
+        addLine(menu, withArguments(QCoreApplication::translate("StatusMenu", "%1 tool calls, last %2"),
                                     { QString::number(total->calls), relativeTime(total->latest, WallClock::now()) }));
     }
 
     menu.addSeparator();
-    auto* connect = menu.addAction(QCoreApplication::translate(kContext, "Connect AI Apps\u2026"), this,
+    auto* connect = menu.addAction(QCoreApplication::translate("StatusMenu", "Connect AI Apps\u2026"), this,
                                    &StatusMenuController::showSetup);
     connect->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     menu.addSeparator();
-    menu.addAction(QCoreApplication::translate(kContext, "Check for Updates\u2026"), this,
+    menu.addAction(QCoreApplication::translate("StatusMenu", "Check for Updates\u2026"), this,
                    &StatusMenuController::checkForUpdates);
     menu.addSeparator();
-    auto* quit = menu.addAction(QCoreApplication::translate(kContext, "Quit Menu Bar Icon"), this,
+    auto* quit = menu.addAction(QCoreApplication::translate("StatusMenu", "Quit Menu Bar Icon"), this,
                                 &StatusMenuController::quit);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 }

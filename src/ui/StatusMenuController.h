@@ -22,6 +22,8 @@ public:
     QSystemTrayIcon& statusItem() { return m_statusItem; }
 
     void rebuildMenu(QMenu& menu);
+    // Refills the menu from the model as it stands, without refreshing it.
+    void fillMenu(QMenu& menu);
 
     void showSetup();
     void checkForUpdates();

@@ -4,29 +4,14 @@
 #   no-tray-under-xvfb.sh <nearkit executable>
 set -euo pipefail
 
-if [[ -z "${NEARKIT_UNDER_XVFB:-}" ]]; then
-    export NEARKIT_UNDER_XVFB=1
-    exec xvfb-run --auto-servernum --server-args="-screen 0 1280x800x24" "$0" "$@"
-fi
+source "$(dirname "$0")/xvfb-home.sh"
 
 nearkit=$1
-home=$(mktemp -d)
-pid=""
-cleanup() {
-    [[ -n $pid ]] && kill "$pid" 2>/dev/null || true
-    wait 2>/dev/null || true
-    rm -rf "$home"
-}
-trap cleanup EXIT
-mkdir -p "$home/run" "$home/.config/nearkit"
-export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/run
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 # Not the first launch: the setup window was shown before.
-sqlite3 "$home/.config/nearkit/defaults.sqlite3" \
-    "CREATE TABLE defaults(key TEXT PRIMARY KEY, value); INSERT INTO defaults VALUES ('Nearkit.setupShown', 1);"
+not_first_launch
 
 "$nearkit" &
-pid=$!
+pids+=($!)
 for _ in $(seq 100); do
     if xwininfo -root -tree | grep -q '"Tarsel Nearkit": ("nearkit".* 520x'; then
         echo "the setup window opened without a tray"

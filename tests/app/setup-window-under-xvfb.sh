@@ -1,29 +1,27 @@
 #!/usr/bin/env bash
 # Starts the menu-bar app on a virtual X server with the trayer panel as tray host, in a fresh
 # home (first launch), and checks the setup window it opens: 520 pixels wide, not resizable,
-# and the tray icon present. Keeps a screenshot as <artifacts>/setup-window.png.
-#   setup-window-under-xvfb.sh <nearkit executable> <artifacts folder>
+# and the tray icon present. Keeps a screenshot as <artifacts>/setup-window.png, or, in another
+# language, <artifacts>/setup-window-<language>.png.
+#   setup-window-under-xvfb.sh <nearkit executable> <artifacts folder> [<LANG value>]
 set -euo pipefail
 
-if [[ -z "${NEARKIT_UNDER_XVFB:-}" ]]; then
-    export NEARKIT_UNDER_XVFB=1
-    exec xvfb-run --auto-servernum --server-args="-screen 0 1280x800x24" "$0" "$@"
-fi
+source "$(dirname "$0")/xvfb-home.sh"
 
 nearkit=$1
 artifacts=$2
+language=${3:-}
 mkdir -p "$artifacts"
-home=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$home"
-}
-trap cleanup EXIT
-mkdir -p "$home/run" "$home/.cursor" "$home/Applications/Claude.app"   # two AI apps installed, none added
-export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/run
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+suffix=""
+if [[ -n "$language" ]]; then
+    suffix="-${language%%_*}"
+    # Only LANG decides: nothing of the machine's own settings may win over it.
+    unset LC_ALL LC_MESSAGES LANGUAGE
+    export LANG=$language
+fi
+# Two of the design's AI apps and two of the Linux ones installed, none added: the window lists
+# the three design apps and the two others.
+mkdir -p "$home/.cursor" "$home/Applications/Claude.app" "$home/.config/Code/User" "$home/.gemini"
 
 trayer --edge top --align right --widthtype request --height 24 --transparent false --tint 0xdddddd &
 pids+=($!)
@@ -47,9 +45,9 @@ if [[ -z "$window" ]]; then
     exit 1
 fi
 sleep 1   # let it paint
-import -window root "$artifacts/setup-window.png"
-import -window "$window" "$artifacts/setup-window-only.png"
-echo "screenshot: $artifacts/setup-window.png"
+import -window root "$artifacts/setup-window$suffix.png"
+import -window "$window" "$artifacts/setup-window$suffix-only.png"
+echo "screenshot: $artifacts/setup-window$suffix.png"
 
 width=$(xwininfo -id "$window" | awk '/Width:/ { print $2 }')
 height=$(xwininfo -id "$window" | awk '/Height:/ { print $2 }')

@@ -175,7 +175,7 @@ TEST(OcrPool, ConcurrentTakesOfARunningJobAllGetItsResult)
     EXPECT_EQ(runs.load(), 1);
 }
 
-TEST(OcrPool, RecognisesRealPagesOnEnginesMadeOncePerThread)
+TEST(OcrPool, RecognisesRealPagesOnEnginesBorrowedFromTheShelf)
 {
     GreyImage page = test::renderedPage(test::dataPath("extract/ocr-label-value.html"));
     OcrPool pool(2);
@@ -190,7 +190,8 @@ TEST(OcrPool, RecognisesRealPagesOnEnginesMadeOncePerThread)
             EXPECT_NE(text->find("minji@example.com"), std::string::npos) << *text;
         }
     }
-    // Twelve pages, at most one engine for each OCR thread and one for this thread's take-backs.
+    // Twelve pages on two OCR threads and this thread's take-backs: engines are made only when
+    // every one made before is lent out, so never more than those three threads.
     EXPECT_LE(tesseract::Engine::createdCount() - before, 3);
 }
 

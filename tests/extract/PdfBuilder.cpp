@@ -1,6 +1,35 @@
 #include "extract/PdfBuilder.h"
 
+#include "base/Text.h"
+
+#include <cstdio>
+
 namespace nearkit::test {
+
+namespace {
+
+std::u32string codePoints(const std::string& text)
+{
+    std::u32string out;
+    for (size_t offset = 0; offset < text.size();)
+        out += nextCodePoint(text, offset);
+    return out;
+}
+
+// A ToUnicode map that maps each two-byte code to the same code point.
+std::string identityToUnicode()
+{
+    std::string map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /NearkitIdentity def "
+                      "1 begincodespacerange <0000> <FFFF> endcodespacerange 256 beginbfrange\n";
+    char range[40];
+    for (int high = 0; high < 256; ++high) {
+        std::snprintf(range, sizeof range, "<%02X00> <%02XFF> <%02X00>\n", high, high, high);
+        map += range;
+    }
+    return map + "endbfrange endcmap CMapName currentdict /CMap defineresource pop end end";
+}
+
+}
 
 std::string pdfString(const std::string& text)
 {
@@ -28,7 +57,8 @@ int PdfBuilder::add(std::string body)
 int PdfBuilder::addPage(const std::string& content, const std::string& mediaBox, const std::string& resources, const std::string& pageEntries)
 {
     int stream = add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
-    int page = add("<< /Type /Page /Parent 2 0 R /MediaBox [" + mediaBox + "] /Resources << /Font << /F1 3 0 R >> " + resources
+    std::string unicodeFont = m_unicodeFont ? " /F2 " + std::to_string(m_unicodeFont) + " 0 R" : "";
+    int page = add("<< /Type /Page /Parent 2 0 R /MediaBox [" + mediaBox + "] /Resources << /Font << /F1 3 0 R" + unicodeFont + " >> " + resources
         + " >> /Contents " + std::to_string(stream) + " 0 R " + pageEntries + " >>");
     m_pages.push_back(page);
     return page;
@@ -39,6 +69,57 @@ int PdfBuilder::addTextPage(const std::vector<std::string>& lines, double width,
     std::string content = "BT /F1 12 Tf 14 TL 20 " + std::to_string(height - 6) + " Td";
     for (const auto& line : lines)
         content += " " + pdfString(line) + " ' ";
+    content += " ET";
+    return addPage(content, "0 0 " + std::to_string(width) + " " + std::to_string(height), "", pageEntries);
+}
+
+double PdfBuilder::textWidth(const std::string& text, double size)
+{
+    double width = 0;
+    for (char32_t c : codePoints(text))
+        width += c == ' ' ? 0.278 : c < 0x80 ? 0.556 : 1.0;
+    return width * size;
+}
+
+int PdfBuilder::addPlacedTextPage(const std::vector<PlacedText>& texts, double width, double height, const std::string& pageEntries)
+{
+    if (!m_unicodeFont) {
+        std::string map = identityToUnicode();
+        int toUnicode = add("<< /Length " + std::to_string(map.size()) + " >>\nstream\n" + map + "\nendstream");
+        int descriptor = add("<< /Type /FontDescriptor /FontName /NearkitUnicode /Flags 4 /FontBBox [0 -200 1000 900] "
+                             "/ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 700 /StemV 80 >>");
+        int descendant = add("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /NearkitUnicode /CIDSystemInfo << /Registry (Adobe) "
+                             "/Ordering (Identity) /Supplement 0 >> /DW 1000 /W [32 [278] 33 126 556] /CIDToGIDMap /Identity "
+                             "/FontDescriptor " + std::to_string(descriptor) + " 0 R >>");
+        m_unicodeFont = add("<< /Type /Font /Subtype /Type0 /BaseFont /NearkitUnicode /Encoding /Identity-H /DescendantFonts ["
+            + std::to_string(descendant) + " 0 R] /ToUnicode " + std::to_string(toUnicode) + " 0 R >>");
+    }
+    std::string content = "BT";
+    char placement[96];
+    auto show = [&](double x, double baseline, double size, const std::u32string& glyphs) {
+        std::snprintf(placement, sizeof placement, " /F2 %.2f Tf 1 0 0 1 %.2f %.2f Tm <", size, x, height - baseline);
+        content += placement;
+        for (char32_t c : glyphs) {
+            char code[8];
+            std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(c & 0xFFFF));
+            content += code;
+        }
+        content += "> Tj";
+    };
+    for (const PlacedText& text : texts) {
+        std::u32string glyphs = codePoints(text.text);
+        if (!text.backwards) {
+            show(text.x, text.baseline, text.size, glyphs);
+            continue;
+        }
+        double right = text.x + textWidth(text.text, text.size);
+        for (char32_t c : glyphs) {
+            std::string one;
+            appendUtf8(one, c);
+            right -= textWidth(one, text.size);
+            show(right, text.baseline, text.size, std::u32string(1, c));
+        }
+    }
     content += " ET";
     return addPage(content, "0 0 " + std::to_string(width) + " " + std::to_string(height), "", pageEntries);
 }

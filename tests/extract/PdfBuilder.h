@@ -8,6 +8,20 @@
 
 namespace nearkit::test {
 
+// Text placed on a page: `x` and `baseline` in points from the page's top left corner. Any text
+// of the Basic Multilingual Plane (Korean, Hebrew, Arabic…), drawn left to right in the order
+// given, one glyph per character: a right-to-left text must be given in visual order, as most
+// producers draw it.
+struct PlacedText {
+    double x = 0;
+    double baseline = 0;
+    std::string text;   // UTF-8
+    double size = 10;
+    // Glyph by glyph from the right end leftwards: how some producers draw right-to-left text,
+    // which is then given in reading order.
+    bool backwards = false;
+};
+
 // Writes small PDFs by hand, so that tests can make exactly the structure they need (broken
 // outlines, odd media boxes, thousands of pages) without sample files.
 class PdfBuilder {
@@ -17,6 +31,12 @@ public:
     // A page of 12-point Helvetica text from the top left corner, one line per entry.
     // `pageEntries` go into the page dictionary as written ("/Rotate 90").
     int addTextPage(const std::vector<std::string>& lines, double width = 612, double height = 792, const std::string& pageEntries = "");
+    // A page of placed texts in a font whose glyphs map to Unicode (not embedded: text layers
+    // only need the mapping).
+    int addPlacedTextPage(const std::vector<PlacedText>& texts, double width = 612, double height = 792, const std::string& pageEntries = "");
+    // The advance of `text` in that font: 0.556 em for ASCII (0.278 for a space), 1 em otherwise.
+    static double textWidth(const std::string& text, double size);
+
     // A page of 12-point text like addTextPage whose first `unmappedLines` lines are set in a font
     // without a Unicode map: it draws lower-case letters and spaces as Helvetica does, but its codes
     // (1 to 27) name glyphs that mean nothing, so the text layer holds U+FFFD for each of them.
@@ -46,6 +66,7 @@ private:
 
     int m_next = 4;   // 1 catalogue, 2 page tree, 3 font
     int m_unmappedFont = 0;
+    int m_unicodeFont = 0;   // made at the first page that needs it
 };
 
 // A PDF literal string with (, ) and \ escaped.

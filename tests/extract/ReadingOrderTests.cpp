@@ -1,14 +1,14 @@
+#include "extract/ReadingOrder.h"
 #include "extract/RecognizedLines.h"
-#include "extract/TextRecognizer.h"
 
 #include <gtest/gtest.h>
 
 namespace nearkit::TextExtractor {
 namespace {
 
-Line box(std::string text, double x, double y, double width, double height)
+Line box(std::string text, double x, double y, double width, double height, int block = 0)
 {
-    return Line { std::move(text), x, y, width, height };
+    return Line { std::move(text), x, y, width, height, block };
 }
 
 // Twelve wide lines in the recognizer's order, a left and a right one per row.
@@ -145,6 +145,110 @@ TEST(InColumnOrder, ReadsTheLeftColumnThenTheRightBetweenFullWidthLines)
 
     std::vector<Line> oneColumn { box("b", 0.1, 0.5, 0.2, 0.02), box("a", 0.1, 0.6, 0.2, 0.02) };
     EXPECT_EQ(inColumnOrder(oneColumn), oneColumn);
+}
+
+// A table row at height y: a label at 0.1 and an amount at 0.7, 0.02 high.
+std::vector<Line> tableRow(std::string label, std::string amount, double y)
+{
+    return { box(std::move(label), 0.1, y, 0.2, 0.02), box(std::move(amount), 0.7, y, 0.1, 0.02) };
+}
+
+std::vector<Line> concatenated(std::initializer_list<std::vector<Line>> parts)
+{
+    std::vector<Line> lines;
+    for (const auto& part : parts)
+        lines.insert(lines.end(), part.begin(), part.end());
+    return lines;
+}
+
+TEST(OrderedText, KeepsAWrappedCellWithItsCell)
+{
+    // Rows 0.03 apart; a wrapped line 0.022 below the line it continues (boxes 0.002 apart).
+    struct Case {
+        const char* name;
+        std::vector<Line> lines;   // in the source's order
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "a label's second line drawn right after it",
+            concatenated({ { box("Cash and cash", 0.1, 0.80, 0.2, 0.02), box("equivalents", 0.1, 0.778, 0.15, 0.02) },
+                { box("1,234", 0.7, 0.80, 0.1, 0.02) }, tableRow("Total", "9,999", 0.74) }),
+            "Cash and cash equivalents\t1,234\nTotal\t9,999" },
+        { "values beside the label's last line",
+            concatenated({ { box("Cash and cash", 0.1, 0.80, 0.2, 0.02) }, tableRow("equivalents", "1,234", 0.778) }),
+            "Cash and cash equivalents\t1,234" },
+        { "values centred beside a label of three lines",
+            { box("Other financial", 0.1, 0.80, 0.2, 0.02), box("assets at fair", 0.1, 0.778, 0.2, 0.02), box("value", 0.1, 0.756, 0.1, 0.02),
+                box("310,000", 0.7, 0.778, 0.1, 0.02) },
+            "Other financial assets at fair value\t310,000" },
+        { "stacked headings over two columns",
+            { box("Item", 0.1, 0.80, 0.1, 0.02), box("2024", 0.5, 0.80, 0.1, 0.02), box("(KRW)", 0.5, 0.778, 0.1, 0.02),
+                box("2023", 0.7, 0.80, 0.1, 0.02), box("(KRW)", 0.7, 0.778, 0.1, 0.02) },
+            "Item\t2024 (KRW)\t2023 (KRW)" },
+        { "the next row of a table is drawn after the last cell, not the label",
+            concatenated({ tableRow("Revenue", "1,234", 0.80), { box("Current assets", 0.1, 0.778, 0.25, 0.02) } }),
+            "Revenue\t1,234\nCurrent assets" },
+        { "a line too far below its cell is a row of its own",
+            concatenated({ { box("Cash", 0.1, 0.80, 0.2, 0.02), box("note", 0.1, 0.765, 0.15, 0.02) }, { box("1,234", 0.7, 0.80, 0.1, 0.02) } }),
+            "Cash\t1,234\nnote" },
+        { "a line reaching into the next column is no cell's",
+            concatenated({ { box("Cash", 0.1, 0.80, 0.2, 0.02), box("a sentence across the table", 0.1, 0.778, 0.7, 0.02) },
+                { box("1,234", 0.7, 0.80, 0.1, 0.02) } }),
+            "Cash\t1,234\na sentence across the table" },
+        { "prose lines never join",
+            { box("first line of prose", 0.1, 0.80, 0.8, 0.02), box("second line", 0.1, 0.778, 0.4, 0.02) },
+            "first line of prose\nsecond line" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(orderedText(c.lines), c.expected);
+    }
+}
+
+TEST(OrderedText, SetsBlocksApartButKeepsATableTogether)
+{
+    std::vector<Line> lines {
+        box("Title", 0.1, 0.90, 0.2, 0.02, 0),
+        box("prose one", 0.1, 0.85, 0.6, 0.02, 1),
+        box("prose two", 0.1, 0.82, 0.6, 0.02, 1),
+        box("Revenue", 0.1, 0.75, 0.2, 0.02, 2), box("1,234", 0.7, 0.75, 0.1, 0.02, 2),
+        box("Cost", 0.1, 0.72, 0.2, 0.02, 3), box("(800)", 0.7, 0.72, 0.1, 0.02, 3),
+        box("After the table", 0.1, 0.65, 0.6, 0.02, 4),
+    };
+    EXPECT_EQ(orderedText(lines), "Title\n\nprose one\nprose two\n\nRevenue\t1,234\nCost\t(800)\n\nAfter the table");
+    // Recognised lines carry no blocks and stay one per line.
+    for (Line& line : lines)
+        line.block = 0;
+    EXPECT_EQ(orderedText(lines), "Title\nprose one\nprose two\nRevenue\t1,234\nCost\t(800)\nAfter the table");
+}
+
+TEST(WithoutLeaders, ShortensLeadersThatLeadToAValue)
+{
+    struct Case {
+        std::string row;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "1 Introduction .............. 1", "1 Introduction … 1" },
+        { "1.1 Background . . . . . . . 23", "1.1 Background … 23" },
+        { "Preface ······· iv", "Preface … iv" },
+        { "Appendix ________ 41", "Appendix … 41" },
+        { "Chapter 2\t.........\t17", "Chapter 2 … 17" },
+        { "Total amount.........₩1,234,000", "Total amount … ₩1,234,000" },
+        { "Balance ........ 12,000\t11,000", "Balance … 12,000\t11,000" },
+        { "개요 ………… 3", "개요 … 3" },
+        { "Three dots ... 5", "Three dots ... 5" },
+        { "Signature: ____________", "Signature: ____________" },
+        { "Wait.... and see", "Wait.... and see" },
+        { "........ 5", "........ 5" },
+        { "A ..... B ..... 5", "A ..... B … 5" },
+        { "Version 1.2.3.4", "Version 1.2.3.4" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(withoutLeaders(c.row), c.expected);
+    }
+    EXPECT_EQ(orderedText(std::vector<Line> { box("Contents ....", 0.1, 0.5, 0.5, 0.02), box("3", 0.9, 0.5, 0.02, 0.02) }), "Contents … 3");
 }
 
 }

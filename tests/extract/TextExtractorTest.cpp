@@ -1,8 +1,13 @@
 #include "extract/PdfFixtures.h"
 #include "extract/TextExtractor.h"
+#include "support/RenderedPage.h"
 #include "support/TempFolder.h"
 
+#include "extract/EngineShelf.h"
+
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <sys/stat.h>
 
 namespace nearkit::TextExtractor {
@@ -61,6 +66,40 @@ TEST(Extract, ExpandsTheTildeButEchoesThePathAsWritten)
     EXPECT_EQ(found->text, "At home");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().description, "File not found: ~/Notes/gone.pdf");
+}
+
+TEST(Extract, ACancelledImageCallReturnsAtOnceAndItsEnginesStopSoonAfter)
+{
+    TempFolder folder;
+    std::string image = folder.file("scan.png");
+    test::renderImageFile(test::dataPath("extract/ocr-full-page.html"), image);
+    {
+        // Loading engines cannot be interrupted: have them all loaded before the call.
+        std::vector<EngineShelf::Lease> loaded;
+        for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+            loaded.push_back(EngineShelf::shared().borrow().value());
+    }
+    std::stop_source stop;
+    std::optional<nearkit::Result<Result>> result;
+    std::jthread call([&] { result = extract(image, std::nullopt, Ocr::Allowed, kBudget, stop.get_token()); });
+    // Well into the recognition, which takes seconds.
+    while (EngineShelf::shared().lent() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    auto stopped = std::chrono::steady_clock::now();
+    stop.request_stop();
+    call.join();
+    auto returned = std::chrono::steady_clock::now() - stopped;
+    ASSERT_TRUE(result.has_value());
+    ASSERT_FALSE(*result);
+    EXPECT_TRUE(result->error().isCancellation());
+    EXPECT_LT(returned, std::chrono::milliseconds(200));
+    // Every engine comes back to the shelf once it has finished the text line it was reading
+    // (about a tenth of a second on an idle core); the bound leaves room for a loaded machine.
+    while (EngineShelf::shared().lent() > 0 && std::chrono::steady_clock::now() - stopped < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
 }
 
 TEST(Extract, ReadsTenThousandPagesWithinTheBudget)

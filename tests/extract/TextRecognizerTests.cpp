@@ -1,9 +1,12 @@
 #include "extract/TextRecognizer.h"
 
+#include "extract/EngineShelf.h"
+#include "support/CharacterErrorRate.h"
 #include "support/RenderedPage.h"
 #include "support/TempFolder.h"
 #include "wrap/tesseract/Engine.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <thread>
@@ -87,15 +90,88 @@ TEST(RecognizeText, AStopRequestEndsItAsCancelled)
     EXPECT_TRUE(text.error().isCancellation());
 }
 
-TEST(RecognizeText, LoadsItsEngineOncePerThread)
+TEST(RecognizeText, NeverMakesMoreEnginesThanCoresHoweverManyThreadsRecognise)
 {
     GreyImage page = test::renderedPage(test::dataPath("extract/ocr-label-value.html"));
-    std::jthread([&] {
-        int64_t before = tesseract::Engine::createdCount();
-        for (int i = 0; i < 3; ++i)
-            EXPECT_TRUE(recognizeText(page));
-        EXPECT_EQ(tesseract::Engine::createdCount() - before, 1);
-    });
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    int64_t before = tesseract::Engine::createdCount();
+    std::atomic<int> failures { 0 };
+    {
+        // Twice as many threads as cores, each reading twice, and all of them in bands too.
+        std::vector<std::jthread> threads;
+        for (unsigned t = 0; t < 2 * cores; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < 2; ++i) {
+                    auto text = recognizeText(page, {}, t % 2 ? Spread::Bands : Spread::OneEngine);
+                    if (!text || text->find("minji@example.com") == std::string::npos)
+                        ++failures;
+                }
+            });
+        }
+    }
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_LE(tesseract::Engine::createdCount() - before, static_cast<int64_t>(cores));
+    EXPECT_LE(EngineShelf::shared().made(), cores);
+}
+
+// White text on a coloured ground, a page turned by a quarter, half or three-quarter turn, or a
+// page skewed by a few degrees: each should read about as well as the plain page. What counts is
+// the character error rate against the text that was rendered, not an exact string.
+TEST(RecognizeText, ReadsLightOnDarkTurnedAndSkewedPages)
+{
+    struct Case {
+        const char* fixture;
+        int degrees;
+        test::PageSize size;
+    };
+    const test::PageSize sign { 420, 130 };
+    const Case cases[] = {
+        { "ocr-sign.html", 0, sign },
+        { "ocr-dark-mode.html", 0, sign },
+        { "ocr-single-column.html", 90, {} },
+        { "ocr-single-column.html", 180, {} },
+        { "ocr-single-column.html", 270, {} },
+        { "ocr-two-columns.txt", 90, {} },   // the column rule works on the turned image's boxes
+        { "ocr-sign.html", 270, sign },      // inverted and turned
+        { "ocr-single-column.html", 3, {} },
+        { "ocr-two-columns.txt", -3, {} },   // levelled, the columns are found again
+        { "ocr-sign.html", 3, sign },         // levelled without bars where the green ends
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " turned by " + std::to_string(c.degrees));
+        std::string fixture = test::dataPath(std::string("extract/") + c.fixture);
+        std::string expected = test::readFile(fixture.substr(0, fixture.rfind('.')) + ".expected.txt");
+        auto text = recognizeText(test::renderedPage(fixture, c.degrees, c.size));
+        ASSERT_TRUE(text) << text.error().description;
+        EXPECT_LE(test::characterErrorRate(expected, *text), 5.0) << *text;
+    }
+}
+
+TEST(RecognizeText, ReadsAPageHalfDarkHalfLight)
+{
+    // A dark-mode screen above an ordinary page, as one image.
+    GreyImage dark = test::renderedPage(test::dataPath("extract/ocr-dark-mode.html"), 0, { 420, 130 });
+    GreyImage light = test::renderedPage(test::dataPath("extract/ocr-single-column.html"), 0, { 420, 260 });
+    ASSERT_EQ(dark.width, light.width);
+    GreyImage page = dark;
+    page.height += light.height;
+    page.pixels.insert(page.pixels.end(), light.pixels.begin(), light.pixels.end());
+    std::string expected = test::readFile(test::dataPath("extract/ocr-dark-mode.expected.txt"))
+        + test::readFile(test::dataPath("extract/ocr-single-column.expected.txt"));
+
+    auto text = recognizeText(page);
+    ASSERT_TRUE(text) << text.error().description;
+    EXPECT_LE(test::characterErrorRate(expected, *text), 5.0) << *text;
+}
+
+TEST(RecognizeText, ReadsAPageInBandsAsWellAsWhole)
+{
+    GreyImage page = test::renderedPage(test::dataPath("extract/ocr-single-column.html"));
+    std::string expected = test::readFile(test::dataPath("extract/ocr-single-column.expected.txt"));
+    auto whole = recognizeText(page, {}, Spread::OneEngine);
+    auto bands = recognizeText(page, {}, Spread::Bands);
+    ASSERT_TRUE(whole && bands);
+    EXPECT_LE(test::characterErrorRate(expected, *bands), test::characterErrorRate(expected, *whole) + 1.0) << *bands;
 }
 
 TEST(RecognizeText, MissingLanguageDataIsAnErrorWithASentence)

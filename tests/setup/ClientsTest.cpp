@@ -14,23 +14,30 @@ namespace {
 using namespace ClientSetup;
 using Status = ClientSetup::Status;   // not nearkit::Status<>
 
-// Candidates 3 and 4 lie outside any temporary home; with one of them present the order and
-// installed checks would test this machine instead of the code.
-void requireNoSystemWideClaude()
+// Places of their own, apart from the home, so that a client reading the wrong one shows.
+Places placesOf(const TempFolder& home)
 {
-    for (const char* path : { "/opt/homebrew/bin/claude", "/usr/local/bin/claude" })
-        ASSERT_EQ(fileKind(path), FileKind::Missing) << path << " exists; remove it, the setup tests need a machine without it";
+    return { home.path(), home.file("xdg-config"), home.file("codex-home"), home.file("bin"),
+             { home.file(".local/bin/claude") } };
 }
 
-TEST(Clients, TheThreeAppsInListOrderWithTheirTexts)
+TEST(Clients, TheAppsInListOrderWithTheirTexts)
 {
-    struct Case { Client client; const char* raw; const char* name; const char* hint; const char* config; };
+    struct Case { Client client; const char* raw; const char* name; const char* hint; const char* config; ConfigFormat format; };
     const Case cases[] = {
-        { Client::claudeCode, "claudeCode", "Claude Code", "Start a new Claude Code session to load it.", "/h/.claude.json" },
+        { Client::claudeCode, "claudeCode", "Claude Code", "Start a new Claude Code session to load it.", "/h/.claude.json",
+          ConfigFormat::mcpServersJson },
         { Client::claudeDesktop, "claudeDesktop", "Claude for Desktop", "Quit and reopen Claude to load it.",
-          "/h/Library/Application Support/Claude/claude_desktop_config.json" },
-        { Client::cursor, "cursor", "Cursor", "Reopen Cursor to load it.", "/h/.cursor/mcp.json" },
+          "/x/Claude/claude_desktop_config.json", ConfigFormat::mcpServersJson },
+        { Client::cursor, "cursor", "Cursor", "Reopen Cursor to load it.", "/h/.cursor/mcp.json", ConfigFormat::mcpServersJson },
+        { Client::vsCode, "vsCode", "VS Code", "Reload the VS Code window to load it.", "/x/Code/User/mcp.json",
+          ConfigFormat::vsCodeJson },
+        { Client::codex, "codex", "Codex CLI", "Start a new Codex session to load it.", "/c/config.toml",
+          ConfigFormat::codexToml },
+        { Client::gemini, "gemini", "Gemini CLI", "Restart Gemini CLI to load it.", "/h/.gemini/settings.json",
+          ConfigFormat::mcpServersJson },
     };
+    const Places places { "/h", "/x", "/c", "/usr/bin", {} };
     ASSERT_EQ(allClients.size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -40,7 +47,9 @@ TEST(Clients, TheThreeAppsInListOrderWithTheirTexts)
         EXPECT_EQ(clientFromRawValue(c.raw), c.client);
         EXPECT_EQ(displayName(c.client), c.name);
         EXPECT_STREQ(reloadHint(c.client), c.hint);
-        EXPECT_EQ(configFile(c.client, "/h"), c.config);
+        EXPECT_EQ(configFile(c.client, places), c.config);
+        EXPECT_EQ(configFormat(c.client), c.format);
+        EXPECT_EQ(isAlwaysShown(c.client), i < 3);
     }
     for (const char* notAClient : { "", "ClaudeCode", "claude", "cursor ", "claudeDesktop\n" })
         EXPECT_EQ(clientFromRawValue(notAClient), std::nullopt) << notAClient;
@@ -60,6 +69,9 @@ TEST(Failure, SentencesAndTheirTranslationKeys)
           "Move Tarsel Nearkit to the Applications folder first, then open it from there.", {} },
         { Failure::claudeNotFound(), "The claude command was not found. Copy the command and run it in a terminal.",
           "The claude command was not found. Copy the command and run it in a terminal.", {} },
+        { Failure::claudeTimedOut(),
+          "claude mcp add did not finish in 30 seconds, so Nearkit stopped it. Copy the command and run it in a terminal.",
+          "claude mcp add did not finish in 30 seconds, so Nearkit stopped it. Copy the command and run it in a terminal.", {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.description);
@@ -76,30 +88,61 @@ TEST(Clients, InstalledByAnythingAtTheAppPlaces)
 {
     if (fileKind("/Applications/Claude.app") != FileKind::Missing || fileKind("/Applications/Cursor.app") != FileKind::Missing)
         GTEST_SKIP() << "/Applications holds Claude.app or Cursor.app on this machine";
-    struct Case { const char* name; const char* folder; const char* file; bool claudeDesktop; bool cursor; };
+    enum class Kind { Folder, File, Executable };
+    struct Case { const char* name; const char* path; Kind kind; std::optional<Client> installed; };
     const Case cases[] = {
-        { "nothing", nullptr, nullptr, false, false },
-        { "Claude.app in the home's own Applications", "Applications/Claude.app", nullptr, true, false },
-        { "a file named Claude.app counts too", nullptr, "Applications/Claude.app", true, false },
-        { "a .cursor folder", ".cursor", nullptr, false, true },
-        { "a .cursor file", nullptr, ".cursor", false, true },
-        { "Cursor.app in the home's Applications does not count", "Applications/Cursor.app", nullptr, false, false },
+        { "nothing", nullptr, Kind::Folder, std::nullopt },
+        { "Claude.app in the home's own Applications", "Applications/Claude.app", Kind::Folder, Client::claudeDesktop },
+        { "a file named Claude.app counts too", "Applications/Claude.app", Kind::File, Client::claudeDesktop },
+        { "the Claude folder of the Linux builds", "xdg-config/Claude", Kind::Folder, Client::claudeDesktop },
+        { "a .cursor folder", ".cursor", Kind::Folder, Client::cursor },
+        { "a .cursor file", ".cursor", Kind::File, Client::cursor },
+        { "Cursor.app in the home's Applications does not count", "Applications/Cursor.app", Kind::Folder, std::nullopt },
+        { "VS Code's user folder", "xdg-config/Code/User", Kind::Folder, Client::vsCode },
+        { "VS Code's folder without User does not count", "xdg-config/Code", Kind::Folder, std::nullopt },
+        { "code on PATH", "bin/code", Kind::Executable, Client::vsCode },
+        { "a code that cannot run does not count", "bin/code", Kind::File, std::nullopt },
+        { "the Codex home", "codex-home", Kind::Folder, Client::codex },
+        { "~/.codex does not count when CODEX_HOME is elsewhere", ".codex", Kind::Folder, std::nullopt },
+        { "codex on PATH", "bin/codex", Kind::Executable, Client::codex },
+        { "a .gemini folder", ".gemini", Kind::Folder, Client::gemini },
+        { "gemini on PATH", "bin/gemini", Kind::Executable, Client::gemini },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder home;
-        if (c.folder)
-            makeFolders(home.file(c.folder));
-        if (c.file)
-            home.write(c.file, "");
-        EXPECT_EQ(isInstalled(Client::claudeDesktop, home.path()), c.claudeDesktop);
-        EXPECT_EQ(isInstalled(Client::cursor, home.path()), c.cursor);
+        if (c.path) {
+            switch (c.kind) {
+            case Kind::Folder: makeFolders(home.file(c.path)); break;
+            case Kind::File: home.write(c.path, ""); break;
+            case Kind::Executable: writeExecutable(home.file(c.path), "#!/bin/sh\n"); break;
+            }
+        }
+        for (Client client : allClients) {
+            if (client != Client::claudeCode) {
+                EXPECT_EQ(isInstalled(client, placesOf(home)), c.installed == client) << rawValue(client);
+            }
+        }
     }
+}
+
+TEST(Clients, TheSixClaudeCandidatesInOrder)
+{
+    EXPECT_EQ(claudeCandidates("/home/me"),
+              (std::vector<std::string> { "/home/me/.local/bin/claude", "/home/me/.claude/local/claude",
+                                          "/opt/homebrew/bin/claude", "/usr/local/bin/claude",
+                                          "/home/me/.npm-global/bin/claude", "/home/me/.bun/bin/claude" }));
+    // A test's world sees only what the test made, whatever this machine has installed.
+    EXPECT_EQ(Places::insideHome("/home/me").claudeCandidates,
+              (std::vector<std::string> { "/home/me/.local/bin/claude", "/home/me/.claude/local/claude",
+                                          "/home/me/.npm-global/bin/claude", "/home/me/.bun/bin/claude" }));
+    EXPECT_EQ(Places::insideHome("/home/me").configHome, "/home/me/.config");
+    EXPECT_EQ(Places::insideHome("/home/me").codexHome, "/home/me/.codex");
+    EXPECT_EQ(Places::insideHome("/home/me").searchPath, "");
 }
 
 TEST(Clients, FindClaudeTakesTheFirstExecutableCandidate)
 {
-    requireNoSystemWideClaude();
     enum class Kind { Executable, NotExecutable, Folder, LinkToExecutable, DanglingLink };
     struct Case { const char* name; std::vector<std::pair<const char*, Kind>> present; const char* found; };
     const Case cases[] = {
@@ -138,15 +181,14 @@ TEST(Clients, FindClaudeTakesTheFirstExecutableCandidate)
             case Kind::DanglingLink: ASSERT_EQ(symlink(home.file("gone").c_str(), path.c_str()), 0); break;
             }
         }
-        auto found = findClaude(home.path());
+        auto found = findClaude(Places::insideHome(home.path()));
         EXPECT_EQ(found, c.found ? std::optional(home.file(c.found)) : std::nullopt);
-        EXPECT_EQ(isInstalled(Client::claudeCode, home.path()), c.found != nullptr);
+        EXPECT_EQ(isInstalled(Client::claudeCode, Places::insideHome(home.path())), c.found != nullptr);
     }
 }
 
 TEST(Clients, StatusReadsOnlyTheTopLevelEntry)
 {
-    requireNoSystemWideClaude();
     const std::string exe = "/Applications/Nearkit.app/Contents/MacOS/Nearkit";
     enum class Config { Missing, Folder, Pipe, Text };
     struct Case { const char* name; Config config; std::string text; Status expected; };
@@ -180,14 +222,53 @@ TEST(Clients, StatusReadsOnlyTheTopLevelEntry)
         { "a command that is not text", Config::Text, R"({"mcpServers":{"tarsel-nearkit":{"command":42}}})",
           Status::addedElsewhere("") },
     };
+    // Codex keeps the same entry as a TOML table.
+    const Case codexCases[] = {
+        { "no file", Config::Missing, "", Status::notAdded() },
+        { "a pipe in place of the file does not hang", Config::Pipe, "", Status::notAdded() },
+        { "not TOML", Config::Text, "[mcp_servers.tarsel-nearkit\ncommand = 1", Status::notAdded() },
+        { "JSON is not TOML", Config::Text, R"({"mcp_servers":{"tarsel-nearkit":{"command":")" + exe + R"("}}})",
+          Status::notAdded() },
+        { "mcp_servers is not a table", Config::Text, "mcp_servers = 3\n", Status::notAdded() },
+        { "no entry", Config::Text, "[mcp_servers.other]\ncommand = \"" + exe + "\"\n", Status::notAdded() },
+        { "the entry is not a table", Config::Text, "[mcp_servers]\ntarsel-nearkit = \"" + exe + "\"\n",
+          Status::notAdded() },
+        { "only inside a profile", Config::Text, "[profiles.p.mcp_servers.tarsel-nearkit]\ncommand = \"" + exe + "\"\n",
+          Status::notAdded() },
+        { "this executable, without args", Config::Text, "[mcp_servers.tarsel-nearkit]\ncommand = \"" + exe + "\"\n",
+          Status::added() },
+        { "written inline, quoted and with more", Config::Text,
+          "model = \"o3\"\nmcp_servers = { \"tarsel-nearkit\" = { command = '" + exe + "', args = [\"--mcp\"], env = {} } }\n",
+          Status::added() },
+        { "another copy", Config::Text, "[mcp_servers.tarsel-nearkit]\ncommand = \"/Volumes/Nearkit/Nearkit\"\n",
+          Status::addedElsewhere("/Volumes/Nearkit/Nearkit") },
+        { "no command", Config::Text, "[mcp_servers.tarsel-nearkit]\nargs = [\"--mcp\"]\n", Status::addedElsewhere("") },
+        { "a command that is not text", Config::Text, "[mcp_servers.tarsel-nearkit]\ncommand = 42\n",
+          Status::addedElsewhere("") },
+    };
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+        return text;
+    };
     for (Client client : allClients) {
-        for (const Case& c : cases) {
+        std::vector<Case> table(std::begin(cases), std::end(cases));
+        if (client == Client::codex)
+            table.assign(std::begin(codexCases), std::end(codexCases));
+        for (Case c : table) {
+            // VS Code keeps its servers under "servers": the same cases hold there with that key.
+            if (client == Client::vsCode)
+                c.text = replaced(c.text, "\"mcpServers\"", "\"servers\"");
             SCOPED_TRACE(std::string(rawValue(client)) + ": " + c.name);
             TempFolder home;
+            Places places = placesOf(home);
             writeExecutable(home.file(".local/bin/claude"), "#!/bin/sh\n");
             makeFolders(home.file("Applications/Claude.app"));
             makeFolders(home.file(".cursor"));
-            std::string config = configFile(client, home.path());
+            makeFolders(home.file("xdg-config/Code/User"));
+            makeFolders(home.file("codex-home"));
+            makeFolders(home.file(".gemini"));
+            std::string config = configFile(client, places);
             makeFolders(parentFolder(config));
             switch (c.config) {
             case Config::Missing: break;
@@ -195,14 +276,34 @@ TEST(Clients, StatusReadsOnlyTheTopLevelEntry)
             case Config::Pipe: ASSERT_EQ(mkfifo(config.c_str(), 0600), 0); break;
             case Config::Text: home.write(config.substr(home.path().size() + 1), c.text); break;
             }
-            EXPECT_EQ(status(client, home.path(), exe), c.expected);
+            EXPECT_EQ(status(client, places, exe), c.expected);
         }
     }
 }
 
+TEST(Clients, VsCodeEntriesAreReadOnlyUnderServers)
+{
+    TempFolder home;
+    makeFolders(home.file("xdg-config/Code/User"));
+    home.write("xdg-config/Code/User/mcp.json", R"({"mcpServers":{"tarsel-nearkit":{"command":"/n"}}})");
+    EXPECT_EQ(status(Client::vsCode, placesOf(home), "/n"), Status::notAdded());
+}
+
+TEST(Clients, ClaudeForDesktopReadsTheMacFileWhereItIsThere)
+{
+    TempFolder home;
+    makeFolders(home.file("xdg-config/Claude"));
+    home.write("xdg-config/Claude/claude_desktop_config.json", R"({"mcpServers":{"tarsel-nearkit":{"command":"/linux"}}})");
+    EXPECT_EQ(status(Client::claudeDesktop, placesOf(home), "/linux"), Status::added());
+    home.write("Library/Application Support/Claude/claude_desktop_config.json",
+               R"({"mcpServers":{"tarsel-nearkit":{"command":"/mac"}}})");
+    EXPECT_EQ(configFile(Client::claudeDesktop, placesOf(home)),
+              home.file("Library/Application Support/Claude/claude_desktop_config.json"));
+    EXPECT_EQ(status(Client::claudeDesktop, placesOf(home), "/linux"), Status::addedElsewhere("/mac"));
+}
+
 TEST(Clients, NotInstalledWhateverTheConfigurationSays)
 {
-    requireNoSystemWideClaude();
     if (fileKind("/Applications/Claude.app") != FileKind::Missing)
         GTEST_SKIP() << "/Applications/Claude.app exists on this machine";
     const std::string exe = "/opt/nearkit";
@@ -212,8 +313,8 @@ TEST(Clients, NotInstalledWhateverTheConfigurationSays)
     home.write("Library/Application Support/Claude/claude_desktop_config.json", entry);
     // A claude that is there but may not be run does not make Claude Code installed.
     home.write(".local/bin/claude", "#!/bin/sh\n");
-    EXPECT_EQ(status(Client::claudeCode, home.path(), exe), Status::notInstalled());
-    EXPECT_EQ(status(Client::claudeDesktop, home.path(), exe), Status::notInstalled());
+    EXPECT_EQ(status(Client::claudeCode, Places::insideHome(home.path()), exe), Status::notInstalled());
+    EXPECT_EQ(status(Client::claudeDesktop, Places::insideHome(home.path()), exe), Status::notInstalled());
 }
 
 }

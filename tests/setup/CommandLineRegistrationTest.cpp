@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <thread>
+
 namespace nearkit::test {
 namespace {
 
@@ -125,6 +128,31 @@ TEST(RunClaude, AChildThatWritesMoreThanAPipeHoldsIsReadToTheEnd)
     EXPECT_EQ(flood.error(), Failure::claudeFailed(std::string(1048576, 'x')));
 }
 
+TEST(RunClaude, AToolThatHangsIsEndedAtTheTimeLimit)
+{
+    TempFolder home;
+    // It hangs in a child of its own that holds the pipe, as a tool waiting on a helper does.
+    std::string claude = installClaude(home, "echo waiting\nsleep 600 &\necho $! > " + shellQuoted(home.file("helper"))
+                                                 + "\nwait\n");
+    auto started = std::chrono::steady_clock::now();
+    auto result = runClaude(claude, { "mcp", "add" }, std::chrono::milliseconds(500));
+    auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), Failure::claudeTimedOut());
+    EXPECT_LT(took, std::chrono::seconds(20));
+    // The helper went with it (dead, though perhaps not yet reaped by whoever inherited it).
+    std::string stat = "/proc/" + readFile(home.file("helper")).substr(0, readFile(home.file("helper")).find('\n')) + "/stat";
+    auto running = [&] {
+        std::string text = fileKind(stat) == FileKind::Missing ? "" : readFile(stat);
+        size_t state = text.rfind(") ");
+        return state != std::string::npos && text[state + 2] != 'Z';
+    };
+    for (int i = 0; i < 100 && running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(running()) << "the hanging tool's own child is still running";
+    EXPECT_EQ(kClaudeTimeLimit, std::chrono::seconds(30));
+}
+
 TEST(RunClaude, AToolThatCannotStartIsAFailureWithTheReason)
 {
     TempFolder home;
@@ -164,10 +192,8 @@ TEST(RunClaude, TheChildSeesOurEnvironmentWithTheWiderPath)
 
 TEST(RegisterWithClaudeCode, WithoutClaudeAnywhere)
 {
-    for (const char* path : { "/opt/homebrew/bin/claude", "/usr/local/bin/claude" })
-        ASSERT_EQ(fileKind(path), FileKind::Missing) << path << " exists; the setup tests need a machine without it";
     TempFolder home;
-    auto result = registerWithClaudeCode(home.path(), kExe);
+    auto result = registerWithClaudeCode(Places::insideHome(home.path()), kExe);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), Failure::claudeNotFound());
     EXPECT_EQ(result.error().description(), "The claude command was not found. Copy the command and run it in a terminal.");
@@ -225,13 +251,13 @@ TEST(RegisterWithClaudeCode, RemovesAddsAndConfirms)
                                              : "printf '\\n Added stdio MCP server tarsel-nearkit to user config \\n'; exit 0";
         installClaude(home, standIn(home, c.onRemove, onAdd));
 
-        auto result = registerWithClaudeCode(home.path(), kExe);
+        auto result = registerWithClaudeCode(Places::insideHome(home.path()), kExe);
         if (c.failure) {
             ASSERT_FALSE(result);
             EXPECT_EQ(result.error(), *c.failure);
         } else {
             EXPECT_TRUE(result) << result.error().description();
-            EXPECT_EQ(status(Client::claudeCode, home.path(), kExe), Status::added());
+            EXPECT_EQ(status(Client::claudeCode, Places::insideHome(home.path()), kExe), Status::added());
         }
         EXPECT_EQ(readFile(home.file("calls")), c.calls);
     }
@@ -245,9 +271,9 @@ TEST(RegisterWithClaudeCode, ExecutablePathsReachTheToolExactly)
         SCOPED_TRACE(exe);
         TempFolder home;
         installClaude(home, standIn(home, "exit 0", writesEntry(home)));
-        auto result = registerWithClaudeCode(home.path(), exe);
+        auto result = registerWithClaudeCode(Places::insideHome(home.path()), exe);
         EXPECT_TRUE(result) << result.error().description();
-        EXPECT_EQ(status(Client::claudeCode, home.path(), exe), Status::added());
+        EXPECT_EQ(status(Client::claudeCode, Places::insideHome(home.path()), exe), Status::added());
         EXPECT_EQ(readFile(home.file("calls")), "[mcp][add][--scope][user][tarsel-nearkit][--][" + exe + "][--mcp]\n");
     }
 }

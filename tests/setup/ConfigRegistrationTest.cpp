@@ -4,6 +4,7 @@
 #include "support/TempFolder.h"
 
 #include "base/Paths.h"
+#include "wrap/toml/TomlDocument.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -57,10 +58,100 @@ TEST(ConfigRegistration, ServerEntryAndMergedServers)
     }
 }
 
+TEST(ConfigRegistration, VsCodeKeepsItsServersUnderServersWithTheirType)
+{
+    TempFolder home;
+    std::string config = home.write("Code/User/mcp.json",
+        R"({"inputs":[{"id":"key","type":"promptString"}],"servers":{"github":{"type":"http","url":"https://x"}},)"
+        R"("mcpServers":{"tarsel-nearkit":{"command":"/not/read/by/vs/code"}}})");
+    ASSERT_TRUE(writeConfig(config, kExe, ConfigFormat::vsCodeJson));
+    EXPECT_EQ(parsed(readFile(config)),
+              parsed(R"({"inputs":[{"id":"key","type":"promptString"}],"mcpServers":{"tarsel-nearkit":{"command":"/not/read/by/vs/code"}},)"
+                     R"("servers":{"github":{"type":"http","url":"https://x"},)"
+                     R"("tarsel-nearkit":{"type":"stdio","command":")" + kExe + R"(","args":["--mcp"]}}})"));
+    EXPECT_EQ(fileKind(backupOf(config)), FileKind::File);
+    // A file with a comment is not strict JSON: left alone, like every other client's.
+    std::string commented = home.write("Code2/mcp.json", "{ // my servers\n \"servers\": {} }");
+    EXPECT_EQ(writeConfig(commented, kExe, ConfigFormat::vsCodeJson).error(), Failure::badConfig(commented));
+}
+
+TEST(CodexRegistration, CommentsAndOtherTablesStay)
+{
+    const std::string entry = "[mcp_servers.tarsel-nearkit]\ncommand = \"" + kExe + "\"\nargs = [ \"--mcp\" ]\n";
+    struct Case { const char* name; std::string before; std::string after; };
+    const Case cases[] = {
+        { "an empty file", "", entry },
+        { "added after everything, comments kept",
+          "# my settings\nmodel = \"o3\" # the best\n\n[mcp_servers.docs]\n# docs server\ncommand = \"npx\"\nargs = [\"-y\", \"docs\"]\n\n"
+          "[mcp_servers.docs.env]\nTOKEN = \"secret\"",
+          "# my settings\nmodel = \"o3\" # the best\n\n[mcp_servers.docs]\n# docs server\ncommand = \"npx\"\nargs = [\"-y\", \"docs\"]\n\n"
+          "[mcp_servers.docs.env]\nTOKEN = \"secret\"\n\n" + entry },
+        { "an old entry and its own tables are replaced where they stood",
+          "[profiles.fast]\nmodel = \"mini\"\n\n[mcp_servers.\"tarsel-nearkit\"]\ncommand = \"/old\"\nenv = { A = \"1\" }\n\n"
+          "[mcp_servers.tarsel-nearkit.extra]\nx = 1\n\n# after us\n[tui]\nanimations = false\n",
+          "[profiles.fast]\nmodel = \"mini\"\n\n" + entry + "\n# after us\n[tui]\nanimations = false\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(withCodexServer(c.before, kExe), c.after);
+    }
+}
+
+TEST(CodexRegistration, EntriesTheTextCannotBeCutFromAreWrittenAnewWithTheSameValues)
+{
+    struct Case { const char* name; std::string before; };
+    const Case cases[] = {
+        { "the entry inline in [mcp_servers]", "[mcp_servers]\ntarsel-nearkit = { command = \"/old\" }\nother = { command = \"x\" }\n" },
+        { "dotted keys at the top", "mcp_servers.tarsel-nearkit.command = \"/old\"\nmodel = \"o3\"\n" },
+        { "mcp_servers is not a table", "mcp_servers = 3\nmodel = \"o3\"\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder home;
+        std::string config = home.write("codex/config.toml", c.before);
+        ASSERT_TRUE(writeConfig(config, kExe, ConfigFormat::codexToml));
+        std::string after = readFile(config);
+        Places places = Places::insideHome(home.path());
+        places.codexHome = home.file("codex");
+        EXPECT_EQ(status(Client::codex, places, kExe), Status::added()) << after;
+        auto document = toml::Document::parse(after);
+        ASSERT_TRUE(document);
+        EXPECT_EQ(document->text({ "model" }), toml::Document::parse(c.before)->text({ "model" }));
+        EXPECT_EQ(document->text({ "mcp_servers", "other", "command" }),
+                  toml::Document::parse(c.before)->text({ "mcp_servers", "other", "command" }));
+        EXPECT_EQ(readFile(backupOf(config)), c.before);
+    }
+}
+
+TEST(CodexRegistration, AnAwkwardPathSurvivesTheRoundTrip)
+{
+    TempFolder home;
+    const std::string awkward = "/opt/My \"Apps\"/it's\\x\t앱/nearkit";
+    std::string config = home.write("codex/config.toml", "# keep me\n");
+    ASSERT_TRUE(writeConfig(config, awkward, ConfigFormat::codexToml));
+    Places places = Places::insideHome(home.path());
+    places.codexHome = home.file("codex");
+    EXPECT_EQ(status(Client::codex, places, awkward), Status::added()) << readFile(config);
+    EXPECT_EQ(readFile(config).rfind("# keep me\n", 0), 0u);
+}
+
+TEST(CodexRegistration, WhatIsNotTomlIsLeftAlone)
+{
+    for (std::string text : { std::string("[mcp_servers\ncommand = 1\n"), std::string("a = 1\na = 2\n"),
+                              std::string("{\"mcp_servers\": {}}"), std::string("x = \"\xff\"\n") }) {
+        SCOPED_TRACE(text);
+        TempFolder home;
+        std::string config = home.write("config.toml", text);
+        EXPECT_EQ(writeConfig(config, kExe, ConfigFormat::codexToml).error(), Failure::badConfig(config));
+        EXPECT_EQ(readFile(config), text);
+        EXPECT_EQ(fileKind(backupOf(config)), FileKind::Missing);
+    }
+}
+
 TEST(ConfigRegistration, NewFileInNewFoldersHasExactlyTheEntry)
 {
     TempFolder home;
-    std::string config = configFile(Client::claudeDesktop, home.path());
+    std::string config = configFile(Client::claudeDesktop, Places::insideHome(home.path()));
     ASSERT_TRUE(writeConfig(config, kExe));
     EXPECT_EQ(readFile(config),
               "{\n"
@@ -84,11 +175,11 @@ TEST(ConfigRegistration, RegisteringCursorMakesItInstalledAndAdded)
     if (fileKind("/Applications/Cursor.app") != FileKind::Missing)
         GTEST_SKIP() << "/Applications/Cursor.app exists on this machine";
     TempFolder home;
-    EXPECT_EQ(status(Client::cursor, home.path(), kExe), Status::notInstalled());
-    ASSERT_TRUE(writeConfig(configFile(Client::cursor, home.path()), kExe));
-    EXPECT_EQ(status(Client::cursor, home.path(), kExe), Status::added());
-    ASSERT_TRUE(writeConfig(configFile(Client::cursor, home.path()), "/elsewhere/nearkit"));
-    EXPECT_EQ(status(Client::cursor, home.path(), kExe), Status::addedElsewhere("/elsewhere/nearkit"));
+    EXPECT_EQ(status(Client::cursor, Places::insideHome(home.path()), kExe), Status::notInstalled());
+    ASSERT_TRUE(writeConfig(configFile(Client::cursor, Places::insideHome(home.path())), kExe));
+    EXPECT_EQ(status(Client::cursor, Places::insideHome(home.path()), kExe), Status::added());
+    ASSERT_TRUE(writeConfig(configFile(Client::cursor, Places::insideHome(home.path())), "/elsewhere/nearkit"));
+    EXPECT_EQ(status(Client::cursor, Places::insideHome(home.path()), kExe), Status::addedElsewhere("/elsewhere/nearkit"));
 }
 
 TEST(ConfigRegistration, EverythingElseStaysAndTheBackupKeepsTheFirstState)
@@ -240,9 +331,9 @@ TEST(ConfigRegistration, ExecutablePathsAreWrittenAsTheyAre)
         SCOPED_TRACE(exe);
         TempFolder home;
         makeFolders(home.file(".cursor"));
-        ASSERT_TRUE(writeConfig(configFile(Client::cursor, home.path()), exe));
-        EXPECT_EQ(parsed(readFile(configFile(Client::cursor, home.path())))["mcpServers"]["tarsel-nearkit"]["command"], exe);
-        EXPECT_EQ(status(Client::cursor, home.path(), exe), Status::added());
+        ASSERT_TRUE(writeConfig(configFile(Client::cursor, Places::insideHome(home.path())), exe));
+        EXPECT_EQ(parsed(readFile(configFile(Client::cursor, Places::insideHome(home.path()))))["mcpServers"]["tarsel-nearkit"]["command"], exe);
+        EXPECT_EQ(status(Client::cursor, Places::insideHome(home.path()), exe), Status::added());
     }
 }
 

@@ -33,10 +33,6 @@ protected:
     void SetUp() override
     {
         SKIP_WITHOUT_PEERS();
-        // Candidates 3 and 4 lie outside the temporary home: one of them would be found instead
-        // of the tool under test, or would be the user's own.
-        for (const char* path : { "/usr/local/bin/claude", "/opt/homebrew/bin/claude" })
-            ASSERT_EQ(fileKind(path), FileKind::Missing) << path << " exists: the real-claude tests refuse to run next to it";
         // The native binary of the platform package is what the package's install script puts
         // behind its `claude`; taking it directly works whether or not npm ran that script.
         m_claude = kPeers + "/node_modules/@anthropic-ai/claude-code-linux-x64/claude";
@@ -66,9 +62,9 @@ protected:
 
     void expectRegisteredAndConnected(const std::string& executable)
     {
-        auto result = registerWithClaudeCode(m_home.path(), executable);
+        auto result = registerWithClaudeCode(Places::insideHome(m_home.path()), executable);
         ASSERT_TRUE(result) << result.error().description();
-        EXPECT_EQ(status(Client::claudeCode, m_home.path(), executable), Status::added());
+        EXPECT_EQ(status(Client::claudeCode, Places::insideHome(m_home.path()), executable), Status::added());
         auto config = parseJson(readFile(m_home.file(".claude.json")));
         ASSERT_TRUE(config);
         EXPECT_EQ((*config)["mcpServers"]["tarsel-nearkit"]["command"], executable);
@@ -85,9 +81,9 @@ protected:
 
 TEST_F(RealClaudeCode, ReplacesAnotherCopyAndTheServerConnects)
 {
-    auto old = registerWithClaudeCode(m_home.path(), "/Volumes/Nearkit/Nearkit.app/Contents/MacOS/Nearkit");
+    auto old = registerWithClaudeCode(Places::insideHome(m_home.path()), "/Volumes/Nearkit/Nearkit.app/Contents/MacOS/Nearkit");
     ASSERT_TRUE(old) << old.error().description();
-    EXPECT_EQ(status(Client::claudeCode, m_home.path(), nearkitExecutable()),
+    EXPECT_EQ(status(Client::claudeCode, Places::insideHome(m_home.path()), nearkitExecutable()),
               Status::addedElsewhere("/Volumes/Nearkit/Nearkit.app/Contents/MacOS/Nearkit"));
     expectRegisteredAndConnected(nearkitExecutable());
 }
@@ -107,7 +103,7 @@ TEST(RealCursorClient, ReachesTheServerThroughTheWrittenConfiguration)
     if (!node)
         GTEST_SKIP() << "node is not on PATH";
     TempFolder home;
-    ASSERT_TRUE(writeConfig(configFile(Client::cursor, home.path()), nearkitExecutable()));
+    ASSERT_TRUE(writeConfig(configFile(Client::cursor, Places::insideHome(home.path())), nearkitExecutable()));
     std::map<std::string, std::string> environment;
     for (auto& [name, value] : homeEnvironment(home.path()))
         environment[name] = *value;

@@ -22,14 +22,25 @@ void runMutool(std::vector<std::string> arguments)
 
 }
 
-GreyImage renderedPage(const std::string& fixture)
+GreyImage renderedPage(const std::string& fixture, int degrees, PageSize size)
+{
+    TempFolder folder;
+    std::string pgm = folder.file("page.pgm");
+    renderImageFile(fixture, pgm, degrees, size);
+    return readPgm(pgm);
+}
+
+void renderImageFile(const std::string& fixture, const std::string& image, int degrees, PageSize size)
 {
     TempFolder folder;
     std::string pdf = folder.file("page.pdf");
-    std::string pgm = folder.file("page.pgm");
-    runMutool({ pathExtension(fixture) == "html" ? "convert" : "create", "-o", pdf, fixture });
-    runMutool({ "draw", "-q", "-r", "144", "-c", "gray", "-o", pgm, pdf, "1" });
-    return readPgm(pgm);
+    std::vector<std::string> make { pathExtension(fixture) == "html" ? "convert" : "create", "-o", pdf };
+    if (size.width > 0)
+        make.insert(make.end(), { "-W", std::to_string(size.width), "-H", std::to_string(size.height) });
+    make.push_back(fixture);
+    runMutool(make);
+    runMutool({ "draw", "-q", "-r", "144", "-R", std::to_string(degrees), "-c", pathExtension(image) == "pgm" ? "gray" : "rgb", "-o",
+        image, pdf, "1" });
 }
 
 GreyImage readPgm(const std::string& path)

@@ -4,8 +4,11 @@
 #include "ui/ExecutableLocation.h"
 #include "ui/RelativeTime.h"
 #include "ui/UsageMatching.h"
+#include "wrap/sqlite/Sqlite.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QTest>
 #include <QGuiApplication>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -21,18 +24,42 @@ TEST(AppModel, OpensTheSetupWindowByItselfOnlyAtTheFirstLaunch)
     UiHome home;
     auto& first = home.model();
     first.start();
+    ASSERT_TRUE(waitUntil([&] { return first.windows().window(ui::AppModel::kSetupWindowKey) != nullptr; }));
     EXPECT_EQ(home.defaults().flag(ui::AppModel::kSetupShownDefaultsKey), true);
     auto* window = first.windows().window(ui::AppModel::kSetupWindowKey);
-    ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), "Tarsel Nearkit");
 
     auto& later = home.model();
     later.start();
+    QTest::qWait(500);
     EXPECT_EQ(later.windows().window(ui::AppModel::kSetupWindowKey), nullptr);
 }
 
-TEST(AppModel, RefreshesAllThreeStatusesInOneChange)
+TEST(AppModel, NeverWaitsOnADefaultsStoreThatAnotherProcessHoldsLocked)
+{
+    UiHome home;
+    home.recordUsage("cursor", 7, 120);
+    auto other = sqlite::Database::open(home.defaultsPath(), sqlite::OpenMode::ReadWriteCreate, std::chrono::seconds(1));
+    ASSERT_TRUE(other);
+    // A writer in the middle of its transaction, as a server process recording a call is.
+    ASSERT_TRUE(other->execute("BEGIN IMMEDIATE"));
+    QElapsedTimer timer;
+    timer.start();
+    auto& model = home.model();
+    model.start();
+    model.refreshStatuses();
+    EXPECT_LT(timer.elapsed(), 1000);
+    QTest::qWait(300);
+    EXPECT_EQ(model.windows().window(ui::AppModel::kSetupWindowKey), nullptr) << "the flag was written through the lock";
+
+    (void)other->execute("COMMIT");
+    ASSERT_TRUE(waitUntil([&] { return model.windows().window(ui::AppModel::kSetupWindowKey) != nullptr; }));
+    waitForUsage(model);
+    EXPECT_EQ(model.usage().at("cursor").calls, 7);
+}
+
+TEST(AppModel, RefreshesEveryStatusInOneChange)
 {
     UiHome home;
     home.install(Client::cursor);
@@ -47,6 +74,9 @@ TEST(AppModel, RefreshesAllThreeStatusesInOneChange)
         { Client::claudeCode, ClientSetup::Status::notInstalled() },
         { Client::claudeDesktop, ClientSetup::Status::addedElsewhere("/other/nearkit") },
         { Client::cursor, ClientSetup::Status::notAdded() },
+        { Client::vsCode, ClientSetup::Status::notInstalled() },
+        { Client::codex, ClientSetup::Status::notInstalled() },
+        { Client::gemini, ClientSetup::Status::notInstalled() },
     };
     EXPECT_EQ(model.statuses(), expected);
 }
@@ -199,6 +229,11 @@ TEST(UsageMatching, MapsTheNamesAIAppsGiveThemselves)
         { "claude-code", Client::claudeCode },
         { "Claude Code", Client::claudeCode },
         { "CURSOR-vscode", Client::cursor },
+        { "Visual Studio Code", Client::vsCode },
+        { "Visual Studio Code - Insiders", Client::vsCode },
+        { "vscode", Client::vsCode },
+        { "codex-mcp-client", Client::codex },
+        { "gemini-cli-mcp-client", Client::gemini },
         { "Claude Code Preview", std::nullopt },
         { "unknown", std::nullopt },
     };

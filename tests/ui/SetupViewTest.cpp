@@ -96,6 +96,7 @@ TEST(SetupView, RowsShowTheStatusUsageAndTheActionThatFits)
         testCase.arrange(home);
         auto& model = home.model(testCase.executable);
         model.refreshStatuses();
+        waitForUsage(model);
         ui::SetupView view(model);
         EXPECT_EQ(describeRow(view, Client::claudeCode), testCase.claudeCode);
         EXPECT_EQ(describeRow(view, Client::claudeDesktop), testCase.claudeDesktop);
@@ -147,6 +148,57 @@ TEST(SetupView, IsExactly520WideAndTallEnoughForEveryText)
         view.layout()->activate();
         EXPECT_GE(label->height(), label->heightForWidth(label->width()));
     }
+}
+
+TEST(SetupView, ListsTheLinuxAppsOnlyWhereTheyAreInstalledAndGrowsOnlyInHeight)
+{
+    UiHome home;
+    auto& model = home.model();
+    ui::SetupView view(model);
+    auto listed = [&] {
+        std::vector<std::string> names;
+        for (auto client : ClientSetup::allClients) {
+            auto* row = view.findChild<ui::ClientRow*>(QString("row-") + QString::fromUtf8(ClientSetup::rawValue(client).data()));
+            if (row && row->isVisibleTo(&view))
+                names.emplace_back(ClientSetup::displayName(client));
+        }
+        return names;
+    };
+    view.show();
+    EXPECT_EQ(listed(), (std::vector<std::string> { "Claude Code", "Claude for Desktop", "Cursor" }));
+    int before = view.height();
+
+    home.install(Client::codex);
+    home.install(Client::vsCode);
+    model.refreshStatuses();
+    EXPECT_EQ(listed(), (std::vector<std::string> { "Claude Code", "Claude for Desktop", "Cursor", "VS Code", "Codex CLI" }));
+    EXPECT_EQ(view.width(), ui::SetupView::kWidth);
+    EXPECT_GT(view.height(), before);
+    EXPECT_EQ(describeRow(view, Client::vsCode), "Not added | Add*");
+
+    // Adding VS Code writes its own format and says how to load it.
+    QTest::mouseClick(view.findChild<ui::ClientRow*>("row-vsCode")->findChild<QPushButton*>("action"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !model.busyClient(); }));
+    EXPECT_EQ(describeRow(view, Client::vsCode), "Added | check");
+    EXPECT_EQ(view.findChild<QLabel*>("message")->text(), "Added to VS Code. Reload the VS Code window to load it.");
+    auto written = Json::parse(readFile(home.folder().file(".config/Code/User/mcp.json")));
+    EXPECT_EQ(written["servers"]["tarsel-nearkit"]["type"], "stdio");
+}
+
+TEST(SetupView, TextsAreTrueOnThisComputer)
+{
+    UiHome home;
+    ui::SetupView view(home.model());
+    QStringList texts;
+    for (auto* label : view.findChildren<QLabel*>())
+        texts << label->text();
+    for (const char* expected :
+         { "Let your AI read PDFs, scans and images on this computer",
+           "Your AI apps get tools that turn files into plain text with this computer's own OCR, before the text goes into "
+           "the chat. Plain text takes fewer tokens than a PDF or a picture.",
+           "These tools read files on this computer and send nothing anywhere. Your AI app still sends the text it receives "
+           "to its own service, as with anything you paste into it." })
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(expected))) << expected;
 }
 
 TEST(WindowPresenter, MakesOneWindowPerKeyAndBringsItBack)

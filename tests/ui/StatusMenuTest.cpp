@@ -64,7 +64,7 @@ TEST(StatusMenu, ShowsOneLinePerRegisteredAppAndTheUsageTotal)
         { "installed but not added, and registered while not installed",
           [](UiHome& home) {
               home.install(Client::cursor);
-              home.registerAt(Client::claudeDesktop, kExecutable);
+              home.registerAt(Client::claudeCode, kExecutable);
           },
           withCommands({ "Not connected to an AI app yet (off)" }) },
         { "usage total of every entry, latest time",
@@ -83,10 +83,14 @@ TEST(StatusMenu, ShowsOneLinePerRegisteredAppAndTheUsageTotal)
         SCOPED_TRACE(testCase.name);
         UiHome home;
         testCase.arrange(home);
-        ui::StatusMenuController controller(home.model());
-        QMenu menu;
-        controller.rebuildMenu(menu);
+        auto& model = home.model();
+        ui::StatusMenuController controller(model);
+        // Opened as the user opens it: the usage log's lines arrive in the open menu.
+        QMenu& menu = controller.menu();
+        menu.popup(QPoint(10, 10));
+        ASSERT_TRUE(waitUntil([&] { return menu.isVisible() && !model.usageRefreshPending(); }));
         EXPECT_EQ(menuLines(menu), testCase.lines);
+        menu.close();
     }
 }
 
@@ -148,14 +152,17 @@ TEST(StatusMenu, OpensOverACorruptOrLockedDefaultsStore)
         auto other = sqlite::Database::open(home.defaultsPath(), sqlite::OpenMode::ReadWriteCreate, std::chrono::seconds(1));
         ASSERT_TRUE(other);
         ASSERT_TRUE(other->execute("BEGIN EXCLUSIVE"));
-        ui::StatusMenuController controller(home.model());
-        QMenu menu;
+        auto& model = home.model();
+        ui::StatusMenuController controller(model);
+        QMenu& menu = controller.menu();
         QElapsedTimer timer;
         timer.start();
-        controller.rebuildMenu(menu);
-        EXPECT_LT(timer.elapsed(), 2000);
+        menu.popup(QPoint(10, 10));
+        EXPECT_LT(timer.elapsed(), 1000);
+        ASSERT_TRUE(waitUntil([&] { return menu.isVisible() && !model.usageRefreshPending(); }));
         EXPECT_EQ(menuLines(menu), withCommands({ "Not connected to an AI app yet (off)", "7 tool calls, last 2 minutes ago (off)" }));
         (void)other->execute("ROLLBACK");
+        menu.close();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "base/Paths.h"
 #include "ui/ExecutableLocation.h"
 
+#include <stdexcept>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -70,14 +71,23 @@ void UiHome::install(ClientSetup::Client client, int delaySeconds)
     case ClientSetup::Client::cursor:
         makeFolders(m_folder.file(".cursor"));
         break;
+    case ClientSetup::Client::vsCode:
+        makeFolders(m_folder.file(".config/Code/User"));
+        break;
+    case ClientSetup::Client::codex:
+        makeFolders(m_folder.file(".codex"));
+        break;
+    case ClientSetup::Client::gemini:
+        makeFolders(m_folder.file(".gemini"));
+        break;
     }
 }
 
 void UiHome::registerAt(ClientSetup::Client client, const std::string& command)
 {
-    std::string config = ClientSetup::configFile(client, m_folder.path());
-    m_folder.write(config.substr(m_folder.path().size() + 1),
-                   R"({"mcpServers":{"tarsel-nearkit":{"command":")" + command + R"(","args":["--mcp"]}}})");
+    auto places = ClientSetup::Places::insideHome(m_folder.path());
+    if (!ClientSetup::writeConfig(ClientSetup::configFile(client, places), command, ClientSetup::configFormat(client)))
+        throw std::runtime_error("cannot register " + std::string(ClientSetup::rawValue(client)));
 }
 
 std::string UiHome::claudeRuns() const
@@ -89,7 +99,8 @@ ui::AppModel& UiHome::model(std::string executable)
 {
     m_model.reset();
     m_model = std::make_unique<ui::AppModel>(*m_defaults, *m_updater,
-        ui::AppModel::Environment { [this] { return path(); }, [executable] { return executable; } });
+        ui::AppModel::Environment { [this] { return ClientSetup::Places::insideHome(path()); },
+                                   [executable] { return executable; } });
     return *m_model;
 }
 
@@ -113,6 +124,12 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
         QThread::msleep(5);
     }
     return true;
+}
+
+void waitForUsage(ui::AppModel& model)
+{
+    if (!waitUntil([&] { return !model.usageRefreshPending(); }))
+        throw std::runtime_error("the usage log was not read in time");
 }
 
 }

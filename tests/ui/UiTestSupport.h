@@ -53,4 +53,7 @@ private:
 // Runs the event loop until `done` holds or `timeout` passes; true when it holds.
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
+// Runs the event loop until the model's background read of the usage log has come back.
+void waitForUsage(ui::AppModel& model);
+
 }

@@ -339,6 +339,75 @@ Result<std::string> PdfPage::text() const
 
 namespace {
 
+TextDirection directionOf(fz_point dir)
+{
+    // MuPDF normalises the direction; anything more than a few degrees off an axis is slanted.
+    constexpr float kAxis = 0.995f;
+    if (dir.x >= kAxis)
+        return TextDirection::LeftToRight;
+    if (dir.x <= -kAxis)
+        return TextDirection::RightToLeft;
+    if (dir.y >= kAxis)
+        return TextDirection::TopToBottom;
+    if (dir.y <= -kAxis)
+        return TextDirection::BottomToTop;
+    return TextDirection::Slanted;
+}
+
+// Copies one structured-text line. Plain C++ on MuPDF's finished structures: nothing here can
+// throw a MuPDF error.
+TextLine copiedLine(const fz_stext_line& line, int block)
+{
+    TextLine copied;
+    copied.box = Rect { line.bbox.x0, line.bbox.y0, line.bbox.x1, line.bbox.y1 };
+    copied.block = block;
+    copied.direction = directionOf(line.dir);
+    int forward = 0, backward = 0;
+    const fz_stext_char* previous = nullptr;
+    for (const fz_stext_char* ch = line.first_char; ch; ch = ch->next) {
+        char bytes[FZ_UTFMAX];
+        bool scalar = ch->c >= 0 && ch->c <= 0x10FFFF && (ch->c < 0xD800 || ch->c > 0xDFFF);
+        copied.text.append(bytes, static_cast<size_t>(fz_runetochar(bytes, scalar ? ch->c : 0xFFFD)));
+        if (previous) {
+            float step = (ch->origin.x - previous->origin.x) * line.dir.x + (ch->origin.y - previous->origin.y) * line.dir.y;
+            forward += step > 0;
+            backward += step < 0;
+        }
+        previous = ch;
+    }
+    copied.drawnBackwards = backward > forward;
+    return copied;
+}
+
+}
+
+Result<TextLayer> PdfPage::textLines() const
+{
+    fz_context* context = m_document->context;
+    auto* page = static_cast<fz_page*>(m_page);
+    fz_stext_options options {};
+    options.flags = FZ_STEXT_PRESERVE_WHITESPACE;
+    fz_stext_page* structured = nullptr;
+    auto made = attempt(context, [&] { structured = fz_new_stext_page_from_page(context, page, &options); });
+    if (!made)
+        return fail(std::move(made).error());
+    TextLayer layer;
+    fz_rect bounds = structured->mediabox;
+    layer.page = Rect { bounds.x0, bounds.y0, bounds.x1, bounds.y1 };
+    int blockIndex = 0;
+    for (const fz_stext_block* block = structured->first_block; block; block = block->next) {
+        if (block->type != FZ_STEXT_BLOCK_TEXT)
+            continue;
+        for (const fz_stext_line* line = block->u.t.first_line; line; line = line->next)
+            layer.lines.push_back(copiedLine(*line, blockIndex));
+        ++blockIndex;
+    }
+    fz_drop_stext_page(context, structured);
+    return layer;
+}
+
+namespace {
+
 bool isUsable(const fz_rect& box)
 {
     return std::isfinite(box.x0) && std::isfinite(box.y0) && std::isfinite(box.x1) && std::isfinite(box.y1)

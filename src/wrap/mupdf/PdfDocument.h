@@ -19,6 +19,24 @@ struct Rect {
     double height() const { return y1 - y0; }
 };
 
+// How a line of the text layer runs on the page as displayed (y grows downward).
+enum class TextDirection { LeftToRight, TopToBottom, RightToLeft, BottomToTop, Slanted };
+
+// One line of the text layer as MuPDF groups it: characters sharing a baseline, each span of
+// the line joined (kerned pieces, font changes), white space as the page has it.
+struct TextLine {
+    std::string text;                   // UTF-8, characters in the order MuPDF keeps them
+    Rect box;
+    int block = 0;                      // the text block holding it, counted from 0 in page order
+    TextDirection direction = TextDirection::LeftToRight;
+    bool drawnBackwards = false;        // characters follow each other against the line's direction
+};
+
+struct TextLayer {
+    Rect page;                          // the bounds the lines are placed in
+    std::vector<TextLine> lines;        // in MuPDF's order: blocks as drawn, lines within a block
+};
+
 struct OutlineItem {
     std::string title;                  // UTF-8; empty when the bookmark has none
     std::optional<int> pageIndex;       // 0-based; nothing when it points at no page of this document
@@ -39,6 +57,8 @@ public:
 
     // The text layer as structured text (white space preserved, no dehyphenation), UTF-8.
     Result<std::string> text() const;
+    // The same text layer as lines with their boxes, for ordering them by position.
+    Result<TextLayer> textLines() const;
     Result<Rect> mediaBox() const;
     // The media box at `scale` pixels per point in 8-bit grey on white, scaled down further
     // when it would exceed kMaxRenderPixels or kMaxRenderSide.

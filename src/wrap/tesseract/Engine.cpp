@@ -2,8 +2,11 @@
 
 #include "base/Text.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
+#include <leptonica/allheaders.h>
+#include <mutex>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
@@ -24,6 +27,17 @@ const Error kLanguageDataMissing {
     "Text recognition is unavailable: its Korean and English language data (kor+eng) could not be loaded."
 };
 const Error kRecognitionFailed { "Text recognition failed on this image." };
+const Error kOrientationDataMissing { "Orientation detection is unavailable: its data (osd) could not be loaded." };
+const Error kOrientationUnknown { "The orientation of this image could not be detected." };
+
+
+// The recognizer's image library reports its complaints on standard error, which belongs to
+// the server's peer: it is silenced before any engine exists.
+void silenceImageLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { setMsgSeverity(L_SEVERITY_NONE); });
+}
 
 bool stopRequested(void* stop, int)
 {
@@ -42,8 +56,19 @@ std::string trimmedText(char* allocated)
 
 }
 
+Status<> checkImage(const GreyImage& image)
+{
+    if (image.width < 0 || image.height < 0 || image.stride < image.width
+        || image.pixels.size() < static_cast<size_t>(image.stride) * static_cast<size_t>(image.height))
+        return fail(kRecognitionFailed);
+    if (image.width > kLargestSide || image.height > kLargestSide)
+        return fail(Error { "This image is too large for text recognition." });
+    return Ok {};
+}
+
 Result<Engine> Engine::create(PageSegmentation mode)
 {
+    silenceImageLibrary();
     try {
         auto api = std::make_unique<::tesseract::TessBaseAPI>();
         // The recognizer prints diagnostics (and its complaint about missing data) to standard
@@ -71,18 +96,25 @@ int64_t Engine::createdCount()
 
 Result<std::vector<TextLine>> Engine::recognize(const GreyImage& image, std::stop_token stop)
 {
+    return recognize(image, RowBand { 0, image.height }, std::move(stop));
+}
+
+Result<std::vector<TextLine>> Engine::recognize(const GreyImage& image, RowBand band, std::stop_token stop)
+{
     std::vector<TextLine> lines;
     if (stop.stop_requested())
         return fail(Error::cancellation());
     if (image.width <= 0 || image.height <= 0)
         return lines;
-    if (image.stride < image.width || image.pixels.size() < static_cast<size_t>(image.stride) * static_cast<size_t>(image.height))
-        return fail(kRecognitionFailed);
-    if (image.width > kLargestSide || image.height > kLargestSide)
-        return fail(Error { "This image is too large for text recognition." });
+    TRY(checkImage(image));
+    band.top = std::clamp(band.top, 0, image.height);
+    band.bottom = std::clamp(band.bottom, band.top, image.height);
+    if (band.bottom == band.top)
+        return lines;
 
     try {
-        m_api->SetImage(image.pixels.data(), image.width, image.height, 1, image.stride);
+        m_api->SetImage(image.pixels.data() + static_cast<size_t>(band.top) * static_cast<size_t>(image.stride), image.width,
+            band.bottom - band.top, 1, image.stride);
         m_api->SetSourceResolution(kResolution);
         ::tesseract::ETEXT_DESC monitor;
         monitor.cancel = stopRequested;
@@ -97,6 +129,11 @@ Result<std::vector<TextLine>> Engine::recognize(const GreyImage& image, std::sto
             return fail(kRecognitionFailed);
         }
 
+        auto shifted = [&](PixelBox box) {
+            box.top += band.top;
+            box.bottom += band.top;
+            return box;
+        };
         std::unique_ptr<::tesseract::ResultIterator> word(m_api->GetIterator());
         size_t cursor = 0;   // in the current line's text, just past the last word found there
         if (word && !word->Empty(::tesseract::RIL_WORD)) {
@@ -105,12 +142,14 @@ Result<std::vector<TextLine>> Engine::recognize(const GreyImage& image, std::sto
                     TextLine& line = lines.emplace_back();
                     line.text = trimmedText(word->GetUTF8Text(::tesseract::RIL_TEXTLINE));
                     word->BoundingBox(::tesseract::RIL_TEXTLINE, &line.box.left, &line.box.top, &line.box.right, &line.box.bottom);
+                    line.box = shifted(line.box);
                     cursor = 0;
                 }
-                Word found { trimmedText(word->GetUTF8Text(::tesseract::RIL_WORD)), {}, true };
+                Word found { trimmedText(word->GetUTF8Text(::tesseract::RIL_WORD)), {}, true, word->Confidence(::tesseract::RIL_WORD) };
                 if (found.text.empty())
                     continue;
                 word->BoundingBox(::tesseract::RIL_WORD, &found.box.left, &found.box.top, &found.box.right, &found.box.bottom);
+                found.box = shifted(found.box);
                 // The recognizer keeps the spaces it saw only in the line's text: find the word
                 // there to learn whether one precedes it.
                 const std::string& lineText = lines.back().text;
@@ -128,6 +167,52 @@ Result<std::vector<TextLine>> Engine::recognize(const GreyImage& image, std::sto
     } catch (const std::exception&) {
         m_api->Clear();
         return fail(kRecognitionFailed);
+    }
+}
+
+Result<OrientationDetector> OrientationDetector::create()
+{
+    silenceImageLibrary();
+    try {
+        auto api = std::make_unique<::tesseract::TessBaseAPI>();
+        api->SetVariable("debug_file", "/dev/null");
+        // The orientation model is of the older engine; it recognises nothing itself.
+        if (api->Init(nullptr, "osd", ::tesseract::OEM_TESSERACT_ONLY) != 0)
+            return fail(kOrientationDataMissing);
+        api->SetPageSegMode(::tesseract::PSM_OSD_ONLY);
+        return OrientationDetector(std::move(api));
+    } catch (const std::exception&) {
+        return fail(kOrientationDataMissing);
+    }
+}
+
+OrientationDetector::OrientationDetector(std::unique_ptr<::tesseract::TessBaseAPI> api) : m_api(std::move(api)) { }
+OrientationDetector::OrientationDetector(OrientationDetector&& other) noexcept = default;
+OrientationDetector& OrientationDetector::operator=(OrientationDetector&& other) noexcept = default;
+OrientationDetector::~OrientationDetector() = default;
+
+Result<Orientation> OrientationDetector::detect(const GreyImage& image)
+{
+    if (image.width <= 0 || image.height <= 0)
+        return fail(kOrientationUnknown);
+    TRY(checkImage(image));
+    try {
+        m_api->SetImage(image.pixels.data(), image.width, image.height, 1, image.stride);
+        m_api->SetSourceResolution(kResolution);
+        int degrees = 0;
+        float confidence = 0;
+        const char* script = nullptr;
+        float scriptConfidence = 0;
+        bool found = m_api->DetectOrientationScript(&degrees, &confidence, &script, &scriptConfidence);
+        m_api->Clear();
+        if (!found)
+            return fail(kOrientationUnknown);
+        // The detector names how far the page was turned clockwise; undoing that takes the
+        // rest of a full turn.
+        return Orientation { (4 - ((degrees / 90) % 4 + 4) % 4) % 4, confidence };
+    } catch (const std::exception&) {
+        m_api->Clear();
+        return fail(kOrientationUnknown);
     }
 }
 

@@ -1,0 +1,113 @@
+#include "setup/ClientSetup.h"
+
+#include "base/Text.h"
+#include "wrap/toml/TomlDocument.h"
+
+namespace nearkit::ClientSetup {
+
+namespace {
+
+constexpr std::string_view kServersTable = "mcp_servers";
+
+// The dotted key of a table header line ("[ mcp_servers . \"tarsel-nearkit\" ]" →
+// "mcp_servers.tarsel-nearkit"), or nothing when the line is no table header. Quotes and spaces
+// are dropped without checking what they held: the result is only compared with our own key,
+// and the finished text is checked value by value anyway.
+std::optional<std::string> tableHeader(std::string_view line)
+{
+    line = trimmed(line, Blank::SpacesAndTabs);
+    if (!line.starts_with('[') || line.starts_with("[["))
+        return std::nullopt;
+    size_t close = line.find(']');
+    if (close == std::string_view::npos)
+        return std::nullopt;
+    std::string key;
+    for (char c : line.substr(1, close - 1)) {
+        if (c != ' ' && c != '\t' && c != '"' && c != '\'')
+            key += c;
+    }
+    return key;
+}
+
+bool isOurTable(const std::string& key)
+{
+    std::string ours = std::string(kServersTable) + "." + std::string(serverKey);
+    return key == ours || key.starts_with(ours + ".");
+}
+
+std::string ourTable(const std::string& executable)
+{
+    return "[" + std::string(kServersTable) + "." + std::string(serverKey) + "]\n"
+        + "command = " + toml::quoted(executable) + "\n"
+        + "args = " + toml::quotedArray({ "--mcp" }) + "\n";
+}
+
+// The text with our table (and any table below it) taken out and the fresh one in its place,
+// or added at the end when there was none.
+std::string replacedTable(std::string_view text, const std::string& executable)
+{
+    std::string out;
+    std::optional<size_t> insertAt;
+    bool inOurs = false;
+    // Comment lines at the end of our table belong to what follows it.
+    std::string trailingComments;
+    auto keepTrailingComments = [&] {
+        size_t firstComment = trailingComments.find_first_not_of(" \t\r\n");
+        if (firstComment != std::string::npos)
+            out += trailingComments.substr(trailingComments.rfind('\n', firstComment) + 1);
+        trailingComments.clear();
+    };
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        end = end == std::string_view::npos ? text.size() : end + 1;
+        std::string_view line = text.substr(start, end - start);
+        start = end;
+        if (auto key = tableHeader(line)) {
+            bool wasOurs = inOurs;
+            inOurs = isOurTable(*key);
+            if (inOurs && !insertAt)
+                insertAt = out.size();
+            if (wasOurs && !inOurs)
+                keepTrailingComments();
+        }
+        std::string_view content = trimmed(line, Blank::SpacesAndNewlines);
+        if (!inOurs)
+            out += line;
+        else if (content.empty() || content.starts_with('#'))
+            trailingComments += line;
+        else
+            trailingComments.clear();
+    }
+    if (inOurs)
+        keepTrailingComments();
+    if (insertAt) {
+        out.insert(*insertAt, ourTable(executable) + "\n");
+        return out;
+    }
+    if (!out.empty() && !out.ends_with('\n'))
+        out += '\n';
+    if (!out.empty())
+        out += '\n';
+    return out + ourTable(executable);
+}
+
+}
+
+std::string withCodexServer(std::string_view text, const std::string& executable)
+{
+    auto before = toml::Document::parse(text);
+    if (!before)
+        before = toml::Document::parse("");
+    toml::Document expected = *before;
+    expected.setCommand(kServersTable, serverKey, executable, { "--mcp" });
+
+    // Kept only when it holds exactly the values a full rewrite would: every other table and key
+    // as it was, and our entry as it must be.
+    std::string edited = replacedTable(text, executable);
+    if (auto after = toml::Document::parse(edited); after && *after == expected)
+        return edited;
+    return expected.serialized();
+}
+
+}
