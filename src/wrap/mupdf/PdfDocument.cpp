@@ -72,7 +72,7 @@ void* countedMalloc(void* user, size_t size)
 {
     void* block = std::malloc(size);
     if (block)
-        static_cast<PdfPage::State*>(user)->allocatedBytes += malloc_usable_size(block);
+        static_cast<PdfPage::State*>(user)->allocatedBytes.fetch_add(malloc_usable_size(block), std::memory_order_relaxed);
     return block;
 }
 
@@ -80,7 +80,7 @@ void countedFree(void* user, void* block)
 {
     if (!block)
         return;
-    static_cast<PdfPage::State*>(user)->allocatedBytes -= malloc_usable_size(block);
+    static_cast<PdfPage::State*>(user)->allocatedBytes.fetch_sub(malloc_usable_size(block), std::memory_order_relaxed);
     std::free(block);
 }
 
@@ -89,12 +89,10 @@ void* countedRealloc(void* user, void* old, size_t size)
     auto& total = static_cast<PdfPage::State*>(user)->allocatedBytes;
     size_t before = old ? malloc_usable_size(old) : 0;
     void* block = std::realloc(old, size);
-    if (block) {
-        total -= before;
-        total += malloc_usable_size(block);
-    } else if (size == 0) {
-        total -= before;   // realloc to nothing freed the block
-    }
+    if (block)
+        total.fetch_add(malloc_usable_size(block) - before, std::memory_order_relaxed);   // wraps when it shrank
+    else if (size == 0)
+        total.fetch_sub(before, std::memory_order_relaxed);   // realloc to nothing freed the block
     return block;
 }
 
