@@ -10,7 +10,7 @@ namespace nearkit::xml {
 // One element met during a walk; valid only during the call it is passed to.
 class Element {
 public:
-    explicit Element(const void* node) : m_node(node) { }
+    explicit Element(void* reader) : m_reader(reader) { }
     // The qualified name as written ("w:p"), and the part after the prefix ("p").
     std::string_view name() const;
     std::string_view localName() const;
@@ -19,7 +19,7 @@ public:
     std::string_view attribute(const char* qualifiedName) const;
 
 private:
-    const void* m_node;
+    void* m_reader;
 };
 
 // What a walk reports, in document order.
@@ -41,11 +41,16 @@ public:
     void text(std::string_view) override { }
 };
 
-// Parses `xml` (in place: the buffer is consumed) and walks the elements below `rootName`
-// (a qualified name; the first element of that name in document order), or the whole document
-// when `rootName` is empty. Depth costs no stack: neither the parse nor the walk recurses, so
-// hostile nesting is only a matter of memory. Fails when the XML is not well-formed or the
-// root element is missing.
+// The deepest nesting a walk follows. Real documents stay far below it (tables in tables add four
+// levels each); a deeper file is refused as too deeply nested rather than read.
+inline constexpr int kMaxDepth = 200;
+
+// Reads `xml` as a stream (nothing like a whole tree is built, so memory does not grow with the
+// document) and walks the elements below `rootName` (a qualified name; the first element of that
+// name in document order), or the whole document when `rootName` is empty. Fails when the XML is
+// not well-formed or the root element is missing, and with Error::tooLarge when it nests deeper
+// than kMaxDepth. Entities are never loaded from outside and the network is never used. The buffer
+// is only read; it is taken by reference so that callers keep one copy.
 Status<> walkXml(std::string& xml, std::string_view rootName, Visitor& visitor);
 
 }
