@@ -3,32 +3,18 @@
 #include "base/Text.h"
 
 #include <climits>
-#include <libxml/xmlreader.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <memory>
+#include <string>
 
 namespace nearkit::xml {
 
 namespace {
 
-struct ReaderCloser {
-    void operator()(xmlTextReader* reader) const { xmlFreeTextReader(reader); }
-};
-
-xmlTextReaderPtr readerOf(void* reader) { return static_cast<xmlTextReaderPtr>(reader); }
-
 std::string_view view(const xmlChar* text)
 {
     return text ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
-}
-
-// Keeps the parser's first complaint for the failure; nothing reaches standard error.
-void keepError(void* context, xmlErrorPtr error)
-{
-    auto& message = *static_cast<std::string*>(context);
-    if (!error || error->level == XML_ERR_WARNING)
-        return;
-    if (message.empty())
-        message = error->message ? std::string(trimmed(error->message, Blank::SpacesAndNewlines)) : "not well-formed";
 }
 
 bool isNameCharacter(char c)
@@ -64,45 +50,145 @@ void escapeUndeclaredEntities(std::string& xml)
     xml = std::move(escaped);
 }
 
-bool isText(int type)
+// The state of one walk, reached from libxml2's callbacks. Text is gathered until the next tag so
+// that the visitor sees each run of character data whole, as a tree parser would give it.
+struct Walk {
+    Walk(std::string_view root, Visitor& target) : rootName(root), visitor(target) { }
+
+    std::string_view rootName;
+    Visitor& visitor;
+    int depth = 0;              // of the element being read, the document element being 1
+    int rootDepth = INT_MAX;    // INT_MAX: the root is still to be found; 0: the whole document
+    int skipUntil = 0;          // while non-zero, the depth of an element whose content is skipped
+    bool rootEnded = false;
+    bool tooDeep = false;
+    std::string text;
+    std::string name;           // qualified name of the element being reported
+    std::string problem;
+
+    bool inside() const { return !rootEnded && rootDepth != INT_MAX && depth > rootDepth && skipUntil == 0; }
+
+    void flushText()
+    {
+        if (text.empty())
+            return;
+        if (inside()) {
+            if (isValidUtf8(text))
+                visitor.text(text);
+            else
+                visitor.text(repairedUtf8(text));
+        }
+        text.clear();
+    }
+};
+
+Walk& walkOf(void* context)
 {
-    return type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_CDATA || type == XML_READER_TYPE_WHITESPACE
-        || type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE;
+    return *static_cast<Walk*>(static_cast<xmlParserCtxtPtr>(context)->_private);
 }
 
+std::string_view qualified(std::string& out, const xmlChar* localName, const xmlChar* prefix)
+{
+    out.clear();
+    if (prefix) {
+        out += view(prefix);
+        out += ':';
+    }
+    out += view(localName);
+    return out;
 }
 
-std::string_view Element::name() const
+void startElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar*, int, const xmlChar**,
+    int attributeCount, int, const xmlChar** attributes)
 {
-    return view(xmlTextReaderConstName(readerOf(m_reader)));
+    Walk& walk = walkOf(context);
+    walk.flushText();
+    ++walk.depth;
+    if (walk.rootEnded || walk.skipUntil)
+        return;
+    if (walk.rootDepth == INT_MAX) {
+        if (qualified(walk.name, localName, prefix) == walk.rootName)
+            walk.rootDepth = walk.depth;
+        return;
+    }
+    if (walk.depth - walk.rootDepth > kMaxDepth) {
+        walk.tooDeep = true;
+        xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
+        return;
+    }
+    Element element(qualified(walk.name, localName, prefix), attributes, attributeCount);
+    if (!walk.visitor.enter(element))
+        walk.skipUntil = walk.depth;
+}
+
+void endElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar*)
+{
+    Walk& walk = walkOf(context);
+    walk.flushText();
+    int depth = walk.depth--;
+    if (walk.rootEnded)
+        return;
+    if (walk.skipUntil) {
+        if (depth == walk.skipUntil)
+            walk.skipUntil = 0;
+        return;
+    }
+    if (depth == walk.rootDepth) {
+        walk.rootEnded = true;   // the rest of the document is not asked for
+        xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
+        return;
+    }
+    if (walk.rootDepth != INT_MAX && depth > walk.rootDepth)
+        walk.visitor.leave(Element(qualified(walk.name, localName, prefix), nullptr, 0));
+}
+
+void characters(void* context, const xmlChar* text, int length)
+{
+    Walk& walk = walkOf(context);
+    if (walk.inside())
+        walk.text.append(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+}
+
+// Keeps the parser's first complaint for the failure; nothing reaches standard error.
+void keepError(void* context, xmlErrorPtr error)
+{
+    auto* parser = static_cast<xmlParserCtxtPtr>(context);
+    if (!parser || !parser->_private || !error || error->level == XML_ERR_WARNING)
+        return;
+    Walk& walk = *static_cast<Walk*>(parser->_private);
+    if (walk.problem.empty())
+        walk.problem = error->message ? std::string(trimmed(error->message, Blank::SpacesAndNewlines)) : "not well-formed";
+}
+
+struct ParserCloser {
+    void operator()(xmlParserCtxt* parser) const
+    {
+        xmlFreeDoc(parser->myDoc);
+        xmlFreeParserCtxt(parser);
+    }
+};
+
 }
 
 std::string_view Element::localName() const
 {
-    std::string_view qualified = name();
-    size_t colon = qualified.find(':');
-    return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+    size_t colon = m_name.find(':');
+    return colon == std::string_view::npos ? m_name : m_name.substr(colon + 1);
 }
 
-// The attribute nodes belong to the element being read, so their values live as long as this call.
 std::string_view Element::attribute(const char* qualifiedName) const
 {
-    xmlNodePtr node = xmlTextReaderCurrentNode(readerOf(m_reader));
-    if (!node || node->type != XML_ELEMENT_NODE)
-        return {};
+    const auto* attributes = static_cast<const xmlChar* const*>(m_attributes);
     std::string_view wanted(qualifiedName);
-    for (xmlAttrPtr attribute = node->properties; attribute; attribute = attribute->next) {
-        std::string_view local = view(attribute->name);
-        std::string_view prefix = attribute->ns ? view(attribute->ns->prefix) : std::string_view();
+    for (int k = 0; k < m_count; ++k) {
+        std::string_view local = view(attributes[5 * k]);
+        std::string_view prefix = view(attributes[5 * k + 1]);
         bool matches = prefix.empty() ? wanted == local
                                       : wanted.size() == prefix.size() + 1 + local.size() && wanted.starts_with(prefix)
                 && wanted[prefix.size()] == ':' && wanted.ends_with(local);
-        if (!matches)
-            continue;
-        xmlNodePtr value = attribute->children;
-        if (value && value->type == XML_TEXT_NODE && !value->next)
-            return view(value->content);
-        return {};
+        if (matches)
+            return std::string_view(reinterpret_cast<const char*>(attributes[5 * k + 3]),
+                static_cast<size_t>(attributes[5 * k + 4] - attributes[5 * k + 3]));
     }
     return {};
 }
@@ -119,60 +205,42 @@ Status<> walkXml(std::string& xml, std::string_view rootName, Visitor& visitor)
         xml = repairedUtf8(xml);
     if (!wide)
         escapeUndeclaredEntities(xml);
-    // No entity is loaded or expanded (references stay unexpanded and carry no text), so neither
-    // outside files nor entity bombs can be reached.
-    std::unique_ptr<xmlTextReader, ReaderCloser> reader(xmlReaderForMemory(xml.data(), static_cast<int>(xml.size()), nullptr,
-        repaired ? "UTF-8" : nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA));
-    if (!reader)
-        return fail(Error { "XML: cannot start reading" });
-    std::string problem;
-    xmlTextReaderSetStructuredErrorHandler(reader.get(), keepError, &problem);
-    xmlTextReaderPtr r = reader.get();
 
-    int rootDepth = rootName.empty() ? -1 : INT_MAX;   // INT_MAX: the root is still to be found
-    int status = xmlTextReaderRead(r);
-    while (status == 1) {
-        int type = xmlTextReaderNodeType(r);
-        int depth = xmlTextReaderDepth(r);
-        bool skip = false;
-        if (rootDepth == INT_MAX) {
-            if (type == XML_READER_TYPE_ELEMENT && view(xmlTextReaderConstName(r)) == rootName) {
-                rootDepth = depth;
-                if (xmlTextReaderIsEmptyElement(r))
-                    break;
-            }
-        } else if (depth <= rootDepth && type == XML_READER_TYPE_END_ELEMENT) {
-            if (rootDepth >= 0)
-                break;   // the root ends; the rest of the document is not asked for
-        } else if (depth - rootDepth > kMaxDepth) {
-            return fail(Error::tooDeep("XML: nested too deeply"));
-        } else if (type == XML_READER_TYPE_ELEMENT) {
-            Element element(r);
-            bool descend = visitor.enter(element);
-            if (xmlTextReaderIsEmptyElement(r)) {
-                if (descend)
-                    visitor.leave(element);
-            } else {
-                skip = !descend;
-            }
-        } else if (type == XML_READER_TYPE_END_ELEMENT) {
-            visitor.leave(Element(r));
-        } else if (type == XML_READER_TYPE_ENTITY_REFERENCE) {
-            visitor.text("&" + std::string(view(xmlTextReaderConstName(r))) + ";");
-        } else if (isText(type)) {
-            std::string_view value = view(xmlTextReaderConstValue(r));
-            if (isValidUtf8(value))
-                visitor.text(value);
-            else
-                visitor.text(repairedUtf8(value));
-        }
-        status = skip ? xmlTextReaderNext(r) : xmlTextReaderRead(r);
+    xmlSAXHandler handler {};
+    handler.initialized = XML_SAX2_MAGIC;
+    handler.startElementNs = startElement;
+    handler.endElementNs = endElement;
+    handler.characters = characters;
+    handler.cdataBlock = characters;
+    handler.serror = keepError;
+    Walk walk(rootName, visitor);
+    walk.rootDepth = rootName.empty() ? 0 : INT_MAX;
+
+    std::unique_ptr<xmlParserCtxt, ParserCloser> parser(xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr));
+    if (!parser)
+        return fail(Error { "XML: cannot start reading" });
+    parser->_private = &walk;
+    // No entity is loaded or expanded from outside, and the network is never used.
+    xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (repaired)
+        xmlSwitchEncoding(parser.get(), XML_CHAR_ENCODING_UTF8);
+    // Pieces keep the parser's own buffer small; the part itself is already in memory.
+    constexpr size_t kPiece = 1 << 20;
+    for (size_t at = 0; at < xml.size() && !walk.rootEnded && !walk.tooDeep;) {
+        size_t size = std::min(kPiece, xml.size() - at);
+        at += size;
+        if (xmlParseChunk(parser.get(), xml.data() + at - size, static_cast<int>(size), at == xml.size()) != 0)
+            break;
     }
-    if (problem.find("depth") != std::string::npos)   // the parser's own bound, met before the root
+    if (xml.empty())
+        xmlParseChunk(parser.get(), nullptr, 0, 1);
+    if (walk.tooDeep || walk.problem.find("depth") != std::string::npos)   // ours, or the parser's own bound before the root
         return fail(Error::tooDeep("XML: nested too deeply"));
-    if (status < 0 || !problem.empty())
-        return fail(Error { "XML: " + (problem.empty() ? std::string("not well-formed") : problem) });
-    if (rootDepth == INT_MAX)
+    if (walk.rootEnded)
+        return Ok {};
+    if (!walk.problem.empty() || !parser->wellFormed)
+        return fail(Error { "XML: " + (walk.problem.empty() ? std::string("not well-formed") : walk.problem) });
+    if (walk.rootDepth == INT_MAX)
         return fail(Error { "XML: no element " + std::string(rootName) });
     return Ok {};
 }

@@ -10,16 +10,20 @@ namespace nearkit::xml {
 // One element met during a walk; valid only during the call it is passed to.
 class Element {
 public:
-    explicit Element(void* reader) : m_reader(reader) { }
+    // `attributes` is libxml2's array of five pointers per attribute (local name, prefix, URI,
+    // value start, value end).
+    Element(std::string_view name, const void* attributes, int count) : m_name(name), m_attributes(attributes), m_count(count) { }
     // The qualified name as written ("w:p"), and the part after the prefix ("p").
-    std::string_view name() const;
+    std::string_view name() const { return m_name; }
     std::string_view localName() const;
     // The attribute's value, or empty when the element has none of that qualified name. As written:
     // not checked for valid UTF-8.
     std::string_view attribute(const char* qualifiedName) const;
 
 private:
-    void* m_reader;
+    std::string_view m_name;
+    const void* m_attributes;
+    int m_count;
 };
 
 // What a walk reports, in document order.
@@ -45,8 +49,8 @@ public:
 // levels each); a deeper file is refused as too deeply nested rather than read.
 inline constexpr int kMaxDepth = 200;
 
-// Reads `xml` as a stream (nothing like a whole tree is built, so memory does not grow with the
-// document) and walks the elements below `rootName` (a qualified name; the first element of that
+// Reads `xml` with a streaming parser (no tree is built, so memory does not grow with the
+// document; text between two tags reaches the visitor in one piece) and walks the elements below `rootName` (a qualified name; the first element of that
 // name in document order), or the whole document when `rootName` is empty. Fails when the XML is
 // not well-formed or the root element is missing, and with Error::tooLarge when it nests deeper
 // than kMaxDepth. Entities are never loaded from outside and the network is never used. The buffer
