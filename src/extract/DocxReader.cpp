@@ -1,7 +1,7 @@
 #include "extract/DocxReader.h"
 
 #include "extract/PlainText.h"
-#include "wrap/pugixml/XmlWalker.h"
+#include "wrap/libxml2/XmlWalker.h"
 
 #include <algorithm>
 #include <string_view>

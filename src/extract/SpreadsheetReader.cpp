@@ -4,7 +4,7 @@
 #include "extract/PackageParts.h"
 #include "extract/PlainText.h"
 #include "extract/SpreadsheetCells.h"
-#include "wrap/pugixml/XmlWalker.h"
+#include "wrap/libxml2/XmlWalker.h"
 #include "wrap/zip/ZipArchive.h"
 
 #include <algorithm>

@@ -260,3 +260,31 @@ TEST(ExtractPDF, KeepsMemoryBoundedOnHugePages)
 
 }
 }
+
+namespace nearkit::TextExtractor {
+namespace {
+
+// A page whose text layer is far longer than any answer keeps only its first glyphs, so that its
+// structured text stays small; the pages after it read as usual.
+TEST(ExtractPDF, KeepsABoundedPartOfAHugeTextLayer)
+{
+    std::string line(100, 'x');
+    std::string content;
+    for (int k = 0; k < 6000; ++k)   // 600,000 glyphs
+        content += "BT /F1 1 Tf 1 0 0 1 10 " + std::to_string(k % 700 + 10) + " Tm (" + line + ") Tj ET ";
+    PdfBuilder builder;
+    builder.addPage(content, "[0 0 612 792]", "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>");
+    builder.addTextPage({ "after the huge page" });
+    auto document = mupdf::PdfDocument::openBytes(builder.build());
+    ASSERT_TRUE(document);
+    auto huge = document->page(0)->text();
+    ASSERT_TRUE(huge);
+    EXPECT_GT(huge->size(), 100'000u);
+    EXPECT_LE(std::count(huge->begin(), huge->end(), 'x'), static_cast<std::ptrdiff_t>(mupdf::kMaxPageGlyphs));
+    auto after = document->page(1)->text();
+    ASSERT_TRUE(after);
+    EXPECT_NE(after->find("after the huge page"), std::string::npos);
+}
+
+}
+}

@@ -310,6 +310,93 @@ PdfPage::~PdfPage()
         fz_drop_page(m_document->context, static_cast<fz_page*>(m_page));
 }
 
+namespace {
+
+// Passes the text of a page on to the structured-text device until kMaxPageGlyphs glyphs have
+// gone through, and drops the rest: the device keeps tens of bytes for every glyph, so a page
+// holding 40 MB of text built gigabytes. The text object that crosses the bound still passes
+// whole (MuPDF has built it by then; it is one BT … ET block of the page). Only text reaches a
+// structured-text device without image blocks, so only text is passed on.
+struct CappedTextDevice {
+    fz_device super;
+    fz_device* target;
+    size_t glyphsLeft;
+};
+
+bool passes(fz_device* device, const fz_text* text)
+{
+    auto* capped = reinterpret_cast<CappedTextDevice*>(device);
+    size_t glyphs = 0;
+    for (const fz_text_span* span = text->head; span; span = span->next)
+        glyphs += static_cast<size_t>(std::max(span->len, 0));
+    if (capped->glyphsLeft == 0)
+        return false;
+    capped->glyphsLeft -= std::min(glyphs, capped->glyphsLeft);
+    return true;
+}
+
+fz_device* targetOf(fz_device* device) { return reinterpret_cast<CappedTextDevice*>(device)->target; }
+
+fz_device* newCappedTextDevice(fz_context* context, fz_device* target)
+{
+    auto* device = reinterpret_cast<CappedTextDevice*>(fz_new_device_of_size(context, sizeof(CappedTextDevice)));
+    device->target = target;
+    device->glyphsLeft = kMaxPageGlyphs;
+    device->super.fill_text = [](fz_context* c, fz_device* d, const fz_text* t, fz_matrix m, fz_colorspace* cs, const float* color,
+                                  float alpha, fz_color_params params) {
+        if (passes(d, t))
+            fz_fill_text(c, targetOf(d), t, m, cs, color, alpha, params);
+    };
+    device->super.stroke_text = [](fz_context* c, fz_device* d, const fz_text* t, const fz_stroke_state* stroke, fz_matrix m,
+                                    fz_colorspace* cs, const float* color, float alpha, fz_color_params params) {
+        if (passes(d, t))
+            fz_stroke_text(c, targetOf(d), t, stroke, m, cs, color, alpha, params);
+    };
+    device->super.clip_text = [](fz_context* c, fz_device* d, const fz_text* t, fz_matrix m, fz_rect scissor) {
+        if (passes(d, t))
+            fz_clip_text(c, targetOf(d), t, m, scissor);
+    };
+    device->super.clip_stroke_text = [](fz_context* c, fz_device* d, const fz_text* t, const fz_stroke_state* stroke, fz_matrix m,
+                                         fz_rect scissor) {
+        if (passes(d, t))
+            fz_clip_stroke_text(c, targetOf(d), t, stroke, m, scissor);
+    };
+    device->super.ignore_text = [](fz_context* c, fz_device* d, const fz_text* t, fz_matrix m) {
+        if (passes(d, t))
+            fz_ignore_text(c, targetOf(d), t, m);
+    };
+    return &device->super;
+}
+
+// The page's structured text, at most kMaxPageGlyphs of it. Call inside attempt(); the caller
+// drops the page it returns.
+fz_stext_page* cappedStructuredText(fz_context* context, fz_page* page, const fz_stext_options& options)
+{
+    fz_stext_page* structured = fz_new_stext_page(context, fz_bound_page(context, page));
+    fz_device* device = nullptr;
+    fz_device* capped = nullptr;
+    fz_var(device);
+    fz_var(capped);
+    fz_try(context) {
+        device = fz_new_stext_device(context, structured, &options);
+        capped = newCappedTextDevice(context, device);
+        fz_run_page_contents(context, page, capped, fz_identity, nullptr);
+        fz_close_device(context, capped);
+        fz_close_device(context, device);
+    }
+    fz_always(context) {
+        fz_drop_device(context, capped);
+        fz_drop_device(context, device);
+    }
+    fz_catch(context) {
+        fz_drop_stext_page(context, structured);
+        fz_rethrow(context);
+    }
+    return structured;
+}
+
+}
+
 Result<std::string> PdfPage::text() const
 {
     fz_context* context = m_document->context;
@@ -319,7 +406,7 @@ Result<std::string> PdfPage::text() const
     fz_stext_page* structured = nullptr;
     fz_buffer* buffer = nullptr;
     auto made = attempt(context, [&] {
-        structured = fz_new_stext_page_from_page(context, page, &options);
+        structured = cappedStructuredText(context, page, options);
         buffer = fz_new_buffer_from_stext_page(context, structured);
     });
     std::string text;
@@ -422,7 +509,7 @@ Result<TextLayer> PdfPage::textLines() const
     fz_stext_options options {};
     options.flags = FZ_STEXT_PRESERVE_WHITESPACE;
     fz_stext_page* structured = nullptr;
-    auto made = attempt(context, [&] { structured = fz_new_stext_page_from_page(context, page, &options); });
+    auto made = attempt(context, [&] { structured = cappedStructuredText(context, page, options); });
     if (!made)
         return fail(std::move(made).error());
     TextLayer layer;

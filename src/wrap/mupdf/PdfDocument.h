@@ -49,6 +49,10 @@ struct OutlineItem {
 inline constexpr int64_t kMaxRenderPixels = 36'000'000;
 inline constexpr int kMaxRenderSide = 16'384;
 
+// The most glyphs of one page's text layer that are read; the rest is dropped. Far more than any
+// answer or the index uses, and a page of 40 MB of text stays within a few dozen megabytes.
+inline constexpr size_t kMaxPageGlyphs = 400'000;
+
 // One loaded page. It borrows its document and must not outlive it.
 class PdfPage {
 public:
