@@ -57,19 +57,31 @@ struct Pass {
     bool isPoor() const { return words() == 0 || confidenceSum() < kPoorConfidence * static_cast<double>(words()); }
 };
 
-// One detector for the process: pages that need it are few and it is quick, so they take turns.
+// Detectors are kept for reuse like engines, and made only when every one made before is busy:
+// a scanned document of poor pages may ask from every OCR thread at once. Never destroyed, for
+// the same reason as the engine shelf.
 nearkit::Result<tesseract::Orientation> detectOrientation(const GreyImage& image)
 {
     static std::mutex& mutex = *new std::mutex;
-    static auto& detector = *new std::optional<tesseract::OrientationDetector>;
-    std::lock_guard lock(mutex);
+    static auto& idle = *new std::vector<tesseract::OrientationDetector>;
+    std::optional<tesseract::OrientationDetector> detector;
+    {
+        std::lock_guard lock(mutex);
+        if (!idle.empty()) {
+            detector.emplace(std::move(idle.back()));
+            idle.pop_back();
+        }
+    }
     if (!detector) {
         auto created = tesseract::OrientationDetector::create();
         if (!created)
             return fail(std::move(created).error());
         detector.emplace(std::move(created).value());
     }
-    return detector->detect(image);
+    auto orientation = detector->detect(image);
+    std::lock_guard lock(mutex);
+    idle.push_back(std::move(*detector));
+    return orientation;
 }
 
 // A page scanned a few degrees askew reads its words well enough, but its lines lean into their
@@ -94,20 +106,19 @@ nearkit::Result<std::vector<tesseract::TextLine>> recognizeBand(const GreyImage&
     return lease.engine().recognize(image, band, std::move(stop));
 }
 
-// Reads the image on one engine, or band by band on as many engines as the OCR pool has
-// threads, joining the bands' lines top to bottom: the recognizer's order within each band is
-// its order on the whole page, since bands are cut only between lines.
+// Reads the image on the calling thread's engine, or band by band on as many engines as the
+// OCR pool has threads, joining the bands' lines top to bottom: the recognizer's order within
+// each band is its order on the whole page, since bands are cut only between lines. Bands are
+// waited for, never run here, so that a cancelled call leaves at once.
 nearkit::Result<Pass> readPage(const GreyImage& image, int threshold, Spread spread, const std::stop_token& stop)
 {
     Pass pass { {}, image.width, image.height };
-    OcrPool& pool = OcrPool::shared();
-    std::vector<tesseract::RowBand> bands;
-    if (spread == Spread::Bands && pool.threadCount() > 1)
-        bands = inkBands(image, threshold, static_cast<int>(pool.threadCount()));
-    if (bands.size() <= 1) {
+    if (spread == Spread::OneEngine) {
         pass.lines = TRY(recognizeBand(image, { 0, image.height }, stop));
         return pass;
     }
+    OcrPool& pool = OcrPool::shared();
+    std::vector<tesseract::RowBand> bands = inkBands(image, threshold, static_cast<int>(std::max(1u, pool.threadCount())));
     // The tasks may outlive this call when it is cancelled: they share the image.
     auto shared = std::make_shared<const GreyImage>(image);
     std::vector<std::shared_ptr<OcrTask<std::vector<tesseract::TextLine>>>> tasks;
@@ -117,7 +128,7 @@ nearkit::Result<Pass> readPage(const GreyImage& image, int threshold, Spread spr
         }));
     }
     for (size_t i = 0; i < tasks.size(); ++i) {
-        auto lines = tasks[i]->take(stop);
+        auto lines = tasks[i]->wait(stop);
         if (!lines) {
             for (size_t j = i + 1; j < tasks.size(); ++j)
                 tasks[j]->cancel();

@@ -114,10 +114,8 @@ public:
     // How many folders lie below `scope`, at any depth.
     Result<int64_t> countFolders(const std::string& scope);
 
-    // The newest items meeting `condition`, inside `scope` when given (the folder itself or
-    // anything below it), newest first, undated last, at most `limit`.
-    Result<std::vector<IndexHit>> find(const SqlCondition& condition, const std::optional<std::string>& scope, int64_t limit);
-    // The same for a query of words, with the same hits in the same order, by a plan that reads
+    // The newest items meeting the query of words, inside `scope` when given (the folder itself
+    // or anything below it), newest first, undated last, at most `limit`, by a plan that reads
     // little: the newest items first, then the items of the words that are cheap to gather.
     Result<std::vector<IndexHit>> find(const WordQuery& query, const std::optional<std::string>& scope, int64_t limit,
         const SearchBudget& budget = {});

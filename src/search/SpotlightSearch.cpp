@@ -2,11 +2,11 @@
 
 #include "base/Paths.h"
 #include "base/Text.h"
+#include "base/Verify.h"
 #include "search/BackgroundIndexer.h"
 #include "search/Crawler.h"
 #include "search/FileIndex.h"
 #include "search/QueryLanguage.h"
-#include "search/QuerySql.h"
 #include "wrap/sqlite/Sqlite.h"
 
 #include <algorithm>
@@ -173,8 +173,10 @@ Result<Answer> searchIndex(const std::string& indexPath, const search::QueryNode
     Freshness freshness = bringUpToDate(index, walkRoot, deadline, indexerPatience);
     if (!freshness.complete())
         search::keepIndexingInBackground(walkRoot);
+    // queryText() builds nothing else than words and a kind.
     auto words = search::wordQuery(query, index.folding());
-    auto found = words ? index.find(*words, scope, limit) : index.find(search::sqlCondition(query, index.folding()), scope, limit);
+    VERIFY(words.has_value());
+    auto found = index.find(*words, scope, limit);
     if (!found) {
         lease.discard();   // the next search starts on a fresh connection
         return fail(std::move(found).error());
