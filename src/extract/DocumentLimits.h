@@ -9,6 +9,11 @@ namespace nearkit {
 // Real documents stay far below it; a zip bomb stops here instead of filling memory.
 inline constexpr size_t kMaxMemberBytes = size_t(256) << 20;
 
+// The most text a document reader may produce. Pages are counted on the whole text, so it is
+// held once; a spreadsheet that repeats one long shared string in every cell stops here instead
+// of growing without end.
+inline constexpr size_t kMaxDocumentTextBytes = size_t(128) << 20;
+
 // The most pixels an image may have to be decoded: 100 megapixels, more than a 600 dpi scan of
 // an A3 page, and at most 400 MB while the decoder holds it in colour.
 inline constexpr uint64_t kMaxImagePixels = 100'000'000;

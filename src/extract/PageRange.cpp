@@ -98,4 +98,23 @@ nearkit::Result<std::vector<int64_t>, Failure> parse(std::string_view text, int6
     return pages;
 }
 
+std::vector<std::pair<int64_t, int64_t>> namedRanges(std::string_view text)
+{
+    std::vector<std::pair<int64_t, int64_t>> ranges;
+    for (std::string_view piece : split(text, ',')) {
+        std::vector<std::string_view> sides = split(trimmedPart(piece), '-');
+        if (sides.size() == 1) {
+            if (auto number = pageNumber(trimmedPart(sides[0])))
+                ranges.emplace_back(*number, *number);
+        } else if (sides.size() == 2) {
+            std::string_view from = trimmedPart(sides[0]), to = trimmedPart(sides[1]);
+            auto first = from.empty() ? std::optional<int64_t>(1) : pageNumber(from);
+            auto last = to.empty() ? std::optional<int64_t>(INT64_MAX) : pageNumber(to);
+            if (first && last)
+                ranges.emplace_back(*first, *last);
+        }
+    }
+    return ranges;
+}
+
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "extract/TextSink.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +22,13 @@ struct DecodedText {
 // that order, each strictly. Takes the bytes by value so that UTF-8 — the common case — becomes
 // the text without a copy.
 std::optional<DecodedText> decodeText(std::string bytes);
+
+// The same for the file at `path`, read and decoded a block at a time into `sink`, which is
+// restarted for each encoding tried: the name of the encoding, or nothing. Stops early once the
+// sink is full. Refuses anything but a regular file without blocking, and a symbolic link at the
+// end of the path when asked to (the index never reads through one).
+enum class FinalLink { Follow, Refuse };
+std::optional<std::string> decodeTextFile(const std::string& path, TextSink& sink, FinalLink link = FinalLink::Follow);
 
 // Whether the first bytes of a file look like UTF-8 text: not empty, no zero byte, and valid
 // UTF-8 once up to three bytes are dropped from the end (a character cut by the sample's end).

@@ -1,11 +1,13 @@
 #include "extract/TextExtractor.h"
 
 #include "base/Paths.h"
+#include "extract/DocumentLimits.h"
 #include "extract/DocumentReader.h"
 #include "extract/FileTypes.h"
 #include "extract/HwpReader.h"
 #include "base/FileContents.h"
 #include "extract/OcrPool.h"
+#include "extract/PagedText.h"
 #include "extract/PdfDocumentCache.h"
 #include "extract/TextDecoding.h"
 #include "extract/TextRecognizer.h"
@@ -46,11 +48,9 @@ nearkit::Result<Result> recognizedImage(const std::string& path, const std::stri
 }
 
 nearkit::Result<Result> document(const std::string& path, const std::string& standardized, const std::string& extension,
-    Budget budget)
+    const std::optional<std::string>& pages, Budget budget)
 {
-    // A character takes at most four bytes: text past this many bytes cannot fit the answer.
-    size_t maxTextBytes = budget.characters > 0 ? static_cast<size_t>(budget.characters) * 4 : SIZE_MAX;
-    auto text = readDocument(standardized, extension, maxTextBytes);
+    auto text = readDocument(standardized, extension, kMaxDocumentTextBytes);
     if (!text) {
         if (extension == "hwp" && text.error().kind == Error::Kind::Failure) {
             switch (text.error().code) {
@@ -62,23 +62,24 @@ nearkit::Result<Result> document(const std::string& path, const std::string& sta
         }
         return fail(Failure::unreadable(path).error());
     }
-    return wholeText(std::move(*text), Method::kText);
+    PagedText paged(pages, budget);
+    paged.append(*text);
+    text->clear();
+    return paged.finish(Method::kText);
 }
 
 // A listed text type that cannot be decoded is a broken file; anything else was only tried as text.
-nearkit::Result<Result> plainText(const std::string& path, const std::string& standardized, const std::string& extension)
+nearkit::Result<Result> plainText(const std::string& path, const std::string& standardized, const std::string& extension,
+    const std::optional<std::string>& pages, Budget budget)
 {
-    auto bytes = readRegularFile(standardized);
-    std::optional<DecodedText> decoded;
-    if (bytes)
-        decoded = decodeText(std::move(*bytes));
-    if (!decoded) {
+    PagedText text(pages, budget);
+    auto encoding = decodeTextFile(standardized, text);
+    if (!encoding) {
         if (!extension.empty() && routeOf(extension) == Route::Text)
             return fail(Failure::unreadable(path).error());
         return fail(Failure::unsupported(extension).error());
     }
-    std::string method = decoded->encoding == "utf-8" ? std::string(Method::kText) : Method::textIn(decoded->encoding);
-    return wholeText(std::move(decoded->text), std::move(method));
+    return text.finish(*encoding == "utf-8" ? std::string(Method::kText) : Method::textIn(*encoding));
 }
 
 }
@@ -119,9 +120,9 @@ nearkit::Result<Result> extract(const std::string& path, const std::optional<std
     if (route == Route::Image)
         return recognizedImage(path, standardized, extension, std::move(stop));
     if (route == Route::Document || route == Route::RichText)
-        return document(path, standardized, extension, budget);
+        return document(path, standardized, extension, pages, budget);
     if (extension.empty() || route == Route::Text || looksLikeText(standardized))
-        return plainText(path, standardized, extension);
+        return plainText(path, standardized, extension, pages, budget);
     return fail(Failure::unsupported(extension).error());
 }
 

@@ -40,7 +40,7 @@ Json toolCatalogue()
             "For long PDFs call local_pdf_info first and read a page range. The file never leaves this computer.",
             {
                 { "path", property("string", "Absolute path, or a path starting with ~") },
-                { "pages", property("string", "PDF pages to read, 1-based, e.g. \"1-3,7\" or \"10-\". Default: all pages.") },
+                { "pages", property("string", "Pages to read, 1-based, e.g. \"1-3,7\" or \"10-\". For documents and text files a page is about 4,000 characters. Default: all pages.") },
             },
             "path"),
         tool("local_pdf_info",

@@ -28,41 +28,13 @@ void capText(std::string& text, size_t limit)
     text.resize(end);
 }
 
-// Drops what a cut at the end of a prefix may have left of a UTF-8 character or a UTF-16 unit,
-// so that strict decoding does not mistake the file for another encoding.
-void dropCutCharacter(std::string& bytes)
-{
-    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
-        bytes.resize(bytes.size() & ~size_t(1));
-        return;
-    }
-    size_t end = bytes.size();
-    size_t lead = end;
-    while (lead > 0 && end - lead < 4 && (static_cast<unsigned char>(bytes[lead - 1]) & 0xC0) == 0x80)
-        --lead;
-    if (lead == 0)
-        return;
-    auto first = static_cast<unsigned char>(bytes[lead - 1]);
-    size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
-    if (length > 1 && end - (lead - 1) < length)
-        bytes.resize(lead - 1);
-}
-
+// Decoding stops once the kept text is full, so only the start of a long file is read.
 std::optional<std::string> plainText(const std::string& path)
 {
-    // One byte more than kept tells whether the file was cut.
-    auto bytes = readFilePrefix(path, kMaxIndexedTextBytes + 1);
-    if (!bytes)
+    KeptText text(kMaxIndexedTextBytes);
+    if (!TextExtractor::decodeTextFile(path, text, TextExtractor::FinalLink::Refuse))
         return std::nullopt;
-    if (bytes->size() > kMaxIndexedTextBytes) {
-        bytes->resize(kMaxIndexedTextBytes);
-        dropCutCharacter(*bytes);
-    }
-    auto decoded = TextExtractor::decodeText(std::move(*bytes));
-    if (!decoded)
-        return std::nullopt;
-    capText(decoded->text, kMaxIndexedTextBytes);
-    return std::move(decoded->text);
+    return std::move(text.text());
 }
 
 // The text layer without the page markers, which would make "page" a word of every PDF.

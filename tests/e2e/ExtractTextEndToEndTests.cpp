@@ -79,7 +79,7 @@ TEST(ExtractTextEndToEnd, StaysResponsiveWhileALargeTextFileIsRead)
     ASSERT_EQ(second.value("id", -1), 1);
     auto [text, isError] = Server::toolResult(second);
     EXPECT_FALSE(isError);
-    EXPECT_TRUE(text.starts_with("[text, pages 1 of 1, ")) << text.substr(0, 200);
+    EXPECT_TRUE(text.starts_with("[text, pages 1-")) << text.substr(0, 200);
 }
 
 }

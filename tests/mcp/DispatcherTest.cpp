@@ -101,7 +101,7 @@ TEST(Dispatcher, CatalogueTextsAreExact)
         "English), PDF page counts and outlines, file search. Prefer local_extract_text over reading PDFs or images "
         "directly to save tokens.");
     EXPECT_EQ(tools[0]["inputSchema"]["properties"]["pages"]["description"],
-        "PDF pages to read, 1-based, e.g. \"1-3,7\" or \"10-\". Default: all pages.");
+        "Pages to read, 1-based, e.g. \"1-3,7\" or \"10-\". For documents and text files a page is about 4,000 characters. Default: all pages.");
     EXPECT_EQ(tools[2]["inputSchema"]["properties"]["kind"]["enum"], Json::array({ "pdf", "image", "text", "document" }));
     EXPECT_EQ(tools[2]["inputSchema"]["properties"]["limit"],
         Json({ { "type", "integer" }, { "description", "Default 20" }, { "minimum", 1 }, { "maximum", 100 } }));

@@ -70,7 +70,7 @@ bool isPrivateUse(char32_t c) { return c >= 0xE000 && c <= 0xF8FF; }
 // slowest part of decoding a large file.
 class Utf16ToUtf8 {
 public:
-    explicit Utf16ToUtf8(std::string& out) : m_out(out) { }
+    Utf16ToUtf8(std::string& out, char32_t& high) : m_out(out), m_high(high) { }
 
     // False when a code point fails `accept`.
     template<typename Accept>
@@ -139,15 +139,15 @@ private:
     }
 
     std::string& m_out;
-    char32_t m_high = 0;
+    char32_t& m_high;   // a high surrogate waiting for its low half, kept by the caller across pieces
 };
 
 // Runs `converter` over all of `bytes` in chunks, so the UTF-16 pivot never grows with the file.
 template<typename Accept>
-bool convert(UConverter* converter, std::string_view bytes, bool flush, std::string& out, Accept&& accept)
+bool convert(UConverter* converter, std::string_view bytes, bool flush, std::string& out, char32_t& high, Accept&& accept)
 {
     std::array<UChar, 16384> buffer;
-    Utf16ToUtf8 sink(out);
+    Utf16ToUtf8 sink(out, high);
     const char* source = bytes.data();
     const char* sourceEnd = bytes.data() + bytes.size();
     while (true) {
@@ -171,32 +171,49 @@ bool convert(UConverter* converter, std::string_view bytes, bool flush, std::str
 
 bool decodeStrictly(std::string_view bytes, StrictEncoding encoding, std::string& out)
 {
+    return StrictDecoder(encoding).decode(bytes, Piece::Last, out);
+}
+
+struct StrictDecoder::Converter {
+    ConverterHandle handle;
+    char32_t high = 0;
+};
+
+StrictDecoder::StrictDecoder(StrictEncoding encoding) : m_encoding(encoding), m_converter(std::make_unique<Converter>())
+{
     const char* name = nullptr;
     switch (encoding) {
     case StrictEncoding::Utf16LE: name = "UTF-16LE"; break;
     case StrictEncoding::Utf16BE: name = "UTF-16BE"; break;
     case StrictEncoding::Cp949: name = converterName(949); break;
-    case StrictEncoding::Windows1252:
-        // ICU maps these five to C1 controls; the code page leaves them undefined.
-        if (bytes.find_first_of(std::string_view("\x81\x8D\x8F\x90\x9D", 5)) != std::string_view::npos)
-            return false;
-        name = converterName(1252);
-        break;
+    case StrictEncoding::Windows1252: name = converterName(1252); break;
     }
-    ConverterHandle converter = openConverter(name);
-    if (!converter)
-        return false;
+    m_converter->handle = openConverter(name);
     UErrorCode status = U_ZERO_ERROR;
-    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    if (m_converter->handle)
+        ucnv_setToUCallBack(m_converter->handle.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     if (U_FAILURE(status))
+        m_converter->handle.reset();
+}
+
+StrictDecoder::~StrictDecoder() = default;
+
+bool StrictDecoder::decode(std::string_view bytes, Piece piece, std::string& out)
+{
+    if (!m_converter->handle)
         return false;
-    if (encoding == StrictEncoding::Cp949)
-        return convert(converter.get(), bytes, true, out, [](char32_t c) { return !isPrivateUse(c); });
-    return convert(converter.get(), bytes, true, out, [](char32_t) { return true; });
+    // ICU maps these five to C1 controls; the code page leaves them undefined.
+    if (m_encoding == StrictEncoding::Windows1252 && bytes.find_first_of(std::string_view("\x81\x8D\x8F\x90\x9D", 5)) != std::string_view::npos)
+        return false;
+    bool flush = piece == Piece::Last;
+    if (m_encoding == StrictEncoding::Cp949)
+        return convert(m_converter->handle.get(), bytes, flush, out, m_converter->high, [](char32_t c) { return !isPrivateUse(c); });
+    return convert(m_converter->handle.get(), bytes, flush, out, m_converter->high, [](char32_t) { return true; });
 }
 
 struct CodePageDecoder::Converter {
     ConverterHandle handle;
+    char32_t high = 0;
 };
 
 CodePageDecoder::CodePageDecoder(int codePage) : m_codePage(codePage), m_converter(std::make_unique<Converter>())
@@ -223,7 +240,7 @@ void CodePageDecoder::decode(std::string_view bytes, std::string& out)
             out += static_cast<unsigned char>(c) < 0x80 ? c : '?';
         return;
     }
-    convert(m_converter->handle.get(), bytes, true, out, [](char32_t) { return true; });
+    convert(m_converter->handle.get(), bytes, true, out, m_converter->high, [](char32_t) { return true; });
 }
 
 }

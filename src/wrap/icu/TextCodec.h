@@ -15,6 +15,26 @@ enum class StrictEncoding { Utf16LE, Utf16BE, Cp949, Windows1252 };
 // code page 949 code without a character (ICU hands those out as private-use characters).
 bool decodeStrictly(std::string_view bytes, StrictEncoding encoding, std::string& out);
 
+// The same, a piece at a time, so that a large file is never held whole: a character may be cut
+// between pieces. Not thread-safe.
+enum class Piece { More, Last };
+class StrictDecoder {
+public:
+    explicit StrictDecoder(StrictEncoding encoding);
+    ~StrictDecoder();
+    StrictDecoder(const StrictDecoder&) = delete;
+    StrictDecoder& operator=(const StrictDecoder&) = delete;
+
+    // Appends the piece's text to `out`; false at the first invalid sequence (a cut sequence is
+    // invalid only at the end of the last piece).
+    bool decode(std::string_view bytes, Piece piece, std::string& out);
+
+private:
+    struct Converter;
+    StrictEncoding m_encoding;
+    std::unique_ptr<Converter> m_converter;
+};
+
 // Whether CodePageDecoder has a table of its own for the code page, rather than reading it as 1252.
 bool hasCodePage(int codePage);
 

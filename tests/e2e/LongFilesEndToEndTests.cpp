@@ -1,0 +1,158 @@
+#include "McpSession.h"
+
+#include "wrap/zip/ZipArchive.h"
+
+#include <numeric>
+#include <regex>
+
+namespace nearkit::test {
+namespace {
+
+constexpr int kParagraphs = 5000;   // about 100 pages of 4000 characters
+
+std::string paragraph(int number)
+{
+    return "Paragraph " + std::to_string(number) + " of the long letter, with words enough to fill a line of text.";
+}
+
+std::string longDocx(const std::string& path)
+{
+    std::string body;
+    for (int number = 1; number <= kParagraphs; ++number)
+        body += "<w:p><w:r><w:t>" + paragraph(number) + "</w:t></w:r></w:p>";
+    std::string document = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+        R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)"
+        + body + "</w:body></w:document>";
+    EXPECT_TRUE(zip::writeZip(path, {
+        { "[Content_Types].xml", R"(<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>)" },
+        { "word/document.xml", document },
+    }));
+    return path;
+}
+
+std::string longOdt(const std::string& path)
+{
+    std::string body;
+    for (int number = 1; number <= kParagraphs; ++number)
+        body += "<text:p>" + paragraph(number) + "</text:p>";
+    std::string content = R"(<?xml version="1.0" encoding="UTF-8"?>)"
+        R"(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
+        R"(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"><office:body><office:text>)"
+        + body + "</office:text></office:body></office:document-content>";
+    EXPECT_TRUE(zip::writeZip(path, { { "mimetype", "application/vnd.oasis.opendocument.text" }, { "content.xml", content } }));
+    return path;
+}
+
+// Numbered lines of Korean in code page 949, 60,000 characters and more.
+int writeKoreanCp949(TempFolder& home, const std::string& name)
+{
+    std::string korean = readFile(dataPath("extract/korean-cp949.txt"));   // two lines, 20 characters each
+    korean.erase(korean.find('\n'));
+    std::string bytes;
+    int lines = 0;
+    for (int64_t characters = 0; characters < 60000; characters += 32) {
+        std::string number = std::to_string(++lines);
+        bytes += "Paragraph " + number + " " + korean + "\n";
+    }
+    home.write(name, bytes);
+    return lines;
+}
+
+// Reads a file as an AI app does: the first call without pages, then each note's pages, until an
+// answer has no note. Gives the paragraph numbers in the order sent; the part of a page that a
+// cut fell in is left out, because the note names that page again.
+std::vector<int> readByFollowingTheNotes(Server& server, const std::string& path)
+{
+    static const std::regex kNote(R"re(\n\n\[(Cut at \d+ characters|Stopped early)[^\[]*Read the rest with pages "([^"]+)"\.\]$)re");
+    static const std::regex kParagraph(R"(Paragraph (\d+) )");
+    std::vector<int> numbers;
+    std::optional<std::string> pages;
+    for (int call = 0; call < 100; ++call) {
+        Json arguments { { "path", path } };
+        if (pages)
+            arguments["pages"] = *pages;
+        auto [answer, isError] = server.tool("local_extract_text", arguments);
+        EXPECT_FALSE(isError) << answer;
+        if (isError)
+            break;
+        std::string body = answer.substr(answer.find('\n') + 1);
+        std::smatch note;
+        pages.reset();
+        if (std::regex_search(body, note, kNote)) {
+            bool cut = note[1].str().starts_with("Cut");
+            pages = note[2].str();
+            body.erase(static_cast<size_t>(note.position(0)));
+            if (cut)
+                body.erase(body.rfind("--- page "));
+        }
+        for (std::sregex_iterator match(body.begin(), body.end(), kParagraph), end; match != end; ++match)
+            numbers.push_back(std::stoi((*match)[1].str()));
+        if (!pages)
+            return numbers;
+    }
+    ADD_FAILURE() << "the notes never ended";
+    return numbers;
+}
+
+TEST(LongFilesEndToEnd, FollowingTheNotesReadsEveryParagraphOnceInOrder)
+{
+    TempFolder home;
+    int koreanLines = writeKoreanCp949(home, "korean.txt");
+    struct Case {
+        std::string path;
+        int paragraphs;
+        const char* header;
+    };
+    const Case cases[] = {
+        { longDocx(home.file("letter.docx")), kParagraphs, "[text, pages 1-" },
+        { longOdt(home.file("letter.odt")), kParagraphs, "[text, pages 1-" },
+        { home.file("korean.txt"), koreanLines, "[text (cp949), pages 1-" },
+    };
+    Server server(home);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto [first, isError] = server.tool("local_extract_text", { { "path", c.path } });
+        EXPECT_TRUE(first.starts_with(c.header)) << first.substr(0, 100);
+        std::vector<int> expected(static_cast<size_t>(c.paragraphs));
+        std::iota(expected.begin(), expected.end(), 1);
+        EXPECT_EQ(readByFollowingTheNotes(server, c.path), expected);
+    }
+}
+
+TEST(LongFilesEndToEnd, PagesOfATextFileAreSelectedLikeAPdfs)
+{
+    TempFolder home;
+    std::string text;
+    for (int number = 1; number <= 400; ++number)
+        text += paragraph(number) + "\n";
+    home.write("notes.txt", text);
+    home.write("short.txt", "one page\n");
+    Server server(home);
+    struct Case {
+        const char* path;
+        const char* pages;
+        const char* starts;   // the answer's start, up to the time when there is a header
+        const char* body;     // how the text after the header begins
+        bool isError;
+    };
+    const Case cases[] = {
+        // Pages end at a line feed: page 2 begins with a whole paragraph.
+        { "~/notes.txt", "2", "[text, pages 2 of 8, 3982 characters, ", "Paragraph 54 of", false },
+        { "~/notes.txt", "3,1", "[text, pages 3,1 of 8, 7950 characters, ", "--- page 3 ---\nParagraph 107 of", false },
+        { "~/notes.txt", "9", "The file has 8 pages; page 9 does not exist.", "", true },
+        { "~/notes.txt", "x", "Bad page \"x\". Use numbers like 1-3,7.", "", true },
+        { "~/short.txt", "x", "[text, pages 1 of 1, 9 characters, ", "one page\n", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.pages);
+        auto [answer, isError] = server.tool("local_extract_text", { { "path", c.path }, { "pages", c.pages } });
+        EXPECT_EQ(isError, c.isError);
+        EXPECT_TRUE(answer.starts_with(c.starts)) << answer.substr(0, 200);
+        if (!c.isError) {
+            EXPECT_TRUE(answer.substr(answer.find('\n') + 1).starts_with(c.body)) << answer.substr(0, 200);
+        }
+    }
+}
+
+}
+}
