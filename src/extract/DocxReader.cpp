@@ -95,9 +95,7 @@ private:
 Result<std::string> docxBodyText(std::string documentXml, const ChunkText& chunkText)
 {
     DocxVisitor visitor(chunkText);
-    auto walked = xml::walkXml(documentXml, "w:body", visitor);
-    if (!walked)
-        return fail(std::move(walked).error());
+    TRY(xml::walkXml(documentXml, "w:body", visitor));
     return visitor.take();
 }
 

@@ -70,10 +70,8 @@ nearkit::Result<PdfDocumentCache::Lease> PdfDocumentCache::open(const std::strin
         }
     }
     stale.clear();   // closed outside the lock
-    auto document = mupdf::PdfDocument::open(path);
-    if (!document)
-        return fail(std::move(document).error());
-    return Lease(*this, path, std::move(document).value());
+    auto document = TRY(mupdf::PdfDocument::open(path));
+    return Lease(*this, path, std::move(document));
 }
 
 void PdfDocumentCache::giveBack(std::string path, mupdf::PdfDocument document)

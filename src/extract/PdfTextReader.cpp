@@ -90,10 +90,7 @@ public:
             if (page.recognition || page.alone) {
                 m_bitmapBytes -= page.bitmapBytes;
                 --m_bitmaps;
-                auto recognisedText = page.alone ? recognizeText(*page.alone, stop, Spread::Bands) : page.recognition->take(stop);
-                if (!recognisedText)
-                    return fail(std::move(recognisedText).error());
-                text = std::move(recognisedText).value();
+                text = TRY(page.alone ? recognizeText(*page.alone, stop, Spread::Bands) : page.recognition->take(stop));
                 pageCharacters = icu::graphemeCount(text);
                 recognised = true;
             }
@@ -196,10 +193,8 @@ private:
 nearkit::Result<Result> extractPDF(const mupdf::PdfDocument& document, const std::optional<std::string>& pages, Ocr ocr,
     Budget budget, std::stop_token stop, OcrPool& pool)
 {
-    auto selected = selection(pages, document.pageCount());
-    if (!selected)
-        return fail(std::move(selected).error());
-    return PdfTextReader(document, std::move(selected).value(), ocr, pool).read(budget, stop);
+    auto selected = TRY(selection(pages, document.pageCount()));
+    return PdfTextReader(document, std::move(selected), ocr, pool).read(budget, stop);
 }
 
 }

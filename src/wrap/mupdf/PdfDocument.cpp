@@ -195,17 +195,13 @@ Result<PdfDocument> PdfDocument::fromSource(std::unique_ptr<State> state)
     fz_context* context = state->context;
     State& source = *state;
     fz_stream* stream = nullptr;
-    auto streamOpened = attempt(context, [&] {
+    TRY(attempt(context, [&] {
         stream = source.file ? fz_open_file_ptr_no_close(context, source.file)
                              : fz_open_memory(context, reinterpret_cast<const unsigned char*>(source.bytes.data()), source.bytes.size());
-    });
-    if (!streamOpened)
-        return fail(std::move(streamOpened).error());
+    }));
 
     PdfDocument document(std::move(state));
-    auto opened = openFrom(*document.m_state, stream, document.m_locked, document.m_pageCount);
-    if (!opened)
-        return fail(std::move(opened).error());
+    TRY(openFrom(*document.m_state, stream, document.m_locked, document.m_pageCount));
     return document;
 }
 
@@ -230,9 +226,7 @@ Result<PdfPage> PdfDocument::page(int index) const
         return fail(Error { "No such page." });
     fz_context* context = m_state->context;
     fz_page* page = nullptr;
-    auto loaded = attempt(context, [&] { page = fz_load_page(context, m_state->base(), index); });
-    if (!loaded)
-        return fail(std::move(loaded).error());
+    TRY(attempt(context, [&] { page = fz_load_page(context, m_state->base(), index); }));
     return PdfPage(*m_state, page);
 }
 
@@ -509,9 +503,7 @@ Result<TextLayer> PdfPage::textLines() const
     fz_stext_options options {};
     options.flags = FZ_STEXT_PRESERVE_WHITESPACE;
     fz_stext_page* structured = nullptr;
-    auto made = attempt(context, [&] { structured = cappedStructuredText(context, page, options); });
-    if (!made)
-        return fail(std::move(made).error());
+    TRY(attempt(context, [&] { structured = cappedStructuredText(context, page, options); }));
     TextLayer layer;
     fz_rect bounds = structured->mediabox;
     layer.page = Rect { bounds.x0, bounds.y0, bounds.x1, bounds.y1 };
@@ -561,18 +553,16 @@ Result<Rect> PdfPage::mediaBox() const
 
 Result<GreyImage> PdfPage::render(double scale) const
 {
-    auto box = mediaBox();
-    if (!box)
-        return fail(std::move(box).error());
-    double pixels = box->width() * scale * box->height() * scale;
+    auto box = TRY(mediaBox());
+    double pixels = box.width() * scale * box.height() * scale;
     if (pixels > static_cast<double>(kMaxRenderPixels))
         scale *= std::sqrt(static_cast<double>(kMaxRenderPixels) / pixels);
-    scale = std::min(scale, kMaxRenderSide / std::max(box->width(), box->height()));
+    scale = std::min(scale, kMaxRenderSide / std::max(box.width(), box.height()));
 
     fz_context* context = m_document->context;
     auto* page = static_cast<fz_page*>(m_page);
     fz_matrix toPixels = fz_scale(static_cast<float>(scale), static_cast<float>(scale));
-    fz_irect bounds = fz_round_rect(fz_transform_rect(fz_make_rect(box->x0, box->y0, box->x1, box->y1), toPixels));
+    fz_irect bounds = fz_round_rect(fz_transform_rect(fz_make_rect(box.x0, box.y0, box.x1, box.y1), toPixels));
     if (fz_is_empty_irect(bounds))
         return fail(Error { "The page has no area." });
 
