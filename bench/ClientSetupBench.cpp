@@ -35,7 +35,7 @@ public:
         for (int project = 0; project < megabytes * 200; ++project)
             config["projects"]["/Users/me/project-" + std::to_string(project)] = { { "history", history }, { "mcpServers", Json::object() } };
         config["mcpServers"] = ClientSetup::mergedServers(Json(), kExe);
-        m_config = ClientSetup::configFile(ClientSetup::Client::claudeCode, m_path);
+        m_config = ClientSetup::configFile(ClientSetup::Client::claudeCode, ClientSetup::Places::insideHome(m_path));
         std::ofstream(m_config) << config.dump();
     }
     ~Home() { std::filesystem::remove_all(m_path); }
@@ -51,8 +51,9 @@ private:
 void statusOfClaudeCode(benchmark::State& state)
 {
     Home home(static_cast<int>(state.range(0)));
+    auto places = ClientSetup::Places::insideHome(home.path());
     for (auto _ : state) {
-        auto status = ClientSetup::status(ClientSetup::Client::claudeCode, home.path(), kExe);
+        auto status = ClientSetup::status(ClientSetup::Client::claudeCode, places, kExe);
         if (status != ClientSetup::Status::added())
             state.SkipWithError("not added");
     }

@@ -1,19 +1,27 @@
 // Extracts one file as local_extract_text would, and writes the text to standard output: the
-// Nearkit side of bench/documents-and-encodings.sh and bench/formats-bench.sh, measured as a whole
-// process. With --whole, a document's whole text as the search's indexer reads it, without the
-// answer's budget.
+// Nearkit side of bench/documents-and-encodings.sh, bench/formats-bench.sh and
+// bench/ocr-pool-vs-cli, measured as a whole process. With --whole, a document's whole text as
+// the search's indexer reads it, without the answer's budget. With RUNS, the file is extracted
+// that many times in the one process, as a running server would for repeated calls, and each
+// run's seconds go to standard error: the first pays for loading the recognizer's engines, the
+// later ones find them loaded.
+//
+//   nearkit_bench_extract_file [--whole] FILE
+//   nearkit_bench_extract_file FILE RUNS
 #include "extract/DocumentReader.h"
 #include "extract/TextExtractor.h"
 
+#include <chrono>
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <unistd.h>
 
 int main(int argc, char** argv)
 {
     bool whole = argc == 3 && std::string_view(argv[1]) == "--whole";
-    if (argc != 2 && !whole) {
-        std::fprintf(stderr, "usage: %s [--whole] FILE\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s [--whole] FILE | FILE RUNS\n", argv[0]);
         return 2;
     }
     using namespace nearkit::TextExtractor;
@@ -26,13 +34,20 @@ int main(int argc, char** argv)
         }
         text = std::move(*read);
     } else {
-        auto result = extract(argv[1], std::nullopt, Ocr::Allowed, Budget { 40000, 40.0 });
-        if (!result) {
-            std::fprintf(stderr, "%s\n", result.error().description.c_str());
+        int runs = argc == 3 ? std::max(1, std::stoi(argv[2])) : 1;
+        std::optional<nearkit::Result<Result>> result;
+        for (int run = 1; run <= runs; ++run) {
+            auto start = std::chrono::steady_clock::now();
+            result = extract(argv[1], std::nullopt, Ocr::Allowed, Budget { 40000, 40.0 });
+            if (runs > 1)
+                std::fprintf(stderr, "run %d: %.3f s\n", run, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        if (!*result) {
+            std::fprintf(stderr, "%s\n", result->error().description.c_str());
             return 1;
         }
-        std::fprintf(stderr, "%s, %zu bytes of text\n", result->method.c_str(), result->text.size());
-        text = std::move(result->text);
+        std::fprintf(stderr, "%s, %zu bytes of text\n", (**result).method.c_str(), (**result).text.size());
+        text = std::move((**result).text);
     }
     const char* data = text.data();
     size_t left = text.size();

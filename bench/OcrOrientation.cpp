@@ -4,6 +4,7 @@
 //  - the first pass's mean word confidence (what decides whether orientation is detected),
 //  - what orientation detection answers and how long it takes,
 //  - the character error rate and time of the whole recognition (recognizeText),
+//  - the slant that levelling finds and how long finding it takes, which every page pays,
 //  - the time of the light-on-dark check, which every page pays.
 //
 //   OMP_THREAD_LIMIT=1 build/bench/nearkit_bench_ocr_orientation [fixture …]
@@ -14,6 +15,7 @@
 #include "support/CharacterErrorRate.h"
 #include "support/RenderedPage.h"
 #include "support/TempFolder.h"
+#include "wrap/leptonica/Skew.h"
 #include "wrap/tesseract/Engine.h"
 
 #include <chrono>
@@ -51,8 +53,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::printf("%-18s %5s %9s %7s %13s %8s %9s %8s %10s\n", "page", "turn", "1st conf", "words", "osd turn/conf", "osd s", "CER", "total s",
-        "polarity s");
+    std::printf("%-18s %5s %9s %7s %13s %8s %12s %7s %9s %8s %10s\n", "page", "turn", "1st conf", "words", "osd turn/conf", "osd s",
+        "skew °/conf", "skew s", "CER", "total s", "polarity s");
     for (const auto& [fixture, size] : fixtures) {
         std::string base = fixture.substr(0, fixture.size() - pathExtension(fixture).size() - 1);
         std::string expected = test::readFile(base + ".expected.txt");
@@ -75,15 +77,20 @@ int main(int argc, char** argv)
                 }
             }
             start = std::chrono::steady_clock::now();
+            auto skew = leptonica::findSkew(prepared, threshold);
+            double skewSeconds = secondsSince(start);
+
+            start = std::chrono::steady_clock::now();
             auto orientation = detector->detect(prepared);
             double detection = secondsSince(start);
 
             start = std::chrono::steady_clock::now();
             auto text = TextExtractor::recognizeText(page);
             double total = secondsSince(start);
-            std::printf("%-18s %5d %9.1f %7zu %7d/%5.2f %8.3f %8.1f%% %8.2f %10.4f\n", lastPathComponent(base).c_str(), degrees,
-                words ? sum / static_cast<double>(words) : 0.0, words, orientation ? orientation->quarterTurns : -1,
-                orientation ? orientation->confidence : 0.0f, detection, test::characterErrorRate(expected, text.valueOr("")), total, polarity);
+            std::printf("%-18s %5d %9.1f %7zu %7d/%5.2f %8.3f %6.2f/%5.2f %7.3f %8.1f%% %8.2f %10.4f\n", lastPathComponent(base).c_str(),
+                degrees, words ? sum / static_cast<double>(words) : 0.0, words, orientation ? orientation->quarterTurns : -1,
+                orientation ? orientation->confidence : 0.0f, detection, skew ? skew->degrees : 0.0, skew ? skew->confidence : 0.0, skewSeconds,
+                test::characterErrorRate(expected, text.valueOr("")), total, polarity);
         }
     }
 }

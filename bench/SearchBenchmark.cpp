@@ -1,9 +1,11 @@
-// File search on a generated tree: first full index (time, size against the indexed text),
-// query latency p50/p99 for 1-, 2- and 3-word queries with and without folder and kind, the same
-// one-word searches with `rg -l -i -F word` over the tree, and whether a search right after a
-// file was touched finds it.
+// File search on a generated tree of text files, PDFs and documents in deep and wide folders:
+// the first full index by the indexer in a process of its own (files a second, cores used, peak
+// RSS, index size against the indexed text, inotify watches against the kernel's limit), query
+// latency p50/p99 for 1-, 2- and 3-word queries with and without folder and kind, the same
+// searches with `rg -l -i -F word` over the tree, and whether a search right after a file was
+// touched finds it.
 //
-//   build/bench/bench_search [files=50000] [pdfs=500] [keep]
+//   build/bench/bench_search [files=250000] [pdfs=2000] [documents=2000] [keep]
 //
 // Everything happens under a temporary HOME that is removed at the end, unless `keep` is given.
 #include "base/Paths.h"
@@ -19,7 +21,9 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <time.h>
@@ -112,12 +116,35 @@ double ripgrepMilliseconds(const std::string& word, const std::string& tree)
     return milliseconds(Clock::now() - start);
 }
 
+
+// The folder of the i-th file: wide at the top, and every fifth file two to nine levels deeper.
+std::string folderOf(const std::string& tree, size_t i)
+{
+    std::string folder = tree + "/w" + std::to_string(i % 60) + "/x" + std::to_string(i / 60 % 40);
+    if (i % 5 == 0) {
+        for (size_t level = 0; level < 2 + i % 8; ++level)
+            folder += "/deep" + std::to_string(level);
+    }
+    return folder;
+}
+
+std::string rtfDocument(const std::string& text) { return "{\\rtf1\\ansi\\deff0 {\\fonttbl {\\f0 Helvetica;}}\\f0 " + text + "\\par}"; }
+
+size_t kernelWatchLimit()
+{
+    std::ifstream limit("/proc/sys/fs/inotify/max_user_watches");
+    size_t value = 0;
+    limit >> value;
+    return value;
+}
+
 }
 
 int main(int argc, char** argv)
 {
-    size_t fileCount = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 50000;
-    size_t pdfCount = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 500;
+    size_t fileCount = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 250000;
+    size_t pdfCount = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 2000;
+    size_t documentCount = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 2000;
 
     char base[] = "/tmp/nearkit-bench-XXXXXX";
     if (!::mkdtemp(base))
@@ -129,40 +156,67 @@ int main(int argc, char** argv)
 
     Prose prose(30000);
     uint64_t textBytes = 0;
-    for (size_t i = 0; i < fileCount; ++i) {
-        std::string folder = tree + "/d" + std::to_string(i % 100) + "/e" + std::to_string(i % 7);
-        if (i < 700)
+    std::set<std::string> folders;
+    auto folderFor = [&](size_t i) {
+        std::string folder = folderOf(tree, i);
+        if (folders.insert(folder).second)
             makeFolders(folder);
+        return folder;
+    };
+    for (size_t i = 0; i < fileCount; ++i) {
         std::string text = prose.paragraph(2048);
         textBytes += text.size();
-        write(folder + "/note-" + std::to_string(i) + ".txt", text);
+        write(folderFor(i) + "/note-" + std::to_string(i) + ".txt", text);
     }
     for (size_t i = 0; i < pdfCount; ++i)
-        write(tree + "/d" + std::to_string(i % 100) + "/report-" + std::to_string(i) + ".pdf", test::minimalPdf({ prose.paragraph(300) }));
+        write(folderFor(i * 7) + "/report-" + std::to_string(i) + ".pdf", test::minimalPdf({ prose.paragraph(300) }));
+    for (size_t i = 0; i < documentCount; ++i)
+        write(folderFor(i * 11) + "/letter-" + std::to_string(i) + ".rtf", rtfDocument(prose.paragraph(1000)));
+    size_t items = fileCount + pdfCount + documentCount;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    std::printf("tree: %zu text files (%.1f MB of text), %zu PDFs\n", fileCount, textBytes / 1e6, pdfCount);
+    std::printf("tree: %zu text files (%.1f MB of text), %zu PDFs, %zu documents, %zu folders\n", fileCount, textBytes / 1e6,
+        pdfCount, documentCount, folders.size());
 
-    // (1) First full index.
+    // (1) First full index, by the indexers' walk alone in a process of its own (forked before
+    // this one has threads) so that its memory and CPU are its own. The indexers run it at the
+    // lowest priority, which on a busy machine measures the others' load: here it runs at ours.
     {
+        auto start = Clock::now();
+        pid_t child = ::fork();
+        if (child == 0) {
+            auto index = search::FileIndex::open(search::FileIndex::standardPath());
+            if (!index)
+                ::_exit(1);
+            search::Crawler crawler(*index, search::standardContentReader());
+            auto walked = crawler.walk(home, std::nullopt, {});
+            ::_exit(walked ? 0 : 2);
+        }
+        int status = 0;
+        rusage usage {};
+        ::wait4(child, &status, 0, &usage);
+        double seconds = milliseconds(Clock::now() - start) / 1000;
+        double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+            + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
         auto index = search::FileIndex::open(search::FileIndex::standardPath());
         if (!index)
             return 1;
-        search::Crawler crawler(*index, search::standardContentReader());
-        auto start = Clock::now();
-        (void)crawler.walk(home, std::nullopt, {});
-        double seconds = milliseconds(Clock::now() - start) / 1000;
         (void)index->database().execute("PRAGMA wal_checkpoint(TRUNCATE)");
         auto size = fileSize(search::FileIndex::standardPath()).value_or(0);
-        std::printf("first full index: %.1f s, index %.1f MB = %.2f x the indexed text\n", seconds, size / 1e6,
+        std::printf("first full index: %.1f s = %.0f files/s, %.2f cores, peak RSS %.0f MB, index %.1f MB = %.2f x the indexed text\n",
+            seconds, static_cast<double>(items) / seconds, cpu / seconds, static_cast<double>(usage.ru_maxrss) / 1024, size / 1e6,
             static_cast<double>(size) / static_cast<double>(textBytes));
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            std::printf("  the walk failed\n");
     }
 
     // (2) Query latency, index warm, nothing changed. The live indexer's record spares the
     // searches their walk, as when the menu-bar app runs; the second pass has no indexer.
     search::BackgroundIndexer indexer;
     indexer.start();
-    while (!indexer.isWatching())
+    while (!indexer.hasWalkedOnce())
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::printf("inotify watches: %zu folders watched%s, kernel limit %zu per user\n", folders.size() + 2,
+        indexer.isWatching() ? "" : " (limit met: the indexer walks instead)", kernelWatchLimit());
 
     // Times `search` over `rounds` rounds, each after `before` (untimed).
     auto timed = [&](const char* label, const std::string& what, size_t rounds, auto before, auto search) {
@@ -188,21 +242,20 @@ int main(int argc, char** argv)
             std::string query;
             for (int w = 0; w < words; ++w)
                 query += (w ? " " : "") + prose.middleWord(round * 3 + w);
-            return SpotlightSearch::search(query, scoped ? std::optional<std::string>(tree + "/d7") : std::nullopt,
+            return SpotlightSearch::search(query, scoped ? std::optional<std::string>(tree + "/w7") : std::nullopt,
                 scoped ? std::optional<std::string>("text") : std::nullopt, 20);
         });
     };
-    Percentiles oneWord {};
+    std::vector<std::pair<std::string, double>> medians;
     for (int words = 1; words <= 3; ++words) {
         for (bool scoped : { false, true }) {
             auto p = runQueries("search (live indexer, no walk)", words, scoped, 100, nothing);
-            if (words == 1 && !scoped)
-                oneWord = p;
+            medians.emplace_back(std::to_string(words) + (words > 1 ? " words" : " word") + (scoped ? ", folder + kind" : ""), p.p50);
         }
     }
 
     // A change applied to the index makes every connection drop its page cache.
-    auto change = [&](size_t round) { write(tree + "/d5/changed-" + std::to_string(round) + ".txt", prose.paragraph(2048)); };
+    auto change = [&](size_t round) { write(tree + "/w5/changed-" + std::to_string(round) + ".txt", prose.paragraph(2048)); };
     for (int words = 1; words <= 3; words += 2)
         runQueries("search right after a file changed", words, false, 20, change);
     // Words whose cost differs most from the others'.
@@ -218,24 +271,25 @@ int main(int argc, char** argv)
     for (size_t round = 0; round < 20; ++round)
         ripgrep.push_back(ripgrepMilliseconds(prose.middleWord(round * 3), tree));
     auto rg = percentiles(ripgrep);
-    std::printf("rg -l -i -F word, whole tree        p50 %7.2f ms  p99 %7.2f ms  (search is %.0fx faster at p50)\n",
-        rg.p50, rg.p99, rg.p50 / oneWord.p50);
+    std::printf("rg -l -i -F word, whole tree        p50 %7.2f ms  p99 %7.2f ms\n", rg.p50, rg.p99);
+    for (const auto& [what, median] : medians)
+        std::printf("  search of %-22s is %.0fx faster than rg at p50\n", what.c_str(), rg.p50 / median);
 
     // A file touched just before the search is found.
-    write(tree + "/d3/fresh.txt", "zzyzxfresh words");
+    write(tree + "/w3/fresh.txt", "zzyzxfresh words");
     auto fresh = SpotlightSearch::search("zzyzxfresh", std::nullopt, std::nullopt, 20);
-    std::printf("search right after writing a file (live indexer): %s\n", fresh && fresh->size() == 1 ? "found" : "NOT found");
+    std::printf("search right after writing a file (live indexer): %s\n", fresh && fresh->hits.size() == 1 ? "found" : "NOT found");
 
     indexer.stop();
     for (int words = 1; words <= 3; words += 2) {
         for (bool scoped : { false, true })
             runQueries("search (no indexer: walks first)", words, scoped, 10, nothing);
     }
-    write(tree + "/d4/fresh2.txt", "zzyzxfresher words");
+    write(tree + "/w4/fresh2.txt", "zzyzxfresher words");
     auto fresh2 = SpotlightSearch::search("zzyzxfresher", std::nullopt, std::nullopt, 20);
-    std::printf("search right after writing a file (no indexer): %s\n", fresh2 && fresh2->size() == 1 ? "found" : "NOT found");
+    std::printf("search right after writing a file (no indexer): %s\n", fresh2 && fresh2->hits.size() == 1 ? "found" : "NOT found");
 
-    if (argc > 3 && std::string_view(argv[3]) == "keep") {
+    if (argc > 4 && std::string_view(argv[4]) == "keep") {
         std::printf("kept: %s\n", home.c_str());
     } else {
         std::error_code ignored;

@@ -1,5 +1,6 @@
 // The spreadsheet cell readers on any sheet: the first byte chooses the .xlsx worksheet reader
-// (with a few shared strings and a date style) or the .ods content reader; the rest is the XML.
+// (with a few shared strings and a date style, its rows parsed in slices of a size the byte also
+// chooses) or the .ods content reader; the rest is the XML.
 #include "base/Text.h"
 #include "extract/SpreadsheetReader.h"
 
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         text = nearkit::odsText(std::move(xml), kBudget);
     } else {
         static const nearkit::WorkbookCells cells { { "one", "두 번째", "" }, { false, true, false }, (data[0] & 2) != 0 };
-        text = nearkit::xlsxSheetText(std::move(xml), cells, kBudget);
+        text = nearkit::xlsxSheetText(std::move(xml), cells, kBudget, size_t(data[0] >> 2) * 16);
     }
     if (text && !nearkit::isValidUtf8(*text))
         std::abort();

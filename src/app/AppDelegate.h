@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mcp/DefaultsStore.h"
+#include "mcp/DefaultsThread.h"
 #include "search/BackgroundIndexer.h"
 #include "ui/AppModel.h"
 #include "ui/DirectUpdater.h"
@@ -26,7 +26,7 @@ private:
     // Keeps the file index of the home folder fresh for whole-home searches, at low priority.
     void startBackgroundIndexing();
 
-    mcp::DefaultsStore m_defaults { mcp::DefaultsStore::standardPath() };
+    mcp::DefaultsThread m_defaults { mcp::DefaultsStore::standardPath() };
     ui::DirectUpdater m_updater;
     ui::InstanceChannel m_channel;
     std::unique_ptr<ui::AppModel> m_model;

@@ -2,6 +2,7 @@
 
 #include "extract/DocReader.h"
 #include "extract/DocumentLimits.h"
+#include "extract/DocxChunks.h"
 #include "extract/DocxReader.h"
 #include "extract/EpubReader.h"
 #include "extract/HwpReader.h"
@@ -22,14 +23,24 @@ namespace nearkit {
 
 namespace {
 
-// The text of one XML part of a zip-packaged document. A truncated file has no central
-// directory and an encrypted .docx is no zip at all, so both fail on opening.
-template<typename Reader>
-Result<std::string> zipPartText(std::string fileBytes, std::string_view part, Reader bodyText)
+// The text of one XML part of a zip-packaged document, which `bodyText` reads with the archive at
+// hand for the parts it refers to. A truncated file has no central directory and an encrypted
+// .docx is no zip at all, so both fail on opening.
+template<typename BodyText>
+Result<std::string> zipPartText(std::string fileBytes, std::string_view part, BodyText&& bodyText)
 {
     auto archive = TRY(zip::ZipArchive::open(std::move(fileBytes)));
-    return bodyText(TRY(archive.read(part, kMaxMemberBytes)));
+    auto xml = TRY(archive.read(part, kMaxMemberBytes));
+    return bodyText(std::move(xml), archive);
 }
+
+Result<std::string> docxText(std::string documentXml, const zip::ZipArchive& archive)
+{
+    DocxChunks chunks(archive);
+    return docxBodyText(std::move(documentXml), [&](std::string_view id) { return chunks.text(id); });
+}
+
+Result<std::string> odtText(std::string contentXml, const zip::ZipArchive&) { return odtBodyText(std::move(contentXml)); }
 
 // Readers of packages that name their own parts.
 template<Result<std::string> (*read)(const zip::ZipArchive&)>
@@ -44,8 +55,8 @@ struct DocumentFormat {
 };
 
 constexpr DocumentFormat kFormats[] = {
-    { "docx", [](std::string bytes, size_t) { return zipPartText(std::move(bytes), "word/document.xml", docxBodyText); } },
-    { "odt", [](std::string bytes, size_t) { return zipPartText(std::move(bytes), "content.xml", odtBodyText); } },
+    { "docx", [](std::string bytes, size_t) { return zipPartText(std::move(bytes), "word/document.xml", docxText); } },
+    { "odt", [](std::string bytes, size_t) { return zipPartText(std::move(bytes), "content.xml", odtText); } },
     { "doc", [](std::string bytes, size_t) { return readDoc(std::move(bytes)); } },
     { "rtf", [](std::string bytes, size_t) { return rtfText(bytes); } },
     { "rtfd", [](std::string bytes, size_t) { return rtfText(bytes); } },
@@ -55,10 +66,13 @@ constexpr DocumentFormat kFormats[] = {
          return xlsxText(TRY(zip::ZipArchive::open(std::move(bytes))), maxTextBytes);
      } },
     { "ods", [](std::string bytes, size_t maxTextBytes) {
-         return zipPartText(std::move(bytes), "content.xml", [&](std::string xml) { return odsText(std::move(xml), maxTextBytes); });
+         return zipPartText(std::move(bytes), "content.xml",
+             [&](std::string xml, const zip::ZipArchive&) { return odsText(std::move(xml), maxTextBytes); });
      } },
     { "pptx", packageText<pptxText> },
-    { "odp", [](std::string bytes, size_t) { return zipPartText(std::move(bytes), "content.xml", odpText); } },
+    { "odp", [](std::string bytes, size_t) {
+         return zipPartText(std::move(bytes), "content.xml", [](std::string xml, const zip::ZipArchive&) { return odpText(std::move(xml)); });
+     } },
     { "epub", packageText<epubText> },
 };
 

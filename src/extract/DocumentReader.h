@@ -2,8 +2,8 @@
 
 #include "base/GreyImage.h"
 #include "base/Result.h"
+#include "extract/DocumentLimits.h"
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,7 +14,7 @@ namespace nearkit {
 // when the file cannot be read or is not a readable document of that kind; an HWP file that opens
 // but cannot be read fails with one of the causes of HwpReader.h. Readers that can stop early
 // (spreadsheets, per sheet) stop once their text passes `maxTextBytes`: the caller cannot use more.
-Result<std::string> readDocument(const std::string& path, std::string_view extension, size_t maxTextBytes = SIZE_MAX);
+Result<std::string> readDocument(const std::string& path, std::string_view extension, size_t maxTextBytes = kMaxMemberBytes);
 
 // The first image of an image file as grey, chosen by its lower-cased extension: heic and heif
 // through libheif, the other image types through Leptonica. Fails for unreadable, damaged or

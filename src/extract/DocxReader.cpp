@@ -24,11 +24,17 @@ bool isSkipped(std::string_view name)
 
 class DocxVisitor : public xml::Visitor {
 public:
+    explicit DocxVisitor(const ChunkText& chunkText) : m_chunkText(chunkText) { }
+
     bool enter(const xml::Element& element) override
     {
         std::string_view name = element.name();
         if (isSkipped(name))
             return false;
+        if (name == "w:altChunk") {
+            chunk(element.attribute("r:id"));
+            return false;
+        }
         if (name == "w:t")
             ++m_textDepth;
         else if (name == "w:tab" || name == "w:ptab")
@@ -64,15 +70,31 @@ public:
     std::string take() { return m_text.take(); }
 
 private:
+    // An imported part's lines are paragraphs of their own, so that in a table cell they stay in the cell.
+    void chunk(std::string_view id)
+    {
+        std::optional<std::string> text = m_chunkText ? m_chunkText(id) : std::nullopt;
+        if (!text)
+            return;
+        std::string_view rest = *text;
+        while (!rest.empty()) {
+            size_t end = std::min(rest.find('\n'), rest.size());
+            m_text.append(rest.substr(0, end));
+            m_text.paragraphEnd();
+            rest.remove_prefix(std::min(end + 1, rest.size()));
+        }
+    }
+
+    const ChunkText& m_chunkText;
     PlainText m_text;
     int m_textDepth = 0;
 };
 
 }
 
-Result<std::string> docxBodyText(std::string documentXml)
+Result<std::string> docxBodyText(std::string documentXml, const ChunkText& chunkText)
 {
-    DocxVisitor visitor;
+    DocxVisitor visitor(chunkText);
     auto walked = xml::walkXml(documentXml, "w:body", visitor);
     if (!walked)
         return fail(std::move(walked).error());

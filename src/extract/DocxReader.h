@@ -2,7 +2,10 @@
 
 #include "base/Result.h"
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace nearkit {
 
@@ -10,6 +13,9 @@ namespace nearkit {
 // breaks and tables; headers, footers, footnotes and comments (other parts), deleted text and
 // field codes are left out (a field's result is kept). Consumes the buffer; fails when the XML is
 // not well-formed or has no body.
-Result<std::string> docxBodyText(std::string documentXml);
+// `chunkText` gives the text of the imported part (w:altChunk) that a relationship id names,
+// which is laid out as paragraphs at the chunk's place; without it chunks add nothing.
+using ChunkText = std::function<std::optional<std::string>(std::string_view relationshipId)>;
+Result<std::string> docxBodyText(std::string documentXml, const ChunkText& chunkText = {});
 
 }

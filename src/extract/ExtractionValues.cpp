@@ -24,7 +24,7 @@ std::string Failure::description() const
             + ". Ask the user for a copy without the password (for example: qpdf --decrypt --password=PASSWORD in.pdf out.pdf).";
     case Kind::LockedHwp:
         return "This HWP document is password-protected, so its text cannot be read: " + m_value
-            + ". Ask the user for a copy without the password (in Hangul: File \u203A Save As, after removing the document password).";
+            + ". Ask the user for a copy without the password (in Hancom Office Hangul: open it with the password, remove the document password and save it again).";
     case Kind::DistributionHwp:
         return "This HWP document is a distribution document, whose text is encrypted, so it cannot be read: " + m_value
             + ". Ask the user for the original document it was made from.";

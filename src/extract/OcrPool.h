@@ -44,16 +44,12 @@ public:
     // queue and run on the calling thread, so a reader never waits for a job that no thread has
     // begun. Cancelled, or `stop` requested meanwhile (which cancels it): Error::cancellation().
     // Several threads may take it; each gets the same result.
-    nearkit::Result<T> take(std::stop_token stop = {})
-    {
-        std::stop_callback onStop(stop, [this] { cancel(); });
-        runIfWaiting();
-        std::unique_lock lock(m_mutex);
-        m_finished.wait(lock, [&] { return m_state == State::Done || m_state == State::Cancelled; });
-        if (m_state == State::Cancelled)
-            return fail(Error::cancellation());
-        return *m_result;
-    }
+    nearkit::Result<T> take(std::stop_token stop = {}) { return result(std::move(stop), Where::MayRunHere); }
+
+    // As take, but never runs the job on the calling thread, which is therefore free to leave the
+    // moment `stop` is requested. Only for callers that are not OCR threads themselves: those
+    // must take, or a pool whose threads all wait could wait for ever.
+    nearkit::Result<T> wait(std::stop_token stop = {}) { return result(std::move(stop), Where::OnOcrThreads); }
 
     void cancel() override
     {
@@ -71,6 +67,19 @@ public:
 
 private:
     enum class State { Waiting, Running, Done, Cancelled };
+    enum class Where { MayRunHere, OnOcrThreads };
+
+    nearkit::Result<T> result(std::stop_token stop, Where where)
+    {
+        std::stop_callback onStop(stop, [this] { cancel(); });
+        if (where == Where::MayRunHere)
+            runIfWaiting();
+        std::unique_lock lock(m_mutex);
+        m_finished.wait(lock, [&] { return m_state == State::Done || m_state == State::Cancelled; });
+        if (m_state == State::Cancelled)
+            return fail(Error::cancellation());
+        return *m_result;
+    }
 
     void runIfWaiting() override
     {

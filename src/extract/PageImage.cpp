@@ -12,6 +12,8 @@ namespace {
 // pixels high at the resolutions we read, and a tile should hold a good part of one.
 constexpr int kTilesAcross = 30;
 constexpr int kSmallestTile = 24;
+// The fewest text lines (gaps between ink, roughly) a band is cut for.
+constexpr size_t kLinesPerBand = 3;
 // Grey levels are counted in bins of this width to find a ground.
 constexpr int kBinWidth = 8;
 constexpr int kBins = 256 / kBinWidth;
@@ -207,12 +209,56 @@ std::optional<GreyImage> withTextDarkOnLight(const GreyImage& image, int thresho
     }
     if (lightText.empty())
         return std::nullopt;
+
+    // Tiles on a region's edge also hold some of the light page beside it, which inverting
+    // would turn into black bars. Light pixels there that reach, through light pixels, a tile
+    // left as it is belong to that page and stay.
+    std::vector<int> ground(tiles.count(), -1);
+    for (auto [tile, level] : lightText)
+        ground[tile] = level;
+    auto inverting = [&](int x, int y) { return ground[tiles.at(x / tiles.size, y / tiles.size)] >= 0; };
+    std::vector<uint8_t> outside(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
+    std::vector<std::pair<int, int>> pending;
+    auto reach = [&](int x, int y) {
+        size_t index = static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x);
+        if (outside[index] || !inverting(x, y) || row(image, y)[x] <= threshold)
+            return;
+        outside[index] = 1;
+        pending.emplace_back(x, y);
+    };
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            if (inverting(x, y) || row(image, y)[x] <= threshold)
+                continue;
+            // A light pixel of a tile that stays: its neighbours in inverted tiles are seeds.
+            if (x > 0) reach(x - 1, y);
+            if (x + 1 < image.width) reach(x + 1, y);
+            if (y > 0) reach(x, y - 1);
+            if (y + 1 < image.height) reach(x, y + 1);
+        }
+    }
+    while (!pending.empty()) {
+        auto [x, y] = pending.back();
+        pending.pop_back();
+        if (x > 0) reach(x - 1, y);
+        if (x + 1 < image.width) reach(x + 1, y);
+        if (y > 0) reach(x, y - 1);
+        if (y + 1 < image.height) reach(x, y + 1);
+    }
+
     // Inverted, a dark ground would turn mid grey, and the recognizer's own binarisation could
     // then take it for ink beside a white part of the page: the ground is stretched to white.
     GreyImage inverted = image;
-    for (auto [tile, ground] : lightText) {
-        int span = std::max(1, 255 - std::min(ground + kBinWidth / 2, 254));   // all of the ground's bin becomes white
-        forEachPixel(inverted, tiles, tile, [span](uint8_t& pixel) { pixel = static_cast<uint8_t>(std::min(255, (255 - pixel) * 255 / span)); });
+    for (int y = 0; y < image.height; ++y) {
+        uint8_t* pixels = row(inverted, y);
+        const uint8_t* kept = outside.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width);
+        for (int x = 0; x < image.width; ++x) {
+            int level = ground[tiles.at(x / tiles.size, y / tiles.size)];
+            if (level < 0 || kept[x])
+                continue;
+            int span = std::max(1, 255 - std::min(level + kBinWidth / 2, 254));   // all of the ground's bin becomes white
+            pixels[x] = static_cast<uint8_t>(std::min(255, (255 - pixels[x]) * 255 / span));
+        }
     }
     return inverted;
 }
@@ -272,6 +318,9 @@ std::vector<tesseract::RowBand> inkBands(const GreyImage& image, int threshold, 
         }
     }
 
+    // A band of fewer lines is not worth an engine of its own: reading it costs little more
+    // than setting it up.
+    count = std::min<int>(count, static_cast<int>((cuts.size() + 1) / kLinesPerBand));
     // For each share of the ink, the gap whose ink above comes nearest to it.
     int64_t total = inkAbove.back();
     int previous = 0;

@@ -30,8 +30,8 @@ std::optional<GreyImage> withTextDarkOnLight(const GreyImage& image, int thresho
 GreyImage turnedClockwise(const GreyImage& image, int quarterTurns);
 
 // At most `count` bands covering every row of the image, cut only across rows without ink
-// (between text lines), with about as much ink in each. Fewer when the page has fewer gaps or
-// too little ink to share; one band for an image without gaps.
+// (between text lines), with about as much ink in each. Fewer when the page has too few gaps
+// for three lines a band; one band for an image without gaps.
 std::vector<tesseract::RowBand> inkBands(const GreyImage& image, int threshold, int count);
 
 }

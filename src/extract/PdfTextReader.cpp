@@ -4,6 +4,7 @@
 #include "extract/PageRange.h"
 #include "extract/PdfPageText.h"
 #include "extract/TextExtractor.h"
+#include "extract/TextRecognizer.h"
 #include "wrap/icu/Graphemes.h"
 #include "wrap/mupdf/PdfDocument.h"
 
@@ -47,6 +48,7 @@ struct PreparedPage {
     std::string text;
     int64_t characters = 0;   // of `text`
     std::shared_ptr<OcrTicket> recognition;
+    std::optional<GreyImage> alone;   // the bitmap of the only selected page, read in bands by the reader
     size_t bitmapBytes = 0;
 };
 
@@ -85,10 +87,10 @@ public:
 
             std::string text = std::move(page.text);
             int64_t pageCharacters = page.characters;
-            if (page.recognition) {
+            if (page.recognition || page.alone) {
                 m_bitmapBytes -= page.bitmapBytes;
                 --m_bitmaps;
-                auto recognisedText = page.recognition->take();
+                auto recognisedText = page.alone ? recognizeText(*page.alone, stop, Spread::Bands) : page.recognition->take(stop);
                 if (!recognisedText)
                     return fail(std::move(recognisedText).error());
                 text = std::move(recognisedText).value();
@@ -161,7 +163,11 @@ private:
         prepared.bitmapBytes = bitmap->pixels.size();
         m_bitmapBytes += prepared.bitmapBytes;
         ++m_bitmaps;
-        prepared.recognition = m_pool.submit(std::move(bitmap).value());
+        // A page alone has no others to keep the OCR threads busy: its bands share them.
+        if (m_selection.size() == 1)
+            prepared.alone = std::move(bitmap).value();
+        else
+            prepared.recognition = m_pool.submit(std::move(bitmap).value());
         return prepared;
     }
 

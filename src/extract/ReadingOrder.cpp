@@ -1,6 +1,7 @@
 #include "extract/ReadingOrder.h"
 
 #include "base/Text.h"
+#include "wrap/icu/Bidi.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,7 @@ namespace {
 constexpr size_t kMinimumWideLines = 12;
 constexpr size_t kLinesPerSide = 6;
 constexpr double kRowOverlap = 0.5;
-// A cell's wrapped line lies at most this many line heights below the line it continues.
+// A cell's wrapped line lies at most this many line heights from the line it continues.
 constexpr double kWrapGap = 0.5;
 // Rows continuing more cells than this are taken as rows of their own: wrapped lines are few,
 // and the matching costs the product of both rows' lengths.
@@ -58,23 +59,41 @@ std::string_view withoutStartSpace(std::string_view text)
     return text;
 }
 
-// joinRow over lines already in left-to-right order.
+enum class Reading { LeftToRight, RightToLeft };
+
+// joinRow over lines already in left-to-right order, read in the given direction: a row of
+// right-to-left text (a Hebrew or Arabic table row) starts at its right end.
 template<typename Lines, typename LineOf>
-std::string joinSorted(const Lines& lines, LineOf lineOf)
+std::string joinSorted(const Lines& lines, LineOf lineOf, Reading reading = Reading::LeftToRight)
 {
     if (lines.size() == 1)
         return lineOf(lines.front()).text;
     std::string text;
-    for (size_t i = 0; i < lines.size(); ++i) {
+    bool backwards = reading == Reading::RightToLeft;
+    for (size_t n = 0; n < lines.size(); ++n) {
+        size_t i = backwards ? lines.size() - 1 - n : n;
         std::string_view piece = lineOf(lines[i]).text;
-        if (i > 0) {
+        if (n > 0) {
+            const Line& previous = lineOf(lines[backwards ? i + 1 : i - 1]);
+            const Line& line = lineOf(lines[i]);
+            double gap = backwards ? previous.minX() - line.maxX() : line.minX() - previous.maxX();
             text.resize(withoutEndSpace(text).size());
-            text += isTabGap(lineOf(lines[i - 1]), lineOf(lines[i])) ? '\t' : ' ';
+            text += gap > previous.height ? '\t' : ' ';
             piece = withoutStartSpace(piece);
         }
         text += piece;
     }
     return text;
+}
+
+Reading readingOf(const Row& row)
+{
+    if (row.size() < 2 || std::none_of(row.begin(), row.end(), [](const Cell& cell) { return icu::hasRightToLeft(cell.line.text); }))
+        return Reading::LeftToRight;
+    std::string letters;
+    for (const Cell& cell : row)
+        letters += cell.line.text;
+    return icu::isMostlyRightToLeft(letters) ? Reading::RightToLeft : Reading::LeftToRight;
 }
 
 Line merged(const Line& top, const Line& bottom)
@@ -180,7 +199,7 @@ bool shareBlock(const Row& a, const Row& b)
 
 // Leaders and values.
 
-// The leader character starting at `offset`, advancing past it; nothing when there is none.
+// Whether a leader character starts at `offset`; if so, advances past it.
 bool takeLeader(std::string_view text, size_t& offset)
 {
     size_t at = offset;
@@ -281,7 +300,7 @@ std::string orderedText(std::span<const Line> lines)
             bool sameParagraph = shareBlock(rows[i - 1], rows[i]) || (isTable(rows[i - 1]) && isTable(rows[i]));
             text += sameParagraph ? "\n" : "\n\n";
         }
-        text += withoutLeaders(joinSorted(rows[i], [](const Cell& cell) -> const Line& { return cell.line; }));
+        text += withoutLeaders(joinSorted(rows[i], [](const Cell& cell) -> const Line& { return cell.line; }, readingOf(rows[i])));
     }
     return text;
 }

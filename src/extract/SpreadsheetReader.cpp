@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace nearkit {
@@ -171,6 +172,7 @@ public:
             m_capture->append(text);
     }
 
+    bool full() const { return m_text.full(); }
     std::string take() { return m_text.take(); }
 
 private:
@@ -214,6 +216,38 @@ private:
     std::string m_inline;
     std::string* m_capture = nullptr;
 };
+
+struct SheetRows {
+    size_t start;
+    size_t length;
+    std::string rowEndTag;   // "</row>", or with the prefix the part uses
+};
+
+// Where the rows of a worksheet lie: between <sheetData> and its end tag, whatever prefix the
+// part gives the element. Nothing when the part has no such element as UTF-8 markup.
+std::optional<SheetRows> sheetRows(std::string_view xml)
+{
+    constexpr std::string_view kName = "sheetData";
+    for (size_t at = xml.find(kName); at != std::string_view::npos; at = xml.find(kName, at + 1)) {
+        size_t open = xml.rfind('<', at);
+        if (open == std::string_view::npos)
+            return std::nullopt;
+        std::string_view prefix = xml.substr(open + 1, at - open - 1);
+        if (!prefix.empty() && (prefix.back() != ':' || prefix.find_first_of(" \t\r\n/<>\"'") != std::string_view::npos))
+            continue;
+        size_t close = xml.find('>', at);
+        if (close == std::string_view::npos)
+            return std::nullopt;
+        if (xml[close - 1] == '/')
+            return SheetRows { close + 1, 0, {} };
+        std::string endTag = "</" + std::string(prefix) + std::string(kName) + ">";
+        size_t end = xml.find(endTag, close);
+        if (end == std::string_view::npos)
+            return std::nullopt;
+        return SheetRows { close + 1, end - close - 1, "</" + std::string(prefix) + "row>" };
+    }
+    return std::nullopt;
+}
 
 template<typename V>
 Result<V> walkedPart(const zip::ZipArchive& package, std::string_view part, V visitor)
@@ -367,10 +401,30 @@ private:
 
 }
 
-Result<std::string> xlsxSheetText(std::string sheetXml, const WorkbookCells& cells, size_t maxBytes)
+Result<std::string> xlsxSheetText(std::string sheetXml, const WorkbookCells& cells, size_t maxBytes, size_t sliceBytes)
 {
     WorksheetVisitor visitor(cells, maxBytes);
-    TRY(xml::walkXml(sheetXml, "", visitor));
+    auto rows = sheetRows(sheetXml);
+    if (!rows) {   // no sheetData found as UTF-8 markup: the whole part in one walk
+        TRY(xml::walkXml(sheetXml, "", visitor));
+        return visitor.take();
+    }
+    // A parsed part takes several times its size in memory: rows are parsed a slice at a time,
+    // each slice ending with a row's end tag (which, markup being escaped in text, only ends a
+    // row), so that memory follows the slice and reading stops where the budget does.
+    std::string_view rest = std::string_view(sheetXml).substr(rows->start, rows->length);
+    std::string slice;
+    while (!rest.empty() && !visitor.full()) {
+        size_t end = rest.size();
+        if (rest.size() > sliceBytes) {
+            size_t rowEnd = rest.find(rows->rowEndTag, sliceBytes);
+            if (rowEnd != std::string_view::npos)
+                end = rowEnd + rows->rowEndTag.size();
+        }
+        slice.assign("<sheetData>").append(rest.substr(0, end)).append("</sheetData>");
+        TRY(xml::walkXml(slice, "", visitor));
+        rest.remove_prefix(end);
+    }
     return visitor.take();
 }
 

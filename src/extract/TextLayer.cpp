@@ -19,6 +19,15 @@ double unreadableShare(std::string_view text)
 {
     int64_t visible = 0, unreadable = 0;
     for (size_t at = 0; at < text.size();) {
+        // ASCII, most of most text layers, without decoding: this runs over every page read.
+        if (auto byte = static_cast<unsigned char>(text[at]); byte < 0x80) {
+            ++at;
+            if (byte == ' ' || (byte >= '\t' && byte <= '\r'))
+                continue;
+            ++visible;
+            unreadable += byte < 0x20 || byte == 0x7F;
+            continue;
+        }
         char32_t c = nextCodePoint(text, at);
         if (isWhiteSpace(c, Blank::SpacesAndNewlines))
             continue;

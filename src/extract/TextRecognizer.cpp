@@ -4,6 +4,7 @@
 #include "extract/OcrPool.h"
 #include "extract/PageImage.h"
 #include "extract/RecognizedLines.h"
+#include "wrap/leptonica/Skew.h"
 #include "wrap/tesseract/Engine.h"
 
 #include <algorithm>
@@ -23,6 +24,14 @@ namespace {
 constexpr float kPoorConfidence = 75;
 // The detector's confidence below which its answer is a guess not worth a second pass.
 constexpr float kTrustedOrientation = 1.0f;
+
+// Skew below this many degrees leaves rows apart; the search's confidence below the other
+// value is no clear answer. Measured with bench/OcrOrientation.cpp: pages skewed by 3° are
+// found at 2.9–3.1° with confidence 1.8–5; upright pages at most 0.11°; pages turned by a
+// quarter turn (whose skew means nothing before they are turned upright) at up to 0.5° with
+// confidence up to 1.8, or with none.
+constexpr double kLeastSkew = 0.6;
+constexpr double kClearSkew = 1.5;
 
 struct Pass {
     std::vector<tesseract::TextLine> lines;
@@ -48,19 +57,47 @@ struct Pass {
     bool isPoor() const { return words() == 0 || confidenceSum() < kPoorConfidence * static_cast<double>(words()); }
 };
 
-// One detector for the process: pages that need it are few and it is quick, so they take turns.
+// Detectors are kept for reuse like engines, and made only when every one made before is busy:
+// a scanned document of poor pages may ask from every OCR thread at once. Never destroyed, for
+// the same reason as the engine shelf.
 nearkit::Result<tesseract::Orientation> detectOrientation(const GreyImage& image)
 {
     static std::mutex& mutex = *new std::mutex;
-    static auto& detector = *new std::optional<tesseract::OrientationDetector>;
-    std::lock_guard lock(mutex);
+    static auto& idle = *new std::vector<tesseract::OrientationDetector>;
+    std::optional<tesseract::OrientationDetector> detector;
+    {
+        std::lock_guard lock(mutex);
+        if (!idle.empty()) {
+            detector.emplace(std::move(idle.back()));
+            idle.pop_back();
+        }
+    }
     if (!detector) {
         auto created = tesseract::OrientationDetector::create();
         if (!created)
             return fail(std::move(created).error());
         detector.emplace(std::move(created).value());
     }
-    return detector->detect(image);
+    auto orientation = detector->detect(image);
+    std::lock_guard lock(mutex);
+    idle.push_back(std::move(*detector));
+    return orientation;
+}
+
+// A page scanned a few degrees askew reads its words well enough, but its lines lean into their
+// neighbours' rows and break the row and column rules (bench/OcrOrientation.cpp, 3°: a table
+// read at 42 % character errors levelled reads at 20 %, label and value pages from 42 % to
+// 6 %). Finding the skew takes 1–15 ms on an A4 page; only a clear one is levelled.
+// Nothing when the page is level enough, or its slant is not clear.
+std::optional<GreyImage> levelled(const GreyImage& image, int threshold)
+{
+    auto skew = leptonica::findSkew(image, threshold);
+    if (!skew || std::abs(skew->degrees) < kLeastSkew || skew->confidence < kClearSkew)
+        return std::nullopt;
+    auto turned = leptonica::rotated(image, skew->degrees);
+    if (!turned)
+        return std::nullopt;
+    return std::move(turned).value();
 }
 
 nearkit::Result<std::vector<tesseract::TextLine>> recognizeBand(const GreyImage& image, tesseract::RowBand band, std::stop_token stop)
@@ -69,20 +106,19 @@ nearkit::Result<std::vector<tesseract::TextLine>> recognizeBand(const GreyImage&
     return lease.engine().recognize(image, band, std::move(stop));
 }
 
-// Reads the image on one engine, or band by band on as many engines as the OCR pool has
-// threads, joining the bands' lines top to bottom: the recognizer's order within each band is
-// its order on the whole page, since bands are cut only between lines.
+// Reads the image on the calling thread's engine, or band by band on as many engines as the
+// OCR pool has threads, joining the bands' lines top to bottom: the recognizer's order within
+// each band is its order on the whole page, since bands are cut only between lines. Bands are
+// waited for, never run here, so that a cancelled call leaves at once.
 nearkit::Result<Pass> readPage(const GreyImage& image, int threshold, Spread spread, const std::stop_token& stop)
 {
     Pass pass { {}, image.width, image.height };
-    OcrPool& pool = OcrPool::shared();
-    std::vector<tesseract::RowBand> bands;
-    if (spread == Spread::Bands && pool.threadCount() > 1)
-        bands = inkBands(image, threshold, static_cast<int>(pool.threadCount()));
-    if (bands.size() <= 1) {
+    if (spread == Spread::OneEngine) {
         pass.lines = TRY(recognizeBand(image, { 0, image.height }, stop));
         return pass;
     }
+    OcrPool& pool = OcrPool::shared();
+    std::vector<tesseract::RowBand> bands = inkBands(image, threshold, static_cast<int>(std::max(1u, pool.threadCount())));
     // The tasks may outlive this call when it is cancelled: they share the image.
     auto shared = std::make_shared<const GreyImage>(image);
     std::vector<std::shared_ptr<OcrTask<std::vector<tesseract::TextLine>>>> tasks;
@@ -92,7 +128,7 @@ nearkit::Result<Pass> readPage(const GreyImage& image, int threshold, Spread spr
         }));
     }
     for (size_t i = 0; i < tasks.size(); ++i) {
-        auto lines = tasks[i]->take(stop);
+        auto lines = tasks[i]->wait(stop);
         if (!lines) {
             for (size_t j = i + 1; j < tasks.size(); ++j)
                 tasks[j]->cancel();
@@ -109,8 +145,10 @@ nearkit::Result<std::string> recognizeText(const GreyImage& source, std::stop_to
 {
     TRY(tesseract::checkImage(source));
     int threshold = inkThreshold(source);
-    std::optional<GreyImage> inverted = withTextDarkOnLight(source, threshold);
-    const GreyImage& image = inverted ? *inverted : source;
+    std::optional<GreyImage> prepared = withTextDarkOnLight(source, threshold);
+    if (auto level = levelled(prepared ? *prepared : source, threshold))
+        prepared = std::move(level);
+    const GreyImage& image = prepared ? *prepared : source;
     Pass pass = TRY(readPage(image, threshold, spread, stop));
 
     // A turned page reads as junk of low confidence; only then is it worth asking which way

@@ -9,8 +9,10 @@
 
 namespace nearkit::TextExtractor {
 
-// Whether one image is read by one engine, or cut into bands between its text lines that the
-// OCR pool's engines read at once (an image alone, with no other pages to keep them busy).
+// Whether one image is read by one engine on the calling thread, or cut into bands between its
+// text lines that the OCR pool's engines read at once while the caller waits (an image alone,
+// with no other pages to keep them busy). Bands are never asked for on an OCR thread: one that
+// waited for the pool could wait for itself.
 enum class Spread { OneEngine, Bands };
 
 // Recognises the text of one image in reading order, on engines borrowed from the process's

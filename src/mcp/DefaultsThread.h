@@ -11,12 +11,11 @@
 namespace nearkit::mcp {
 
 // The defaults store on a thread of its own. Another process may hold the store's write lock for
-// as long as its busy time-out; whoever posts here never waits for that: not the server's main
-// executor, whose answers and pings must not stall, and not the tray app's UI thread.
+// as long as its busy time-out; whoever posts here never waits for that, least of all the
+// server's main executor, whose answers and pings must not stall.
 //
 // Jobs run one at a time, in the order posted, each with the store to itself. A job that must
-// hand something back (the tray app reading the usage map or a flag) passes it on from there to
-// its caller's thread, for example by posting it to the UI's event loop.
+// hand something back passes it on from there to its caller's thread.
 class DefaultsThread {
 public:
     using Job = std::function<void(DefaultsStore&)>;

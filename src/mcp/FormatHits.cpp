@@ -2,11 +2,9 @@
 
 namespace nearkit::mcp {
 
-std::string formatHits(const std::vector<SpotlightSearch::Hit>& hits, std::string_view query)
+std::string formatHits(const std::vector<SpotlightSearch::Hit>& hits, std::string_view query, std::string_view note)
 {
-    if (hits.empty())
-        return "No files found for \"" + std::string(query) + "\".";
-    std::string text;
+    std::string text = hits.empty() ? "No files found for \"" + std::string(query) + "\"." : std::string();
     for (const auto& hit : hits) {
         if (!text.empty())
             text += '\n';
@@ -17,6 +15,8 @@ std::string formatHits(const std::vector<SpotlightSearch::Hit>& hits, std::strin
             text += hit.bytes ? ", " + std::to_string(*hit.bytes) + " bytes)" : ")";
         }
     }
+    if (!note.empty())
+        text += "\n" + std::string(note);
     return text;
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace nearkit::mcp {
@@ -21,7 +22,7 @@ public:
     using Callback = std::function<void(std::optional<T>)>;
 
     template<typename F>
-        requires std::is_invocable_v<F&, std::optional<T>>
+        requires(!std::is_same_v<std::decay_t<F>, ReplyOnce> && std::is_invocable_v<F&, std::optional<T>>)
     ReplyOnce(F callback) : m_state(std::make_shared<State>(Callback(std::move(callback)))) { }
 
     void operator()(std::optional<T> answer) const

@@ -31,7 +31,7 @@ ToolEngines ToolEngines::standard()
         [](const std::string& path, std::stop_token) { return pdfInfoJSON(path); },
         [](const SearchFilesRequest& request, std::stop_token) -> Result<std::string> {
             return SpotlightSearch::search(request.query, request.folder, request.kind, request.limit)
-                .map([&](std::vector<SpotlightSearch::Hit> hits) { return formatHits(hits, request.query); });
+                .map([&](const SpotlightSearch::Answer& answer) { return formatHits(answer.hits, request.query, answer.note); });
         },
     };
 }

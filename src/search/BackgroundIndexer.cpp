@@ -6,7 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/syscall.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
@@ -24,6 +29,7 @@ class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : m_fd(fd) { }
     ~FileDescriptor() { if (m_fd >= 0) ::close(m_fd); }
+    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) { }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return m_fd; }
@@ -117,6 +123,34 @@ private:
 
 bool isHiddenName(const std::string& path) { return lastPathComponent(path).starts_with('.'); }
 
+// Indexing yields to everything the user does, the disk included. On Linux both settings apply
+// to the calling thread alone.
+void lowerPriority()
+{
+    ::setpriority(PRIO_PROCESS, 0, 19);
+    constexpr int kWhoThread = 1;   // IOPRIO_WHO_PROCESS, which with id 0 means this thread
+    constexpr int kIdleClass = 3;   // IOPRIO_CLASS_IDLE
+    (void)::syscall(SYS_ioprio_set, kWhoThread, 0, kIdleClass << 13);
+}
+
+// Takes the index's indexer lock, waiting while another process holds it, until `stop`. The
+// descriptor holds the lock until it is closed; nothing when stopped or the lock cannot be had.
+std::optional<FileDescriptor> takeIndexerLock(const std::string& indexPath, int wake, const std::stop_token& stop)
+{
+    FileDescriptor lock(::open(FileIndex::indexerLockPath(indexPath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (lock.get() < 0)
+        return std::nullopt;
+    while (!stop.stop_requested()) {
+        if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0)
+            return lock;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return std::nullopt;
+        pollfd waits { wake, POLLIN, 0 };
+        ::poll(&waits, 1, 1000);
+    }
+    return std::nullopt;
+}
+
 }
 
 BackgroundIndexer::BackgroundIndexer(Settings settings) : m_settings(std::move(settings))
@@ -153,14 +187,17 @@ void BackgroundIndexer::stop()
 
 void BackgroundIndexer::run(std::stop_token stop)
 {
-    // Indexing yields to everything the user does.
-    ::setpriority(PRIO_PROCESS, 0, 10);
+    lowerPriority();
     FileDescriptor wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     std::stop_callback onStop(stop, [&wake] { uint64_t one = 1; (void)!::write(wake.get(), &one, sizeof one); });
 
     auto opened = FileIndex::open(m_settings.indexPath);
     if (!opened)
         return;
+    auto lock = takeIndexerLock(m_settings.indexPath, wake.get(), stop);
+    if (!lock)
+        return;
+    m_indexing = true;
     FileIndex& index = *opened;
     const auto pid = static_cast<int64_t>(::getpid());
     auto record = [&](bool watching) {
@@ -235,6 +272,27 @@ void BackgroundIndexer::run(std::stop_token stop)
     }
     (void)index.forgetIndexer(pid);
     m_watching = false;
+    m_indexing = false;
+}
+
+void keepIndexingInBackground(const std::string& root)
+{
+    static std::mutex mutex;
+    static std::set<std::string> started;   // index paths: a process normally has one
+    std::string indexPath = FileIndex::standardPath();
+    std::lock_guard lock(mutex);
+    if (!started.insert(indexPath).second)
+        return;
+    BackgroundIndexer::Settings settings;
+    settings.roots.push_back(root);
+    std::string home = homeFolder();
+    if (root != home && isWithin(root, home))
+        settings.roots.push_back(home);
+    settings.indexPath = indexPath;
+    // Never destroyed: it ends with the process, which a server ends without running
+    // destructors once its input ends.
+    auto* indexer = new BackgroundIndexer(std::move(settings));
+    indexer->start();
 }
 
 }

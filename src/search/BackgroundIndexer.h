@@ -10,11 +10,14 @@
 
 namespace nearkit::search {
 
-// Keeps the file index fresh for the menu-bar app: one low-priority thread walks the roots once,
-// then follows changes through inotify watches on every folder it walked, and records in the
-// index that it is live, so that server processes skip their own walk of what it covers. When
-// the kernel's watch limit is reached it falls back to walking the roots every `rewalkInterval`
-// (and stops claiming to cover them). Only one process per user should run it: the menu-bar app.
+// Keeps the file index fresh: one thread at the lowest priority (nice 19, idle I/O class) walks
+// the roots once, then follows changes through inotify watches on every folder it walked, and
+// records in the index that it is live, so that searches ask it to catch up instead of walking
+// what it covers. When the kernel's watch limit is reached it falls back to walking the roots
+// every `rewalkInterval` (and stops claiming to cover them). One indexer per index at a time,
+// whichever process runs it (the menu-bar app, or a server whose search found its scope not
+// completely indexed): it indexes only while it holds an advisory lock on a file beside the
+// index, and waits for it otherwise. The kernel frees the lock of a process that dies.
 class BackgroundIndexer {
 public:
     struct Settings {
@@ -37,9 +40,23 @@ public:
     void stop();
 
     // True once the first walk is done and every folder is watched.
-    bool isWatching() const { return m_watching.load(); }
+    bool isWatching() const { return m_watching.load(); // Starts, once per process and index, an indexer of `root` (and then of the home folder, when
+// `root` lies inside it) that runs until the process ends. Later calls do nothing. Any thread.
+void keepIndexingInBackground(const std::string& root);
+
+}
     // True after the first walk of all roots has finished (watched or not).
-    bool hasWalkedOnce() const { return m_walkedOnce.load(); }
+    bool hasWalkedOnce() const { return m_walkedOnce.load(); // Starts, once per process and index, an indexer of `root` (and then of the home folder, when
+// `root` lies inside it) that runs until the process ends. Later calls do nothing. Any thread.
+void keepIndexingInBackground(const std::string& root);
+
+}
+    // True while this indexer holds the index's indexer lock.
+    bool isIndexing() const { return m_indexing.load(); // Starts, once per process and index, an indexer of `root` (and then of the home folder, when
+// `root` lies inside it) that runs until the process ends. Later calls do nothing. Any thread.
+void keepIndexingInBackground(const std::string& root);
+
+}
 
 private:
     void run(std::stop_token stop);
@@ -47,7 +64,12 @@ private:
     Settings m_settings;
     std::atomic<bool> m_watching { false };
     std::atomic<bool> m_walkedOnce { false };
+    std::atomic<bool> m_indexing { false };
     std::jthread m_thread;
 };
+
+// Starts, once per process and index, an indexer of `root` (and then of the home folder, when
+// `root` lies inside it) that runs until the process ends. Later calls do nothing. Any thread.
+void keepIndexingInBackground(const std::string& root);
 
 }

@@ -111,10 +111,11 @@ public:
     // Removes the item at `path` and everything below it.
     Status<> remove(const std::string& path);
 
-    // The newest items meeting `condition`, inside `scope` when given (the folder itself or
-    // anything below it), newest first, undated last, at most `limit`.
-    Result<std::vector<IndexHit>> find(const SqlCondition& condition, const std::optional<std::string>& scope, int64_t limit);
-    // The same for a query of words, with the same hits in the same order, by a plan that reads
+    // How many folders lie below `scope`, at any depth.
+    Result<int64_t> countFolders(const std::string& scope);
+
+    // The newest items meeting the query of words, inside `scope` when given (the folder itself
+    // or anything below it), newest first, undated last, at most `limit`, by a plan that reads
     // little: the newest items first, then the items of the words that are cheap to gather.
     Result<std::vector<IndexHit>> find(const WordQuery& query, const std::optional<std::string>& scope, int64_t limit,
         const SearchBudget& budget = {});
@@ -151,6 +152,8 @@ public:
     Status<> markCaughtUp(int64_t pid, std::optional<int64_t> stamp = std::nullopt);
     // Nanoseconds on CLOCK_MONOTONIC, which every process of the machine shares and no one sets.
     static int64_t catchUpClock();
+    // The file whose lock the one indexer of the index holds; it lives beside the index.
+    static std::string indexerLockPath(const std::string& indexPath);
     // The file whose touch asks the indexers to catch up; it lives beside the index.
     static std::string syncRequestPath(const std::string& indexPath);
 
@@ -176,5 +179,7 @@ private:
 
 // The scope bounds used for "the folder or anything below it": paths p with lower < p < upper.
 std::pair<std::string, std::string> descendantBounds(const std::string& folder);
+// Whether `path` is `folder` or lies below it.
+bool isWithin(const std::string& path, const std::string& folder);
 
 }

@@ -2,10 +2,11 @@
 
 #include "base/Paths.h"
 #include "base/Text.h"
+#include "base/Verify.h"
+#include "search/BackgroundIndexer.h"
 #include "search/Crawler.h"
 #include "search/FileIndex.h"
 #include "search/QueryLanguage.h"
-#include "search/QuerySql.h"
 #include "wrap/sqlite/Sqlite.h"
 
 #include <algorithm>
@@ -14,28 +15,6 @@
 namespace nearkit::SpotlightSearch {
 
 namespace {
-
-// Brings the scope up to date (see below), then finds the newest items matching the query.
-Result<std::vector<search::IndexHit>> searchIndex(const std::string& indexPath, const search::QueryNode& query,
-    const std::optional<std::string>& scope, int64_t limit)
-{
-    auto lease = TRY(search::FileIndex::lend(indexPath));
-    search::FileIndex& index = *lease;
-    // See what changed in the scope before answering: the menu-bar app's indexer applies what
-    // its watches saw, or this search walks the scope itself. A walk that fails or runs out of
-    // time leaves the index as it stands.
-    std::string walkRoot = scope.value_or(homeFolder());
-    auto indexer = index.liveIndexerCovering(walkRoot);
-    if (!indexer || !index.waitForIndexer(*indexer, kIndexerPatience)) {
-        search::Crawler crawler(index, search::standardContentReader());
-        (void)crawler.walk(walkRoot, Deadline(kFreshnessWalkCap), {});
-    }
-    auto words = search::wordQuery(query, index.folding());
-    auto found = words ? index.find(*words, scope, limit) : index.find(search::sqlCondition(query, index.folding()), scope, limit);
-    if (!found)
-        lease.discard();   // the next search starts on a fresh connection
-    return found;
-}
 
 // The pieces of valid UTF-8 text between runs of Unicode white space.
 std::vector<std::string_view> words(std::string_view query)
@@ -117,9 +96,110 @@ Result<std::string> queryText(std::string_view query, const std::optional<std::s
     return text;
 }
 
-Result<std::vector<Hit>> search(std::string_view query, const std::optional<std::string>& folder,
-    const std::optional<std::string>& kind, int64_t limit)
+std::string incompleteIndexNote(size_t foldersRead, size_t foldersKnown)
 {
+    // Never 100 %: the scope is not complete, and a rounded-up share would say it is.
+    size_t share = foldersKnown == 0 ? 0 : std::min<size_t>(foldersRead * 100 / foldersKnown, 99);
+    return "The index of the folders searched is not complete yet (" + std::to_string(share)
+        + "% of them read so far), so some files may be missing: search again in a minute.";
+}
+
+std::string notUpdatedNote(const Error& cause)
+{
+    std::string why = sqlite::isFull(cause) ? "the disk is full" : sqlite::causeText(cause);
+    return "The index could not be updated (" + why + "), so files changed since it last was may be missing or out of date.";
+}
+
+namespace {
+
+// How the scope was brought up to date before the query: the note its answer needs, if any.
+class Freshness {
+public:
+    static Freshness current() { return {}; }
+    static Freshness cut(search::Crawler::Progress progress) { return Freshness(progress); }
+    static Freshness notUpdated(Error cause) { return Freshness(std::move(cause)); }
+
+    bool complete() const { return !m_progress && !m_cause; }
+    // Reads how much of the scope the index knows only when the answer needs to say it.
+    std::string note(search::FileIndex& index, const std::string& scope) const
+    {
+        if (m_cause)
+            return notUpdatedNote(*m_cause);
+        if (!m_progress)
+            return {};
+        // The folders below the scope that the index knows of, and the scope itself; a first
+        // build knows only those it has met, so the walk's own count bounds it from below.
+        size_t known = static_cast<size_t>(index.countFolders(scope).valueOr(0)) + 1;
+        return incompleteIndexNote(m_progress->listed, std::max(known, m_progress->listed + m_progress->pending));
+    }
+
+private:
+    Freshness() = default;
+    explicit Freshness(search::Crawler::Progress progress) : m_progress(progress) { }
+    explicit Freshness(Error cause) : m_cause(std::move(cause)) { }
+    std::optional<search::Crawler::Progress> m_progress;
+    std::optional<Error> m_cause;
+};
+
+// Sees what changed in the scope before the query: a live indexer applies what its watches saw,
+// or the search walks the scope itself until `deadline`. The patience is shorter than the cap,
+// so that nothing waits past the deadline.
+Freshness bringUpToDate(search::FileIndex& index, const std::string& root, const Deadline& deadline,
+    std::chrono::milliseconds indexerPatience)
+{
+    if (auto indexer = index.liveIndexerCovering(root)) {
+        if (auto request = index.requestCatchUp(); request && index.awaitCatchUp(*indexer, *request, indexerPatience))
+            return Freshness::current();
+    }
+    search::Crawler crawler(index, search::standardContentReader());
+    auto walked = crawler.walk(root, deadline, {});
+    if (walked && *walked == search::Crawler::Outcome::Complete)
+        return Freshness::current();
+    // Another process kept the index busy past the deadline: what the walk did not reach is as
+    // unknown as if its time had run out.
+    if (walked || sqlite::isBusy(walked.error()))
+        return Freshness::cut(crawler.progress());
+    return Freshness::notUpdated(std::move(walked).error());
+}
+
+// Brings the scope up to date, then finds the newest items matching the query, with the note
+// the answer needs.
+Result<Answer> searchIndex(const std::string& indexPath, const search::QueryNode& query, const std::optional<std::string>& scope,
+    int64_t limit, const Deadline& deadline, std::chrono::milliseconds indexerPatience)
+{
+    auto lease = TRY(search::FileIndex::lend(indexPath));
+    search::FileIndex& index = *lease;
+    std::string walkRoot = scope.value_or(homeFolder());
+    Freshness freshness = bringUpToDate(index, walkRoot, deadline, indexerPatience);
+    if (!freshness.complete())
+        search::keepIndexingInBackground(walkRoot);
+    // queryText() builds nothing else than words and a kind.
+    auto words = search::wordQuery(query, index.folding());
+    VERIFY(words.has_value());
+    auto found = index.find(*words, scope, limit);
+    if (!found) {
+        lease.discard();   // the next search starts on a fresh connection
+        return fail(std::move(found).error());
+    }
+    Answer answer;
+    for (auto& entry : *found) {
+        Hit hit { std::move(entry.path), std::nullopt, std::nullopt };
+        if (entry.modifiedNanoseconds)
+            hit.modified = WallClock::time_point(std::chrono::duration_cast<WallClock::duration>(std::chrono::nanoseconds(*entry.modifiedNanoseconds)));
+        if (auto size = fileSize(hit.path))
+            hit.bytes = static_cast<int64_t>(*size);
+        answer.hits.push_back(std::move(hit));
+    }
+    answer.note = freshness.note(index, walkRoot);
+    return answer;
+}
+
+}
+
+Result<Answer> Searcher::search(std::string_view query, const std::optional<std::string>& folder,
+    const std::optional<std::string>& kind, int64_t limit) const
+{
+    Deadline deadline(m_settings.walkCap);
     auto text = queryText(query, kind);
     if (!text)
         return fail(std::move(text).error());
@@ -136,25 +216,22 @@ Result<std::vector<Hit>> search(std::string_view query, const std::optional<std:
     int64_t clamped = std::min<int64_t>(std::max<int64_t>(limit, 1), 100);
 
     std::string indexPath = search::FileIndex::standardPath();
-    auto found = searchIndex(indexPath, *parsed, scope, clamped);
+    auto answer = searchIndex(indexPath, *parsed, scope, clamped, deadline, m_settings.indexerPatience);
     // A running process meets damage to the index only when its queries do: it is healed as at opening.
-    if (!found && sqlite::isCorrupt(found.error()) && search::FileIndex::setAsideDamaged(indexPath))
-        found = searchIndex(indexPath, *parsed, scope, clamped);
-    if (!found)
-        return fail(indexFailure(found.error()));
-
-    std::vector<Hit> hits;
-    for (auto& entry : *found) {
-        Hit hit { std::move(entry.path), std::nullopt, std::nullopt };
-        if (entry.modifiedNanoseconds)
-            hit.modified = WallClock::time_point(std::chrono::duration_cast<WallClock::duration>(std::chrono::nanoseconds(*entry.modifiedNanoseconds)));
-        if (auto size = fileSize(hit.path))
-            hit.bytes = static_cast<int64_t>(*size);
-        hits.push_back(std::move(hit));
-    }
+    if (!answer && sqlite::isCorrupt(answer.error()) && search::FileIndex::setAsideDamaged(indexPath))
+        answer = searchIndex(indexPath, *parsed, scope, clamped, deadline, m_settings.indexerPatience);
+    if (!answer)
+        return fail(indexFailure(answer.error()));
     // The index already answers newest first; the sort keeps that promise whatever it did.
-    sortNewestFirst(hits);
-    return hits;
+    sortNewestFirst(answer->hits);
+    return answer;
+}
+
+Result<Answer> search(std::string_view query, const std::optional<std::string>& folder,
+    const std::optional<std::string>& kind, int64_t limit)
+{
+    static const Searcher standard;
+    return standard.search(query, folder, kind, limit);
 }
 
 Error indexFailure(const Error& cause)

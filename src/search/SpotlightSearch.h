@@ -35,18 +35,53 @@ Error indexFailure(const Error& cause);
 // Newest first, undated after all dated hits; equal dates keep their order.
 void sortNewestFirst(std::vector<Hit>& hits);
 
-// How long a search may spend bringing its scope up to date before it answers from the index
-// as it stands.
-inline constexpr auto kFreshnessWalkCap = std::chrono::seconds(2);
-// How long a search waits for the menu-bar app's indexer to apply what its watches saw before
-// walking the scope itself.
+// How long a search may spend bringing its scope up to date, waits for other processes
+// included, before it answers from the index as it stands.
+inline constexpr auto kFreshnessWalkCap = std::chrono::milliseconds(2000);
+// How long a search waits for a live indexer to apply what its watches saw before walking the
+// scope itself; shorter than the cap above, which counts from the search's start.
 inline constexpr auto kIndexerPatience = std::chrono::milliseconds(500);
 
-// Files whose names or contents hold every word of `query`, inside `folder` when given and of
-// `kind` when given, newest first (undated last), at most `limit` clamped to 1…100. Fails with
-// the exact sentence for the AI app. Blocks; runs on a worker thread; several may run at once,
-// in this and other processes.
-Result<std::vector<Hit>> search(std::string_view query, const std::optional<std::string>& folder,
+// What a search found, and the line that follows the hits (or "No files found …") when the
+// index could not give a complete, current answer; empty when it could.
+struct Answer {
+    std::vector<Hit> hits;
+    std::string note;
+};
+
+// The line for a scope whose walk was cut before the index held all of it: `foldersRead` of
+// about `foldersKnown` folders were read.
+std::string incompleteIndexNote(size_t foldersRead, size_t foldersKnown);
+// The line for an index that could not be written, with the cause.
+std::string notUpdatedNote(const Error& cause);
+
+struct SearchSettings {
+    std::chrono::milliseconds walkCap = kFreshnessWalkCap;
+    std::chrono::milliseconds indexerPatience = kIndexerPatience;
+};
+
+// The search engine over the index shared by every Nearkit process of the user.
+class Searcher {
+public:
+    using Settings = SearchSettings;
+    // Tests lower the cap to see an index that is not complete yet.
+    explicit Searcher(Settings settings = {}) : m_settings(settings) { }
+
+    // Files whose names or contents hold every word of `query`, inside `folder` when given and
+    // of `kind` when given, newest first (undated last), at most `limit` clamped to 1…100.
+    // Fails with the exact sentence for the AI app. A scope it finds not completely indexed is
+    // indexed on in the background, by this process when no other does, for as long as the
+    // process lives. Blocks; runs on a worker thread; several may run at once, in this and
+    // other processes.
+    Result<Answer> search(std::string_view query, const std::optional<std::string>& folder,
+        const std::optional<std::string>& kind, int64_t limit) const;
+
+private:
+    Settings m_settings;
+};
+
+// The same with the standard settings.
+Result<Answer> search(std::string_view query, const std::optional<std::string>& folder,
     const std::optional<std::string>& kind, int64_t limit);
 
 }

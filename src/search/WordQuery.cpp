@@ -6,10 +6,13 @@ namespace nearkit::search {
 
 namespace {
 
-// The texts between the stars of "*text*" or "*text*more*…", if the value has that form.
+// The texts between the stars of "*text*" or "*text*more*…", if the value has that form; none
+// for a value of stars alone, which any text matches.
 std::optional<std::vector<std::string>> containedTexts(const Pattern& pattern)
 {
     const auto& pieces = pattern.pieces;
+    if (pieces.size() >= 2 && std::all_of(pieces.begin(), pieces.end(), [](const std::string& piece) { return piece.empty(); }))
+        return std::vector<std::string> {};
     if (pieces.size() < 3 || !pieces.front().empty() || !pieces.back().empty())
         return std::nullopt;
     std::vector<std::string> texts;
@@ -17,8 +20,6 @@ std::optional<std::vector<std::string>> containedTexts(const Pattern& pattern)
         if (!pieces[i].empty())   // two stars in a row are one
             texts.push_back(pieces[i]);
     }
-    if (texts.empty())
-        return std::nullopt;
     return texts;
 }
 
@@ -46,7 +47,9 @@ bool addAlternative(const Comparison& comparison, const Folding& folding, WordGr
                 terms.push_back(std::move(term));
             }
         }
-        if (!terms.empty() && fits)
+        // Stars alone match any contents: an alternative without terms. A text without terms
+        // matches none: no alternative.
+        if ((!terms.empty() || texts->empty()) && fits)
             word.contents.push_back(std::move(terms));
         return true;
     }

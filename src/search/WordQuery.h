@@ -10,8 +10,8 @@
 namespace nearkit::search {
 
 // A word of the query: it holds for an item when the item's contents have every term of one of
-// `contents`, or its folded name holds the texts of one of `names` in their order. An empty word
-// holds for nothing.
+// `contents` (any contents at all for an alternative without terms), or its folded name holds
+// the texts of one of `names` in their order. An empty word holds for nothing.
 struct WordGroup {
     std::vector<std::vector<std::string>> contents;   // each: index terms, each inside some indexed term
     std::vector<std::vector<std::string>> names;      // each: folded texts, apart or together, in this order
@@ -29,9 +29,9 @@ struct WordQuery {
 };
 
 // The query as words, when it is a conjunction of content and name comparisons of the form
-// "*value*" (alone or joined by ||; the value may hold more stars) and content type
-// comparisons, none negated. It means exactly
-// what sqlCondition() makes of the same query. Nothing for any other query.
+// "*value*" (alone or joined by ||; the value may hold more stars, or be stars alone) and content
+// type comparisons, none negated: every query the search builds. It means exactly what
+// sqlCondition(), the tests' oracle, makes of the same query. Nothing for any other query.
 std::optional<WordQuery> wordQuery(const QueryNode& query, const Folding& folding);
 
 }

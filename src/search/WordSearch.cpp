@@ -368,6 +368,8 @@ private:
             items.unite(**named);
         }
         for (auto terms : word.contents) {
+            if (terms.empty())
+                return std::optional<IdSet>();   // every item with contents: checked one by one
             // Terms the trigrams find go first: they are cheap, and one that no item holds
             // spares the others.
             std::stable_partition(terms.begin(), terms.end(), trigramsApply);

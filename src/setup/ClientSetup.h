@@ -58,7 +58,7 @@ struct Places {
 // The six places where Claude Code's `claude` usually lives, in the order they are tried.
 std::vector<std::string> claudeCandidates(const std::string& home);
 
-// The raw value is the case name ("claudeCode"); a text that is none of the three makes no client.
+// The raw value is the case name ("claudeCode"); a text that names no client makes none.
 std::string_view rawValue(Client client);
 std::optional<Client> clientFromRawValue(std::string_view rawValue);
 

@@ -18,8 +18,8 @@ AppModel::Environment AppModel::Environment::standard()
     return { [] { return ClientSetup::Places::current(); }, [] { return currentExecutablePath(); } };
 }
 
-AppModel::AppModel(mcp::DefaultsStore& defaults, DirectUpdater& updater, Environment environment)
-    : m_storePath(defaults.path())
+AppModel::AppModel(mcp::DefaultsThread& defaults, DirectUpdater& updater, Environment environment)
+    : m_defaults(defaults)
     , m_updater(updater)
     , m_environment(std::move(environment))
 {
@@ -32,9 +32,8 @@ void AppModel::start()
     // Written before the window opens, so that it opens by itself only once, even if this
     // launch ends early. A store that cannot be read shows the window again next time.
     runThenCallback(
-        this,
-        [path = m_storePath] {
-            mcp::DefaultsStore store(path);
+        m_defaults, this,
+        [](mcp::DefaultsStore& store) {
             if (store.flag(kSetupShownDefaultsKey).value_or(false))
                 return false;
             store.setFlag(kSetupShownDefaultsKey, true);
@@ -71,11 +70,8 @@ void AppModel::refreshUsage()
     }
     m_usageReading = true;
     runThenCallback(
-        this,
-        [path = m_storePath] {
-            mcp::DefaultsStore store(path);
-            return mcp::UsageLog(store, [] { return WallClock::now(); }).entries();
-        },
+        m_defaults, this,
+        [](mcp::DefaultsStore& store) { return mcp::UsageLog(store, [] { return WallClock::now(); }).entries(); },
         [this](mcp::UsageLog::Map usage) {
             m_usageReading = false;
             bool changes = usage != m_usage;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mcp/DefaultsStore.h"
+#include "mcp/DefaultsThread.h"
 #include "mcp/UsageLog.h"
 #include "setup/ClientSetup.h"
 #include "ui/WindowPresenter.h"
@@ -42,8 +42,8 @@ public:
         static Environment standard();
     };
 
-    // `defaults` names the store; the model opens its own connections to it off the UI thread.
-    AppModel(mcp::DefaultsStore& defaults, DirectUpdater& updater, Environment environment = Environment::standard());
+    // The model uses the store only through `defaults`, on the store's own thread.
+    AppModel(mcp::DefaultsThread& defaults, DirectUpdater& updater, Environment environment = Environment::standard());
 
     // The usage log as last read: refreshed with the statuses, in the background.
     const mcp::UsageLog::Map& usage() const { return m_usage; }
@@ -81,7 +81,7 @@ private:
     void setSetupMessage(std::optional<QString> message);
     void refreshUsage();
 
-    std::string m_storePath;
+    mcp::DefaultsThread& m_defaults;
     DirectUpdater& m_updater;
     Environment m_environment;
     mcp::UsageLog::Map m_usage;

@@ -54,7 +54,7 @@ TEST(DocumentFormatsEndToEnd, ReadAndFindEveryNewKindOfDocument)
     EXPECT_TRUE(isError);
     EXPECT_EQ(locked,
         "This HWP document is password-protected, so its text cannot be read: ~/Docs/locked.hwp. Ask the user for a copy "
-        "without the password (in Hangul: File \u203A Save As, after removing the document password).");
+        "without the password (in Hancom Office Hangul: open it with the password, remove the document password and save it again).");
 }
 
 }

@@ -1,5 +1,6 @@
 #include "McpSession.h"
 #include "extract/PdfBuilder.h"
+#include "extract/TableFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,20 @@ TEST(PdfTools, ExtractTextAnswersWithHeaderAndText)
         auto [failure, failed] = server.tool("local_extract_text", arguments);
         EXPECT_TRUE(failed);
         EXPECT_EQ(failure, sentence);
+    }
+}
+
+TEST(PdfTools, ExtractTextReadsTablesRowByRow)
+{
+    TempFolder home;
+    LayoutFixture invoice = invoiceFixture();
+    home.write("invoice.pdf", invoice.pdf);
+    Server server(home);
+    auto [text, isError] = server.tool("local_extract_text", { { "path", "~/invoice.pdf" } });
+    EXPECT_FALSE(isError);
+    for (const char* row : { "\nDescription\tQty\tUnit price\tAmount\n", "\nSoftware licence (annual, 5 seats)\t5\t99.00\t495.00\n",
+             "\nTotal\t3,564.55\n" }) {
+        EXPECT_NE(text.find(row), std::string::npos) << row << " in " << text;
     }
 }
 

@@ -18,6 +18,12 @@ TEST(ExtractionValues, FailuresCarryTheirExactSentences)
         { Failure::locked("~/s.pdf"),
             "This PDF is password-protected, so its pages cannot be read: ~/s.pdf. Ask the user for a copy without the password "
             "(for example: qpdf --decrypt --password=PASSWORD in.pdf out.pdf)." },
+        { Failure::lockedHwp("~/보고서.hwp"),
+            "This HWP document is password-protected, so its text cannot be read: ~/보고서.hwp. Ask the user for a copy without "
+            "the password (in Hancom Office Hangul: open it with the password, remove the document password and save it again)." },
+        { Failure::distributionHwp("~/배포.hwp"),
+            "This HWP document is a distribution document, whose text is encrypted, so it cannot be read: ~/배포.hwp. Ask the "
+            "user for the original document it was made from." },
         { Failure::folder("~/Docs"), "This is a folder, not a file: ~/Docs. Use local_search_files with folder to find files in it." },
     };
     for (const auto& [failure, sentence] : cases) {

@@ -120,12 +120,12 @@ TEST(InkBands, CutsOnlyBetweenLinesAndSharesTheInk)
     };
     GreyImage solid = filled(400, 300, 255);
     paint(solid, 0, 0, 400, 300, 0);
-    GreyImage twoLines = filled(400, 300, 255);
-    writeLines(twoLines, 20, 100, 380, 180, 0);
+    GreyImage sixLines = filled(400, 300, 255);
+    writeLines(sixLines, 20, 20, 380, 260, 0);
     const Case cases[] = {
         { "no gap", solid, 8, 1 },
         { "a white page", filled(400, 300, 255), 8, 1 },
-        { "fewer gaps than engines", twoLines, 8, 2 },
+        { "three lines a band at least", sixLines, 8, 2 },
         { "one engine", page, 1, 1 },
     };
     for (const Case& c : cases) {

@@ -177,6 +177,23 @@ std::vector<std::string> wordLines(int count)
     return lines;
 }
 
+TEST(ExtractPDF, ReadsAScannedPageAloneInBandsAsItReadsItAmongOthers)
+{
+    // Twelve lines: enough for the one page's bands to spread over the OCR threads.
+    PdfBuilder alone;
+    test::addScannedPage(alone, wordLines(12));
+    PdfBuilder amongOthers = alone;
+    amongOthers.addTextPage(pageLines(2, 1));
+    auto inBands = read(alone, std::nullopt);
+    auto selectedAlone = read(amongOthers, "1");
+    auto withOthers = read(amongOthers, std::nullopt);   // read whole on one OCR thread
+    ASSERT_TRUE(inBands && selectedAlone && withOthers);
+    EXPECT_EQ(inBands->method, "pdf-text+ocr");
+    EXPECT_NE(inBands->text.find("quarterly report revenue"), std::string::npos) << inBands->text;
+    EXPECT_EQ(inBands->text, selectedAlone->text);
+    EXPECT_TRUE(withOthers->text.starts_with("--- page 1 ---\n" + inBands->text + "\n\n--- page 2 ---\n")) << withOthers->text;
+}
+
 TEST(ExtractPDF, RecognisesPagesWhoseTextLayerIsMostlyUnreadable)
 {
     std::vector<std::string> lines = wordLines(12);

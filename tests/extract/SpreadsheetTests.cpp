@@ -187,6 +187,39 @@ TEST(XlsxText, FailsForBrokenWorkbooks)
     }
 }
 
+TEST(XlsxText, ReadsLargeSheetsInSlicesWhateverTheirPrefix)
+{
+    // Over a megabyte of rows, so that they are parsed in several slices; with and without a prefix.
+    for (std::string prefix : { "", "x:" }) {
+        SCOPED_TRACE(prefix.empty() ? "no prefix" : "prefix");
+        std::string xml = "<?xml version=\"1.0\"?><" + prefix + "worksheet xmlns" + (prefix.empty() ? "" : ":x") + "=\"main\"><"
+            + prefix + "dimension ref=\"A1:B30000\"/><" + prefix + "sheetData>";
+        std::string expected;
+        for (int row = 1; row <= 30000; ++row) {
+            std::string r = std::to_string(row);
+            xml += "<" + prefix + "row r=\"" + r + "\"><" + prefix + "c r=\"A" + r + "\"><" + prefix + "v>" + r + "</" + prefix + "v></"
+                + prefix + "c><" + prefix + "c r=\"B" + r + "\" t=\"inlineStr\"><" + prefix + "is><" + prefix + "t>row " + r + "</"
+                + prefix + "t></" + prefix + "is></" + prefix + "c></" + prefix + "row>";
+            expected += r + "\trow " + r + "\n";
+        }
+        xml += "</" + prefix + "sheetData><" + prefix + "mergeCells count=\"0\"/></" + prefix + "worksheet>";
+        ASSERT_GT(xml.size(), size_t(1) << 20);
+        auto text = xlsxSheetText(xml, WorkbookCells {}, SIZE_MAX);
+        ASSERT_TRUE(text) << text.error().description;
+        EXPECT_EQ(*text, expected);
+
+        auto early = xlsxSheetText(xml, WorkbookCells {}, 100);
+        ASSERT_TRUE(early) << early.error().description;
+        EXPECT_TRUE(expected.starts_with(*early));
+        EXPECT_LT(early->size(), 200u);
+    }
+    auto unclosed = xlsxSheetText("<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>", WorkbookCells {}, SIZE_MAX);
+    EXPECT_FALSE(unclosed);
+    auto empty = xlsxSheetText("<worksheet><sheetData/></worksheet>", WorkbookCells {}, SIZE_MAX);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(*empty, "");
+}
+
 TEST(XlsxText, KeepsItsTextValidUtf8WhenTheFileIsNot)
 {
     // Found by the cell reader's fuzzer: the XML parser passes invalid bytes through.

@@ -43,55 +43,54 @@ struct Page {
             }
         }
     }
+
+    // Lays out table rows `pitch` apart from `top`, a wrapped cell taking the room of its lines,
+    // and records them as rows to keep.
+    void table(const std::vector<Column>& columns, const std::vector<std::vector<std::string>>& cells, double top, double pitch)
+    {
+        double baseline = top;
+        for (const auto& cellsOfRow : cells) {
+            row(columns, cellsOfRow, baseline);
+            size_t lines = 1;
+            for (const auto& cell : cellsOfRow)
+                lines = std::max<size_t>(lines, 1 + std::count(cell.begin(), cell.end(), '\n'));
+            baseline += pitch + 12.0 * (lines - 1);
+            rows.push_back(rowCells(cellsOfRow));
+        }
+    }
+
+    LayoutFixture fixture(std::string name) const
+    {
+        PdfBuilder builder;
+        builder.addPlacedTextPage(texts);
+        return { std::move(name), builder.build(), rows };
+    }
+
+    std::vector<std::vector<std::string>> rows;   // to keep, each its non-empty cells
+
+private:
+    static std::vector<std::string> rowCells(const std::vector<std::string>& cells)
+    {
+        std::vector<std::string> kept;
+        for (std::string cell : cells) {
+            std::replace(cell.begin(), cell.end(), '\n', ' ');
+            if (!cell.empty())
+                kept.push_back(cell);
+        }
+        return kept;
+    }
 };
-
-std::vector<std::string> rowCells(const std::vector<std::string>& cells)
-{
-    std::vector<std::string> kept;
-    for (std::string cell : cells) {
-        for (size_t at; (at = cell.find('\n')) != std::string::npos;)
-            cell[at] = ' ';
-        if (!cell.empty())
-            kept.push_back(cell);
-    }
-    return kept;
-}
-
-LayoutFixture fixture(std::string name, const Page& page)
-{
-    PdfBuilder builder;
-    builder.addPlacedTextPage(page.texts);
-    return { std::move(name), builder.build(), {} };
-}
-
-// Lays out rows `pitch` apart from `top`, a wrapped cell taking the room of its lines, and
-// records them as the rows to keep.
-double table(Page& page, LayoutFixture& rows, const std::vector<Column>& columns, const std::vector<std::vector<std::string>>& cells,
-    double top, double pitch)
-{
-    double baseline = top;
-    for (const auto& row : cells) {
-        page.row(columns, row, baseline);
-        size_t lines = 1;
-        for (const auto& cell : row)
-            lines = std::max<size_t>(lines, 1 + std::count(cell.begin(), cell.end(), '\n'));
-        baseline += pitch + 12.0 * (lines - 1);
-        rows.rows.push_back(rowCells(row));
-    }
-    return baseline;
-}
 
 }
 
 LayoutFixture statementFixture()
 {
     Page page;
-    LayoutFixture rows;
     page.centred(306, 60, "재 무 상 태 표", 16);
     page.centred(306, 82, "제 12 기 2024년 12월 31일 현재", 10);
     page.put(540, 110, "(단위: 원)", 9, Align::Right);
     const std::vector<Column> columns { { 60, Align::Left }, { 250, Align::Left }, { 420, Align::Right }, { 540, Align::Right } };
-    table(page, rows, columns,
+    page.table(columns,
         {
             { "과목", "주석", "제 12 기", "제 11 기" },
             { "유동자산", "", "5,630,000", "5,160,000" },
@@ -102,21 +101,18 @@ LayoutFixture statementFixture()
             { "자산총계", "", "5,630,000", "5,160,000" },
         },
         140, 20);
-    LayoutFixture made = fixture("statement", page);
-    made.rows = std::move(rows.rows);
-    return made;
+    return page.fixture("statement");
 }
 
 LayoutFixture invoiceFixture()
 {
     Page page;
-    LayoutFixture rows;
     page.put(60, 70, "INVOICE", 20);
     const std::vector<Column> labels { { 360, Align::Left }, { 540, Align::Right } };
-    table(page, rows, labels, { { "Invoice no.", "2024-117" }, { "Date", "2024-03-05" }, { "Due", "2024-04-04" } }, 64, 16);
+    page.table(labels, { { "Invoice no.", "2024-117" }, { "Date", "2024-03-05" }, { "Due", "2024-04-04" } }, 64, 16);
     page.put(60, 130, "Bill to: Hana Trading Co., 12 Sejong-daero, Seoul");
     const std::vector<Column> columns { { 60, Align::Left }, { 330, Align::Right }, { 430, Align::Right }, { 540, Align::Right } };
-    table(page, rows, columns,
+    page.table(columns,
         {
             { "Description", "Qty", "Unit price", "Amount" },
             { "Consulting services, March", "12", "150.00", "1,800.00" },
@@ -129,20 +125,17 @@ LayoutFixture invoiceFixture()
         },
         170, 20);
     page.put(60, 420, "Payment within 30 days to account 123-456-789.");
-    LayoutFixture made = fixture("invoice", page);
-    made.rows = std::move(rows.rows);
-    return made;
+    return page.fixture("invoice");
 }
 
 LayoutFixture timetableFixture()
 {
     Page page;
-    LayoutFixture rows;
     page.put(60, 60, "Line 2 weekday timetable (from 2 January)", 14);
     std::vector<Column> columns { { 60, Align::Left } };
     for (int train = 0; train < 6; ++train)
         columns.push_back({ 240.0 + 60 * train, Align::Right });
-    table(page, rows, columns,
+    page.table(columns,
         {
             { "Train", "101", "103", "105", "107", "109", "111" },
             { "Seoul Station", "06:10", "06:40", "07:10", "07:40", "08:10", "08:40" },
@@ -152,9 +145,7 @@ LayoutFixture timetableFixture()
             { "Suwon", "06:58", "07:27", "07:58", "08:27", "08:58", "09:27" },
         },
         100, 18);
-    LayoutFixture made = fixture("timetable", page);
-    made.rows = std::move(rows.rows);
-    return made;
+    return page.fixture("timetable");
 }
 
 namespace {
@@ -176,10 +167,9 @@ std::string articleLine(char column, int line)
 LayoutFixture twoColumnFixture()
 {
     Page page;
-    LayoutFixture made;
     page.centred(306, 60, "Reading two columns in order", 18);
     page.centred(306, 84, "A. Writer and B. Reader", 10);
-    made.rows.push_back({ "Reading two columns in order" });
+    page.rows.push_back({ "Reading two columns in order" });
     for (char column : { 'L', 'R' }) {
         double x = column == 'L' ? 60 : 320;
         double baseline = 120;
@@ -189,17 +179,12 @@ LayoutFixture twoColumnFixture()
         }
     }
     page.centred(306, 760, "1", 9);
-    PdfBuilder builder;
-    builder.addPlacedTextPage(page.texts);
-    made.name = "two-columns";
-    made.pdf = builder.build();
-    return made;
+    return page.fixture("two-columns");
 }
 
 LayoutFixture contentsFixture()
 {
     Page page;
-    LayoutFixture made;
     page.put(60, 60, "Contents", 16);
     struct Entry {
         std::string title;
@@ -222,15 +207,11 @@ LayoutFixture contentsFixture()
             leader += entry.leader;
         page.put(60, baseline, entry.title + " " + leader);
         page.put(540, baseline, entry.page, 10, Align::Right);
-        made.rows.push_back({ entry.title, entry.page });
+        page.rows.push_back({ entry.title, entry.page });
         baseline += 20;
     }
     page.put(60, baseline + 20, "Signature: ____________________");
-    PdfBuilder builder;
-    builder.addPlacedTextPage(page.texts);
-    made.name = "contents";
-    made.pdf = builder.build();
-    return made;
+    return page.fixture("contents");
 }
 
 size_t rowsOnOneLine(const std::string& text, const std::vector<std::vector<std::string>>& rows)

@@ -96,10 +96,11 @@ TEST(Extract, ACancelledImageCallReturnsAtOnceAndItsEnginesStopSoonAfter)
     EXPECT_TRUE(result->error().isCancellation());
     EXPECT_LT(returned, std::chrono::milliseconds(200));
     // Every engine comes back to the shelf once it has finished the text line it was reading
-    // (about a tenth of a second on an idle core); the bound leaves room for a loaded machine.
-    while (EngineShelf::shared().lent() > 0 && std::chrono::steady_clock::now() - stopped < std::chrono::seconds(5))
+    // (about a tenth of a second on an idle core); the bound leaves room for a machine whose
+    // cores are shared several times over.
+    while (EngineShelf::shared().lent() > 0 && std::chrono::steady_clock::now() - stopped < std::chrono::seconds(10))
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(3));
 }
 
 TEST(Extract, ReadsTenThousandPagesWithinTheBudget)

@@ -169,6 +169,16 @@ TEST(TextLayerOrder, PutsRightToLeftLinesInReadingOrder)
     }
 }
 
+TEST(TextLayerOrder, ReadsARightToLeftTableRowFromItsRightEnd)
+{
+    // A Hebrew statement: labels on the right, amounts on the left; one English row stays as it is.
+    PdfBuilder builder;
+    builder.addPlacedTextPage({ { 60, 100, "1,234" }, { 400, 100, "לכה ךס" }, { 60, 120, "Total" }, { 400, 120, "5,678" } });
+    auto document = mupdf::PdfDocument::openBytes(builder.build());
+    ASSERT_TRUE(document);
+    EXPECT_EQ(pageText(*document->page(0)), "סך הכל\t1,234\nTotal\t5,678");
+}
+
 TEST(TextLayerOrder, ReadsATurnedPageAlongItsText)
 {
     PdfBuilder builder;

@@ -134,6 +134,8 @@ TEST(RecognizeText, ReadsLightOnDarkTurnedAndSkewedPages)
         { "ocr-two-columns.txt", 90, {} },   // the column rule works on the turned image's boxes
         { "ocr-sign.html", 270, sign },      // inverted and turned
         { "ocr-single-column.html", 3, {} },
+        { "ocr-two-columns.txt", -3, {} },   // levelled, the columns are found again
+        { "ocr-sign.html", 3, sign },         // levelled without bars where the green ends
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fixture) + " turned by " + std::to_string(c.degrees));

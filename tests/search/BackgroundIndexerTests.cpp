@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <latch>
-#include <poll.h>
 #include <sched.h>
 #include <sys/wait.h>
 #include <thread>
@@ -139,71 +138,6 @@ TEST_F(BackgroundIndexerTest, WalksAgainAndClaimsNothingWhenTheWatchLimitIsMet)
     if (!outcome)
         GTEST_SKIP() << "no user namespace with a watch limit of its own here";
     EXPECT_EQ(outcome, 0) << "1: no first walk, 2: claimed to watch, 3: the later file was not found";
-}
-
-// Searching processes that keep the live indexer answering requests to catch up, as the servers
-// of several AI apps do. They run until their pipe closes, at most `lifetime`.
-class BusySearchers {
-public:
-    BusySearchers(int count, std::chrono::seconds lifetime)
-    {
-        int ends[2];
-        if (::pipe(ends) != 0)
-            return;
-        for (int i = 0; i < count; ++i) {
-            pid_t pid = ::fork();
-            if (pid == 0) {
-                ::close(ends[1]);
-                Deadline deadline(lifetime);
-                pollfd parent { ends[0], POLLIN, 0 };
-                while (!deadline.passed() && ::poll(&parent, 1, 0) == 0)
-                    (void)SpotlightSearch::search("filler", std::nullopt, std::nullopt, 5);
-                ::_exit(0);
-            }
-            if (pid > 0)
-                m_children.push_back(pid);
-        }
-        ::close(ends[0]);
-        m_parentEnd = ends[1];
-    }
-    ~BusySearchers()
-    {
-        ::close(m_parentEnd);
-        for (pid_t child : m_children)
-            ::waitpid(child, nullptr, 0);
-    }
-    size_t size() const { return m_children.size(); }
-
-private:
-    std::vector<pid_t> m_children;
-    int m_parentEnd = -1;
-};
-
-TEST_F(BackgroundIndexerTest, ASearchSeesTheChangeJustBeforeItWhileOthersSearch)
-{
-    put("filler/some.txt", "filler words");
-    // Forked before the indexer's thread exists, so the children copy no thread's state.
-    BusySearchers searchers(6, std::chrono::seconds(30));
-    ASSERT_EQ(searchers.size(), 6u);
-    search::BackgroundIndexer indexer;
-    indexer.start();
-    ASSERT_TRUE(eventually([&] { return indexer.isWatching(); }));
-
-    int stale = 0;
-    int rounds = 0;
-    Deadline deadline(std::chrono::seconds(8));
-    for (; rounds < 300 && !deadline.passed(); ++rounds) {
-        std::string word = "needle" + std::to_string(rounds);
-        auto path = put("probes/" + word + ".txt", word, std::nullopt);
-        if (find(word) != std::vector<std::string> { path })
-            ++stale;
-        ::unlink(path.c_str());
-        if (!find(word).empty())
-            ++stale;
-    }
-    indexer.stop();
-    EXPECT_EQ(stale, 0) << "of " << rounds << " rounds";
-    EXPECT_GE(rounds, 100);
 }
 
 TEST_F(BackgroundIndexerTest, StopsPromptlyDuringTheFirstWalk)

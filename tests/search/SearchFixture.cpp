@@ -57,8 +57,10 @@ std::vector<std::string> SearchFixture::find(std::string_view query, std::option
     if (!hits)
         return { hits.error().description };
     std::vector<std::string> paths;
-    for (const auto& hit : *hits)
+    for (const auto& hit : hits->hits)
         paths.push_back(hit.path);
+    if (!hits->note.empty())
+        paths.push_back(hits->note);
     return paths;
 }
 

@@ -22,7 +22,8 @@ protected:
     std::string put(const std::string& relative, std::string_view bytes, std::optional<int64_t> secondsSinceEpoch = 1700000000);
     static void setModified(const std::string& path, int64_t secondsSinceEpoch);
 
-    // The paths found, in order, or the failure sentence as the only element.
+    // The paths found, in order, then the answer's note when it has one; or the failure sentence
+    // as the only element.
     std::vector<std::string> find(std::string_view query, std::optional<std::string> folder = std::nullopt,
         std::optional<std::string> kind = std::nullopt, int64_t limit = 20);
 

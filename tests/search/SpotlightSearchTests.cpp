@@ -221,9 +221,9 @@ TEST_F(SpotlightSearchTest, GivesSizeFromTheDiskAndNoneWhenTheFileIsGone)
     ::unlink(path.c_str());
     auto hits = SpotlightSearch::search("vanishing", std::nullopt, std::nullopt, 20);
     ASSERT_TRUE(hits);
-    ASSERT_EQ(hits->size(), 2u);
-    EXPECT_EQ((*hits)[0], (SpotlightSearch::Hit { path, WallClock::time_point(std::chrono::seconds(1700000000)), std::nullopt }));
-    EXPECT_EQ((*hits)[1], (SpotlightSearch::Hit { kept, WallClock::time_point(std::chrono::seconds(1600000000)), 13 }));
+    ASSERT_EQ(hits->hits.size(), 2u);
+    EXPECT_EQ(hits->hits[0], (SpotlightSearch::Hit { path, WallClock::time_point(std::chrono::seconds(1700000000)), std::nullopt }));
+    EXPECT_EQ(hits->hits[1], (SpotlightSearch::Hit { kept, WallClock::time_point(std::chrono::seconds(1600000000)), 13 }));
 }
 
 TEST_F(SpotlightSearchTest, FindsNamesWithNewlinesAndInvalidBytes)
@@ -318,12 +318,14 @@ TEST_F(SpotlightSearchTest, WalksAHundredThousandFilesInOneFolderInSteps)
         ASSERT_GE(fd, 0);
         ::close(fd);
     }
-    // Each search walks for at most its time cap and goes on where the index stands; a slow
-    // machine (or a sanitizer build) needs more searches, never an unbounded one.
+    // Each search walks for at most its time cap, says when the folder is not all read yet, and
+    // leaves the rest to the indexer it starts; a slow machine (or a sanitizer build) needs more
+    // searches, never an unbounded one.
+    const Paths expected { folder + "/f99999.dat" };
     Paths found;
-    for (int attempt = 0; attempt < 120 && found.empty(); ++attempt)
+    for (int attempt = 0; attempt < 120 && found != expected; ++attempt)
         found = find("f99999", folder);
-    EXPECT_EQ(found, Paths { folder + "/f99999.dat" });
+    EXPECT_EQ(found, expected);
 }
 
 }

@@ -1,5 +1,6 @@
 #include "search/FileIndex.h"
 #include "search/SpotlightSearch.h"
+#include "search/SqlOracle.h"
 #include "search/WordQuery.h"
 #include "support/TempFolder.h"
 
@@ -49,9 +50,10 @@ TEST(WordQuery, TakesTheQueriesTheSearchBuildsAndNothingElse)
         { R"(kMDItemContentTypeTree == "public.*")", WordQuery { {}, { "public.*" } } },
         // No name holds a NUL byte.
         { "kMDItemFSName == \"*a\0b*\""s, WordQuery { { {} }, {} } },
+        // Stars alone match any contents, and any name.
+        { R"(kMDItemTextContent == "***" || kMDItemFSName == "***")", WordQuery { { { { {} }, { {} } } }, {} } },
         // Anything else goes to the general query.
         { R"(kMDItemTextContent == "tax*")", std::nullopt },
-        { R"(kMDItemTextContent == "**")", std::nullopt },
         { R"(kMDItemTextContent != "*tax*")", std::nullopt },
         { R"(kMDItemPath == "*tax*")", std::nullopt },
         { R"(kMDItemContentTypeTree != "public.text")", std::nullopt },
@@ -136,7 +138,7 @@ TEST_F(WordSearchTest, GivesTheHitsOfTheGeneralQueryUnderEveryPlan)
     ASSERT_TRUE(m_index->commit());
 
     std::vector<std::string> queries = { "zzz", "tax zzz", "bet", "e", "x", "xy net", "보고", "서를 2024", "resume", "RÉSUMÉ",
-        "naive", "port work", "tax-1", "-", "2", "q1 20", "t*x", "re*rt*1", "**e", "syntax e 보고서", "alpha plan", "report import taxi", "1" };
+        "naive", "port work", "tax-1", "-", "2", "q1 20", "t*x", "re*rt*1", "**e", "syntax e 보고서", "alpha plan", "report import taxi", "1", "*", "** tax", "t* ***" };
     std::mt19937 random(11);
     for (int i = 0; i < 20; ++i)
         queries.push_back(someWords(random, 1 + i % 3));
@@ -155,7 +157,7 @@ TEST_F(WordSearchTest, GivesTheHitsOfTheGeneralQueryUnderEveryPlan)
             auto condition = sqlCondition(*parsed, m_index->folding());
             for (const auto& scope : scopes) {
                 for (int64_t limit : { 1, 7, 100 }) {
-                    auto expected = m_index->find(condition, scope, limit);
+                    auto expected = findBySql(*m_index, condition, scope, limit);
                     ASSERT_TRUE(expected);
                     nonEmpty += !expected->empty();
                     for (const auto& [plan, budget] : kPlans) {

@@ -40,6 +40,7 @@ UiHome::UiHome()
         setVariable(name, value);
     }
     m_defaults = std::make_unique<mcp::DefaultsStore>(defaultsPath());
+    m_defaultsThread = std::make_unique<mcp::DefaultsThread>(defaultsPath());
     m_updater = std::make_unique<ui::DirectUpdater>("", "1.0.0");
 }
 
@@ -98,7 +99,7 @@ std::string UiHome::claudeRuns() const
 ui::AppModel& UiHome::model(std::string executable)
 {
     m_model.reset();
-    m_model = std::make_unique<ui::AppModel>(*m_defaults, *m_updater,
+    m_model = std::make_unique<ui::AppModel>(*m_defaultsThread, *m_updater,
         ui::AppModel::Environment { [this] { return ClientSetup::Places::insideHome(path()); },
                                    [executable] { return executable; } });
     return *m_model;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mcp/DefaultsStore.h"
+#include "mcp/DefaultsThread.h"
 #include "support/TempFolder.h"
 #include "ui/AppModel.h"
 #include "ui/DirectUpdater.h"
@@ -46,6 +47,7 @@ private:
     TempFolder m_folder;
     std::map<std::string, std::optional<std::string>> m_savedEnvironment;
     std::unique_ptr<mcp::DefaultsStore> m_defaults;
+    std::unique_ptr<mcp::DefaultsThread> m_defaultsThread;   // the model's way to the same store
     std::unique_ptr<ui::DirectUpdater> m_updater;
     std::unique_ptr<ui::AppModel> m_model;
 };

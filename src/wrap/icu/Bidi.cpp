@@ -66,6 +66,12 @@ bool hasRightToLeft(std::string_view utf8)
     return false;
 }
 
+bool isMostlyRightToLeft(std::string_view utf8)
+{
+    StrongLetters letters = strongLetters(utf8);
+    return letters.rightToLeft > letters.leftToRight;
+}
+
 std::string logicalOrder(std::string_view visualUtf8)
 {
     StrongLetters letters = strongLetters(visualUtf8);

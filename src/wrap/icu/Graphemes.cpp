@@ -22,28 +22,72 @@ public:
             m_iterator.reset();
     }
 
+    // Between two ASCII characters there is always a cluster boundary, except inside CR LF: only
+    // the stretches around other characters need the break iterator, which costs far more per
+    // character. Stops when `visit` returns false; returns false then.
     template<typename Visit>
-    void walk(std::string_view utf8, Visit&& visit)
+    bool walk(std::string_view utf8, Visit&& visit)
     {
-        if (utf8.empty())
-            return;
+        auto isAscii = [&](size_t at) { return static_cast<unsigned char>(utf8[at]) < 0x80; };
+        auto isCrLf = [&](size_t at) { return utf8[at] == '\r' && utf8[at + 1] == '\n'; };   // at + 1 < size
+        size_t size = utf8.size();
+        for (size_t at = 0; at < size;) {
+            size_t other = at;
+            while (other < size && isAscii(other))
+                ++other;
+            // The ASCII character before another one may take marks after it: it goes with them.
+            size_t plainEnd = other == size ? size : other > at ? other - 1 : at;
+            if (plainEnd > at && plainEnd < size && isCrLf(plainEnd - 1))
+                --plainEnd;
+            while (at < plainEnd) {
+                size_t length = at + 1 < plainEnd && isCrLf(at) ? 2 : 1;
+                if (!visit(utf8.substr(at, length)))
+                    return false;
+                at += length;
+            }
+            if (at == size)
+                break;
+            // The stretch ends where two ASCII characters meet outside CR LF, or at the end.
+            size_t end = other;
+            while (true) {
+                while (end < size && !isAscii(end))
+                    ++end;
+                if (end >= size - 1) {
+                    end = size;
+                    break;
+                }
+                if (isAscii(end + 1) && !isCrLf(end)) {
+                    ++end;
+                    break;
+                }
+                ++end;
+            }
+            if (!iterate(utf8.substr(at, end - at), visit))
+                return false;
+            at = end;
+        }
+        return true;
+    }
+
+private:
+    template<typename Visit>
+    bool iterate(std::string_view utf8, Visit&& visit)
+    {
         UErrorCode status = U_ZERO_ERROR;
         UText* text = utext_openUTF8(nullptr, utf8.data(), static_cast<int64_t>(utf8.size()), &status);
         if (!m_iterator || U_FAILURE(status)) {
             utext_close(text);
-            visit(utf8);   // no ICU data: one cluster is safer than a crash
-            return;
+            return visit(utf8);   // no ICU data: one cluster is safer than a crash
         }
         m_iterator->setText(text, status);
+        bool going = true;
         int32_t start = m_iterator->first();
-        for (int32_t end = m_iterator->next(); end != ::icu::BreakIterator::DONE; start = end, end = m_iterator->next()) {
-            if (!visit(utf8.substr(static_cast<size_t>(start), static_cast<size_t>(end - start))))
-                break;
-        }
+        for (int32_t end = m_iterator->next(); going && end != ::icu::BreakIterator::DONE; start = end, end = m_iterator->next())
+            going = visit(utf8.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
         utext_close(text);
+        return going;
     }
 
-private:
     std::unique_ptr<::icu::BreakIterator> m_iterator;
 };
 

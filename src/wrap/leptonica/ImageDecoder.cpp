@@ -1,25 +1,8 @@
 #include "wrap/leptonica/ImageDecoder.h"
 
-#include <leptonica/allheaders.h>
-#include <memory>
-#include <mutex>
+#include "wrap/leptonica/Pix.h"
 
 namespace nearkit::leptonica {
-
-namespace {
-
-struct PixDestroy {
-    void operator()(PIX* pix) const { pixDestroy(&pix); }
-};
-using OwnedPix = std::unique_ptr<PIX, PixDestroy>;
-
-void silenceOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { setMsgSeverity(L_SEVERITY_NONE); });
-}
-
-}
 
 Result<GreyImage> decodeImage(std::string_view bytes, uint64_t maxPixels)
 {
@@ -46,21 +29,7 @@ Result<GreyImage> decodeImage(std::string_view bytes, uint64_t maxPixels)
     if (!grey)
         return fail(Error { "image: cannot convert to grey" });
 
-    GreyImage image;
-    image.width = width;
-    image.height = height;
-    image.stride = width;
-    image.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-    // Leptonica keeps 8-bit pixels in 32-bit words in host order: read them through its macro.
-    l_uint32* rows = pixGetData(grey.get());
-    l_int32 wordsPerLine = pixGetWpl(grey.get());
-    for (l_int32 y = 0; y < height; ++y) {
-        l_uint32* line = rows + static_cast<size_t>(y) * static_cast<size_t>(wordsPerLine);
-        uint8_t* out = image.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
-        for (l_int32 x = 0; x < width; ++x)
-            out[x] = static_cast<uint8_t>(GET_DATA_BYTE(line, x));
-    }
-    return image;
+    return greyImageOf(grey.get());
 }
 
 }

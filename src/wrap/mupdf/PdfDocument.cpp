@@ -72,7 +72,7 @@ void* countedMalloc(void* user, size_t size)
 {
     void* block = std::malloc(size);
     if (block)
-        static_cast<PdfPage::State*>(user)->allocatedBytes += malloc_usable_size(block);
+        static_cast<PdfPage::State*>(user)->allocatedBytes.fetch_add(malloc_usable_size(block), std::memory_order_relaxed);
     return block;
 }
 
@@ -80,7 +80,7 @@ void countedFree(void* user, void* block)
 {
     if (!block)
         return;
-    static_cast<PdfPage::State*>(user)->allocatedBytes -= malloc_usable_size(block);
+    static_cast<PdfPage::State*>(user)->allocatedBytes.fetch_sub(malloc_usable_size(block), std::memory_order_relaxed);
     std::free(block);
 }
 
@@ -89,12 +89,10 @@ void* countedRealloc(void* user, void* old, size_t size)
     auto& total = static_cast<PdfPage::State*>(user)->allocatedBytes;
     size_t before = old ? malloc_usable_size(old) : 0;
     void* block = std::realloc(old, size);
-    if (block) {
-        total -= before;
-        total += malloc_usable_size(block);
-    } else if (size == 0) {
-        total -= before;   // realloc to nothing freed the block
-    }
+    if (block)
+        total.fetch_add(malloc_usable_size(block) - before, std::memory_order_relaxed);   // wraps when it shrank
+    else if (size == 0)
+        total.fetch_sub(before, std::memory_order_relaxed);   // realloc to nothing freed the block
     return block;
 }
 
@@ -441,29 +439,65 @@ TextDirection directionOf(fz_point dir)
     return TextDirection::Slanted;
 }
 
-// Copies one structured-text line. Plain C++ on MuPDF's finished structures: nothing here can
-// throw a MuPDF error.
-TextLine copiedLine(const fz_stext_line& line, int block)
+// MuPDF ends a left-to-right line at a wide gap, but keeps right-to-left characters on one line
+// across any gap (a Hebrew label and the amount in the next column): such lines are cut here at
+// gaps wider than this many font sizes, which no line of text has between its words.
+constexpr float kPieceGap = 3.0f;
+
+float distanceAlong(fz_point from, fz_point to, fz_point dir)
 {
-    TextLine copied;
-    copied.box = Rect { line.bbox.x0, line.bbox.y0, line.bbox.x1, line.bbox.y1 };
-    copied.block = block;
-    copied.direction = directionOf(line.dir);
+    return (to.x - from.x) * dir.x + (to.y - from.y) * dir.y;
+}
+
+// Copies one structured-text line as one or more lines, cut at wide gaps. Plain C++ on MuPDF's
+// finished structures: nothing here can throw a MuPDF error.
+void copyLine(const fz_stext_line& line, int block, std::vector<TextLine>& lines)
+{
+    TextDirection direction = directionOf(line.dir);
+    size_t firstPiece = lines.size();
+    std::vector<const fz_stext_char*> starts;   // the first character of each piece
     int forward = 0, backward = 0;
     const fz_stext_char* previous = nullptr;
     for (const fz_stext_char* ch = line.first_char; ch; ch = ch->next) {
+        bool cut = false;
+        // Only right-to-left text needs the cut and the drawing direction; both are asked of
+        // each pair of characters that involves a letter beyond Latin, Greek and Cyrillic.
+        if (previous && (previous->c >= 0x590 || ch->c >= 0x590)) {
+            float step = distanceAlong(previous->origin, ch->origin, line.dir);
+            // The gap between the glyphs, whichever way the line is drawn.
+            float gap = std::max(distanceAlong(previous->quad.lr, ch->quad.ll, line.dir), distanceAlong(ch->quad.lr, previous->quad.ll, line.dir));
+            cut = gap > kPieceGap * std::max({ previous->size, ch->size, 1.0f });
+            if (!cut) {
+                forward += step > 0;
+                backward += step < 0;
+            }
+        }
+        if (!previous || cut) {
+            if (previous)
+                lines.back().drawnBackwards = backward > forward;
+            lines.push_back(TextLine { {}, {}, block, direction, false });
+            starts.push_back(ch);
+            forward = backward = 0;
+        }
         char bytes[FZ_UTFMAX];
         bool scalar = ch->c >= 0 && ch->c <= 0x10FFFF && (ch->c < 0xD800 || ch->c > 0xDFFF);
-        copied.text.append(bytes, static_cast<size_t>(fz_runetochar(bytes, scalar ? ch->c : 0xFFFD)));
-        if (previous) {
-            float step = (ch->origin.x - previous->origin.x) * line.dir.x + (ch->origin.y - previous->origin.y) * line.dir.y;
-            forward += step > 0;
-            backward += step < 0;
-        }
+        lines.back().text.append(bytes, static_cast<size_t>(fz_runetochar(bytes, scalar ? ch->c : 0xFFFD)));
         previous = ch;
     }
-    copied.drawnBackwards = backward > forward;
-    return copied;
+    if (!previous)
+        return;
+    lines.back().drawnBackwards = backward > forward;
+    if (starts.size() == 1) {   // the usual case: MuPDF's own box
+        lines.back().box = Rect { line.bbox.x0, line.bbox.y0, line.bbox.x1, line.bbox.y1 };
+        return;
+    }
+    for (size_t piece = 0; piece < starts.size(); ++piece) {
+        const fz_stext_char* end = piece + 1 < starts.size() ? starts[piece + 1] : nullptr;
+        fz_rect box = fz_empty_rect;
+        for (const fz_stext_char* ch = starts[piece]; ch != end; ch = ch->next)
+            box = fz_union_rect(box, fz_rect_from_quad(ch->quad));
+        lines[firstPiece + piece].box = Rect { box.x0, box.y0, box.x1, box.y1 };
+    }
 }
 
 }
@@ -486,7 +520,7 @@ Result<TextLayer> PdfPage::textLines() const
         if (block->type != FZ_STEXT_BLOCK_TEXT)
             continue;
         for (const fz_stext_line* line = block->u.t.first_line; line; line = line->next)
-            layer.lines.push_back(copiedLine(*line, blockIndex));
+            copyLine(*line, blockIndex, layer.lines);
         ++blockIndex;
     }
     fz_drop_stext_page(context, structured);

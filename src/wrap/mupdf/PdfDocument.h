@@ -19,7 +19,8 @@ struct Rect {
     double height() const { return y1 - y0; }
 };
 
-// How a line of the text layer runs on the page as displayed (y grows downward).
+// Where a line's baseline runs on the page as displayed (y grows downward): RightToLeft is text
+// upside down, not Hebrew or Arabic, whose lines run left to right like any other.
 enum class TextDirection { LeftToRight, TopToBottom, RightToLeft, BottomToTop, Slanted };
 
 // One line of the text layer as MuPDF groups it: characters sharing a baseline, each span of

@@ -12,17 +12,22 @@ namespace nearkit::sqlite {
 
 namespace {
 
+// SQLite calls only a short write full; a write refused outright by a full disk, a quota or the
+// file-size limit comes back as an I/O error, with the cause left in errno.
+int resultCode(sqlite3* database)
+{
+    int code = sqlite3_extended_errcode(database);
+    int cause = sqlite3_system_errno(database);
+    if ((code & 0xff) == SQLITE_IOERR && (cause == ENOSPC || cause == EDQUOT || cause == EFBIG))
+        return SQLITE_FULL;
+    return code;
+}
+
 Error errorOf(sqlite3* database, std::string_view context)
 {
     if (!database)
         return Error::database(SQLITE_NOMEM, std::string(context) + ": out of memory");
-    int code = sqlite3_extended_errcode(database);
-    // SQLite calls only a short write full; a write refused outright by a full disk, a quota or
-    // the file-size limit comes back as a write error, with the cause left in errno.
-    int cause = sqlite3_system_errno(database);
-    if ((code & 0xff) == SQLITE_IOERR && (cause == ENOSPC || cause == EDQUOT || cause == EFBIG))
-        code = SQLITE_FULL;
-    return Error::database(code, std::string(context) + ": " + sqlite3_errmsg(database));
+    return Error::database(resultCode(database), std::string(context) + ": " + sqlite3_errmsg(database));
 }
 
 }
@@ -188,7 +193,7 @@ Status<> Database::execute(const char* sql)
 {
     char* message = nullptr;
     if (int status = sqlite3_exec(m_database, sql, nullptr, nullptr, &message); status != SQLITE_OK) {
-        Error error = Error::database(m_database ? sqlite3_extended_errcode(m_database) : status,
+        Error error = Error::database(m_database ? resultCode(m_database) : status,
             std::string("execute: ") + (message ? message : "unknown error"));
         sqlite3_free(message);
         return fail(std::move(error));

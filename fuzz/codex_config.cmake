@@ -1,0 +1,1 @@
+nearkit_add_fuzzer(fuzz_codex_config SOURCES ${CMAKE_CURRENT_LIST_DIR}/CodexConfigFuzzer.cpp LIBS nearkit_setup nearkit_wrap_toml)

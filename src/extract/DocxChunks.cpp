@@ -1,0 +1,146 @@
+#include "extract/DocxChunks.h"
+
+#include "extract/DocumentLimits.h"
+#include "extract/DocxReader.h"
+#include "extract/HtmlText.h"
+#include "extract/RtfReader.h"
+#include "extract/TextDecoding.h"
+#include "wrap/libxml2/XmlWalker.h"
+#include "wrap/zip/ZipArchive.h"
+
+#include <vector>
+
+namespace nearkit {
+
+namespace {
+
+constexpr std::string_view kDocumentPart = "word/document.xml";
+constexpr std::string_view kChunkRelationship = "/aFChunk";   // the end of the relationship type's URI
+
+// An HTML parser's tree takes several times its input; imported chunks are pages, not books.
+constexpr size_t kMaxHtmlChunkBytes = size_t(16) << 20;
+
+std::string lowered(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    return out;
+}
+
+// Calls `element` for every element of an XML part, with its attributes at hand.
+template<typename Element>
+void forEachElement(std::string xml, Element&& element)
+{
+    struct Visitor : xml::Visitor {
+        Element& element;
+        explicit Visitor(Element& e) : element(e) { }
+        bool enter(const xml::Element& e) override
+        {
+            element(e);
+            return true;
+        }
+        void leave(const xml::Element&) override { }
+        void text(std::string_view) override { }
+    } visitor(element);
+    (void)xml::walkXml(xml, "", visitor);   // a broken part gives what was read before the fault
+}
+
+}
+
+std::optional<std::string> resolvedPartName(std::string_view source, std::string_view target)
+{
+    if (target.empty())
+        return std::nullopt;
+    std::vector<std::string> segments;
+    if (!target.starts_with('/')) {
+        std::string_view folder = source.substr(0, source.rfind('/') == std::string_view::npos ? 0 : source.rfind('/'));
+        for (size_t start = 0; start < folder.size();) {
+            size_t end = std::min(folder.find('/', start), folder.size());
+            segments.emplace_back(folder.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    for (size_t start = 0; start <= target.size();) {
+        size_t end = std::min(target.find('/', start), target.size());
+        std::string_view segment = target.substr(start, end - start);
+        if (segment == "..") {
+            if (segments.empty())
+                return std::nullopt;   // above the package's root
+            segments.pop_back();
+        } else if (!segment.empty() && segment != ".")
+            segments.emplace_back(segment);
+        start = end + 1;
+    }
+    if (segments.empty())
+        return std::nullopt;
+    std::string name;
+    for (const auto& segment : segments)
+        name += (name.empty() ? "" : "/") + segment;
+    return name;
+}
+
+std::optional<std::string> chunkText(std::string_view contentType, std::string bytes)
+{
+    std::string type = lowered(contentType.substr(0, contentType.find(';')));
+    Result<std::string> text = fail(Error { "no reader" });
+    if (type == "text/html" || type == "application/xhtml+xml") {
+        if (bytes.size() > kMaxHtmlChunkBytes)
+            return std::nullopt;
+        text = htmlText(bytes);
+    } else if (type == "text/plain") {
+        if (auto decoded = TextExtractor::decodeText(std::move(bytes)))
+            return std::move(decoded->text);
+        return std::nullopt;
+    } else if (type == "application/rtf" || type == "text/rtf")
+        text = rtfText(bytes);
+    else if (type.starts_with("application/vnd.") && type.ends_with(".main+xml"))   // Word's own markup
+        text = docxBodyText(std::move(bytes));
+    if (!text)
+        return std::nullopt;
+    return std::move(text).value();
+}
+
+DocxChunks::DocxChunks(const zip::ZipArchive& archive) : m_archive(archive)
+{
+    if (auto relationships = archive.read("word/_rels/document.xml.rels", kMaxMemberBytes)) {
+        forEachElement(std::move(*relationships), [&](const xml::Element& element) {
+            if (element.localName() != "Relationship" || !element.attribute("Type").ends_with(kChunkRelationship)
+                || element.attribute("TargetMode") == "External")
+                return;
+            if (auto part = resolvedPartName(kDocumentPart, element.attribute("Target")))
+                m_targets.emplace(element.attribute("Id"), std::move(*part));
+        });
+    }
+    if (m_targets.empty())
+        return;
+    if (auto types = archive.read("[Content_Types].xml", kMaxMemberBytes)) {
+        forEachElement(std::move(*types), [&](const xml::Element& element) {
+            if (element.localName() == "Override")
+                m_overrides.emplace(lowered(element.attribute("PartName")), element.attribute("ContentType"));
+            else if (element.localName() == "Default")
+                m_defaults.emplace(lowered(element.attribute("Extension")), element.attribute("ContentType"));
+        });
+    }
+}
+
+std::optional<std::string> DocxChunks::text(std::string_view id) const
+{
+    auto target = m_targets.find(id);
+    if (target == m_targets.end())
+        return std::nullopt;
+    const std::string& part = target->second;
+    std::string contentType;
+    if (auto found = m_overrides.find(lowered("/" + part)); found != m_overrides.end())
+        contentType = found->second;
+    else if (size_t dot = part.rfind('.'); dot != std::string::npos && part.find('/', dot) == std::string::npos) {
+        if (auto byExtension = m_defaults.find(lowered(part.substr(dot + 1))); byExtension != m_defaults.end())
+            contentType = byExtension->second;
+    }
+    auto bytes = m_archive.read(part, kMaxMemberBytes);
+    if (!bytes)
+        return std::nullopt;
+    return chunkText(contentType, std::move(*bytes));
+}
+
+}

@@ -1,0 +1,152 @@
+// The index's file: its schema and the upgrades from older versions, opening it, and setting a
+// damaged one aside.
+#include "search/FileIndex.h"
+
+#include "base/Paths.h"
+#include "search/ContentTypes.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
+
+namespace nearkit::search {
+
+namespace {
+
+constexpr int64_t kSchemaVersion = 3;
+
+// The newest-first index covers every column a search looks at, and the parent index every
+// column a walk compares, so neither visits the table row by row.
+// Terms are stored once per document, so the contents table holds each document's distinct
+// terms rather than its text: FTS5 with detail=none needs nothing else, and the index stays
+// smaller than the text it covers.
+// A query word is looked for inside indexed terms and names, so both have trigram indexes: they
+// find the few terms and names holding a word without reading them all. They take their texts
+// from `terms` and `items` (external content), so they cost only their postings. The names'
+// index keeps positions: a phrase of trigrams then finds exactly the names holding a text,
+// without reading the names back to check them.
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS items(
+    id INTEGER PRIMARY KEY,
+    path BLOB NOT NULL UNIQUE,
+    parent BLOB NOT NULL,
+    folded_name TEXT NOT NULL,
+    modified INTEGER,
+    size INTEGER NOT NULL,
+    type TEXT NOT NULL);
+DROP INDEX IF EXISTS items_by_parent;
+CREATE INDEX items_by_parent ON items(parent, path, modified, size);
+DROP INDEX IF EXISTS items_newest;
+CREATE INDEX items_newest ON items(modified DESC, id, type, folded_name, path);
+CREATE VIRTUAL TABLE IF NOT EXISTS contents USING fts5(terms, detail=none, tokenize='unicode61 remove_diacritics 2');
+CREATE VIRTUAL TABLE IF NOT EXISTS contents_instance USING fts5vocab(contents, instance);
+CREATE TABLE IF NOT EXISTS terms(id INTEGER PRIMARY KEY, term TEXT NOT NULL UNIQUE);
+CREATE VIRTUAL TABLE IF NOT EXISTS term_grams USING fts5(term, content='terms', content_rowid='id', detail=none,
+    tokenize='trigram case_sensitive 1');
+CREATE VIRTUAL TABLE IF NOT EXISTS name_grams USING fts5(folded_name, content='items', content_rowid='id',
+    tokenize='trigram case_sensitive 1');
+CREATE TABLE IF NOT EXISTS conformance(ancestor TEXT NOT NULL, type TEXT NOT NULL, PRIMARY KEY(ancestor, type)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS indexers(pid INTEGER NOT NULL, root BLOB NOT NULL, heartbeat INTEGER NOT NULL, watching INTEGER NOT NULL,
+    PRIMARY KEY(pid, root));
+)sql";
+
+// Setting WAL needs a moment alone with the file; another process may hold it just then.
+Status<> enableWal(sqlite::Database& database, std::chrono::milliseconds patience)
+{
+    // A larger cache, as walks and searches touch rows all over the file, and no memory map:
+    // a search on a fresh mapping pays a page fault for every page it touches, which made
+    // searches several times slower than reading the pages into the cache.
+    return database.executePatiently("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
+                                     "PRAGMA mmap_size=0; PRAGMA cache_size=-16384",
+        patience);
+}
+
+Result<int64_t> schemaVersion(sqlite::Database& database)
+{
+    return database.integer("PRAGMA user_version");
+}
+
+// Version 2 kept the terms without row ids and had no trigram indexes; everything else carries over.
+constexpr const char* kUpgradeFrom2Before = "ALTER TABLE terms RENAME TO terms_v2";
+constexpr const char* kUpgradeFrom2After = "INSERT INTO terms(term) SELECT term FROM terms_v2; DROP TABLE terms_v2";
+constexpr const char* kFillTrigrams = "INSERT INTO term_grams(term_grams) VALUES('rebuild'); "
+                                      "INSERT INTO name_grams(name_grams) VALUES('rebuild')";
+
+Status<> createSchema(sqlite::Database& database)
+{
+    auto transaction = sqlite::Transaction::beginImmediate(database);
+    if (!transaction)
+        return fail(std::move(transaction).error());
+    auto version = schemaVersion(database);
+    if (!version)
+        return fail(std::move(version).error());
+    if (*version == kSchemaVersion)
+        return Ok {};
+    for (const char* sql : { *version == 2 ? kUpgradeFrom2Before : "", kSchema, *version == 2 ? kUpgradeFrom2After : "", kFillTrigrams }) {
+        if (auto done = database.execute(sql); !done)
+            return done;
+    }
+    auto insert = database.prepare("INSERT OR IGNORE INTO conformance(type, ancestor) VALUES (?1, ?2)");
+    if (!insert)
+        return fail(std::move(insert).error());
+    for (auto [type, ancestor] : conformancePairs()) {
+        insert->reset();
+        if (auto done = insert->bind(1, type).bind(2, ancestor).run(); !done)
+            return done;
+    }
+    if (auto versioned = database.execute("PRAGMA user_version = 3"); !versioned)
+        return versioned;
+    return transaction->commit();
+}
+
+}
+
+std::string FileIndex::standardPath()
+{
+    return cacheHome() + "/nearkit/index.sqlite3";
+}
+
+Result<FileIndex> FileIndex::open(const std::string& path, std::chrono::milliseconds busyTimeout)
+{
+    auto opened = openIntact(path, busyTimeout);
+    if (!opened && sqlite::isCorrupt(opened.error()) && setAsideDamaged(path))
+        return openIntact(path, busyTimeout);
+    return opened;
+}
+
+Result<FileIndex> FileIndex::openIntact(const std::string& path, std::chrono::milliseconds busyTimeout)
+{
+    if (!makePrivateFolder(parentFolder(path)))
+        return fail(Error { "cannot make the folder of " + path });
+    auto database = TRY(sqlite::Database::open(path, sqlite::OpenMode::ReadWriteCreate, busyTimeout));
+    TRY(enableWal(database, busyTimeout));
+    if (TRY(schemaVersion(database)) != kSchemaVersion)
+        TRY(createSchema(database));
+    auto tokenizer = TRY(sqlite::TermTokenizer::open(database));
+    return FileIndex(path, std::move(database), std::move(tokenizer));
+}
+
+bool FileIndex::setAsideDamaged(const std::string& path)
+{
+    // Once per index and process: an index that is damaged again right after being built anew
+    // has a cause that building it again would not cure.
+    static std::mutex mutex;
+    static auto* setAside = new std::unordered_set<std::string>;
+    {
+        std::lock_guard lock(mutex);
+        if (!setAside->insert(path).second)
+            return false;
+    }
+    // The companions go first: a fresh index must not take up the damaged one's log. Connections
+    // other processes still hold keep the moved files, and leave them once they fail.
+    std::string aside = path + ".damaged";
+    for (const char* suffix : { "-wal", "-shm", "" }) {
+        if (::rename((path + suffix).c_str(), (aside + suffix).c_str()) != 0 && errno != ENOENT)
+            return false;
+    }
+    return true;
+}
+
+}

@@ -1,0 +1,172 @@
+// The live indexers' presence, and the protocol by which a search asks them to catch up. Both
+// live in files beside the index rather than in it where they change often: a write to the index
+// would make every reader drop its page cache.
+#include "search/FileIndex.h"
+
+#include "base/Paths.h"
+#include "base/Time.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace nearkit::search {
+
+namespace {
+
+// A live indexer's record counts while its answer file was touched less than this long ago.
+constexpr int64_t kIndexerHeartbeatSeconds = 30;
+
+int64_t nowSeconds() { return static_cast<int64_t>(::time(nullptr)); }
+
+// Makes the file when needed and sets its times to now.
+bool touch(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    bool touched = ::futimens(fd, nullptr) == 0;
+    ::close(fd);
+    return touched;
+}
+
+// An indexer answers a request to catch up in a file of its own beside the index, not in the
+// index: a write to the index would make every reader drop its page cache.
+std::string caughtUpPath(const std::string& indexPath, int64_t pid)
+{
+    return parentFolder(indexPath) + "/caught-up-" + std::to_string(pid);
+}
+
+// The stamp is written twice over, in place: a reader that meets a write halfway sees two
+// stamps that differ and reads again.
+std::string caughtUpRecord(int64_t stamp)
+{
+    char record[48];
+    std::snprintf(record, sizeof record, "%019lld %019lld\n", static_cast<long long>(stamp), static_cast<long long>(stamp));
+    return record;
+}
+
+std::optional<int64_t> caughtUpStamp(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return std::nullopt;
+    char record[48] {};
+    ssize_t size = ::pread(fd, record, sizeof record - 1, 0);
+    ::close(fd);
+    long long first = 0, second = 0;
+    if (size != 40 || std::sscanf(record, "%19lld %19lld", &first, &second) != 2 || first != second)
+        return std::nullopt;
+    return first;
+}
+
+}
+
+Status<> FileIndex::recordIndexer(int64_t pid, const std::string& root, bool watching)
+{
+    auto statement = m_database.prepare(
+        "INSERT INTO indexers(pid, root, heartbeat, watching) VALUES (?1, ?2, ?3, ?4) "
+        "ON CONFLICT(pid, root) DO UPDATE SET heartbeat = excluded.heartbeat, watching = excluded.watching");
+    if (!statement)
+        return fail(std::move(statement).error());
+    if (auto done = statement->bind(1, pid).bindBlob(2, root).bind(3, nowSeconds()).bind(4, int64_t(watching ? 1 : 0)).run(); !done)
+        return done;
+    return keepAlive(pid);
+}
+
+Status<> FileIndex::keepAlive(int64_t pid)
+{
+    if (!touch(caughtUpPath(m_path, pid)))
+        return fail(Error { "cannot keep the indexer's record alive in " + parentFolder(m_path) });
+    return Ok {};
+}
+
+Status<> FileIndex::forgetIndexer(int64_t pid)
+{
+    ::unlink(caughtUpPath(m_path, pid).c_str());
+    auto statement = m_database.prepare("DELETE FROM indexers WHERE pid = ?1");
+    if (!statement)
+        return fail(std::move(statement).error());
+    return statement->bind(1, pid).run();
+}
+
+std::optional<int64_t> FileIndex::liveIndexerCovering(const std::string& scope)
+{
+    auto statement = m_database.prepare("SELECT pid, root FROM indexers WHERE watching = 1");
+    if (!statement)
+        return std::nullopt;
+    while (true) {
+        auto row = statement->step();
+        if (!row || !*row)
+            return std::nullopt;
+        auto pid = static_cast<pid_t>(statement->integer(0));
+        std::string root = statement->blob(1);
+        bool inside = isWithin(scope, root);
+        // Hidden folders are not watched, so a scope inside one is never covered.
+        bool hidden = inside && scope.find("/.", root == "/" ? 0 : root.size()) != std::string::npos;
+        struct stat answer {};
+        bool beating = ::stat(caughtUpPath(m_path, pid).c_str(), &answer) == 0 && answer.st_mtime >= nowSeconds() - kIndexerHeartbeatSeconds;
+        if (inside && !hidden && beating && (::kill(pid, 0) == 0 || errno == EPERM))
+            return pid;
+    }
+}
+
+std::string FileIndex::indexerLockPath(const std::string& indexPath)
+{
+    return parentFolder(indexPath) + "/indexer.lock";
+}
+
+std::string FileIndex::syncRequestPath(const std::string& indexPath)
+{
+    return parentFolder(indexPath) + "/sync-request";
+}
+
+Status<> FileIndex::markCaughtUp(int64_t pid, std::optional<int64_t> stamp)
+{
+    int fd = ::open(caughtUpPath(m_path, pid).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return fail(Error { "cannot answer in " + parentFolder(m_path) });
+    std::string record = caughtUpRecord(stamp.value_or(catchUpClock()));
+    bool written = ::pwrite(fd, record.data(), record.size(), 0) == static_cast<ssize_t>(record.size());
+    ::close(fd);
+    if (!written)
+        return fail(Error { "cannot answer in " + parentFolder(m_path) });
+    return Ok {};
+}
+
+int64_t FileIndex::catchUpClock()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count();
+}
+
+std::optional<FileIndex::CatchUpRequest> FileIndex::requestCatchUp()
+{
+    // Stamped before the touch: the indexer answers with a time by which it had read every
+    // event queued before it, the touch's included, so an answer at or after this stamp covers
+    // every change made before the request.
+    CatchUpRequest request { catchUpClock() };
+    if (!touch(syncRequestPath(m_path)))
+        return std::nullopt;
+    return request;
+}
+
+bool FileIndex::awaitCatchUp(int64_t pid, CatchUpRequest request, std::chrono::milliseconds patience)
+{
+    std::string answer = caughtUpPath(m_path, pid);
+    Deadline deadline(patience);
+    while (!deadline.passed()) {
+        auto stamp = caughtUpStamp(answer);
+        if (stamp && *stamp >= request.asked)
+            return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return false;
+}
+
+}
+

@@ -1,0 +1,78 @@
+// A process of its own for the search tests, over the index of the HOME it is started with:
+//   search <cap-ms>  answers each query read from standard input with one line: the paths found
+//                    and then the answer's note, separated by tabs. Ends at the end of input
+//                    without running destructors, as a server does, indexers included.
+//   busy <query>     searches for `query` again and again until its input ends, as the servers
+//                    of other AI apps do.
+//   index            runs the menu-bar app's indexer until its input ends; prints "indexing"
+//                    once it holds the index's indexer lock.
+#include "search/BackgroundIndexer.h"
+#include "search/SpotlightSearch.h"
+
+#include <csignal>
+#include <iostream>
+#include <poll.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+using namespace nearkit;
+
+namespace {
+
+bool inputEnded()
+{
+    pollfd input { 0, POLLIN, 0 };
+    return ::poll(&input, 1, 0) > 0;   // readable with nothing to send means closed
+}
+
+int answerQueries(std::chrono::milliseconds cap)
+{
+    SpotlightSearch::Searcher searcher({ cap, SpotlightSearch::kIndexerPatience });
+    std::string query;
+    while (std::getline(std::cin, query)) {
+        auto answer = searcher.search(query, std::nullopt, std::nullopt, 100);
+        std::string line;
+        if (!answer) {
+            line = answer.error().description;
+        } else {
+            for (const auto& hit : answer->hits)
+                line += (line.empty() ? "" : "\t") + hit.path;
+            if (!answer->note.empty())
+                line += (line.empty() ? "" : "\t") + answer->note;
+        }
+        std::cout << line << std::endl;
+    }
+    ::_exit(0);
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    // The tests fill the disk with the file-size limit; a real full disk sends no signal.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "search" && argc == 3)
+        return answerQueries(std::chrono::milliseconds(std::stoll(argv[2])));
+    if (mode == "busy" && argc == 3) {
+        while (!inputEnded())
+            (void)SpotlightSearch::search(argv[2], std::nullopt, std::nullopt, 5);
+        return 0;
+    }
+    if (mode == "index") {
+        search::BackgroundIndexer indexer;
+        indexer.start();
+        bool told = false;
+        while (!inputEnded()) {
+            if (!told && indexer.isIndexing()) {
+                std::cout << "indexing" << std::endl;
+                told = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ::_exit(0);
+    }
+    std::cerr << "usage: nearkit_search_helper search <cap-ms> | busy <query> | index\n";
+    return 2;
+}
