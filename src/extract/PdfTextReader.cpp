@@ -80,7 +80,7 @@ public:
             if (stop.stop_requested())
                 return fail(Error::cancellation());
             int64_t number = m_selection[position];
-            readAhead();
+            readAhead(budget.characters - characters);
             PreparedPage page = takeNext();
             if (!page.exists)
                 continue;
@@ -131,18 +131,27 @@ private:
             m_ahead.push_back(prepare(m_selection[m_prepared++]));
         PreparedPage page = std::move(m_ahead.front());
         m_ahead.pop_front();
+        m_aheadCharacters -= layerCharacters(page);
         return page;
     }
 
+    // The characters a prepared page brings for certain: its text layer's, unless it is to be recognised.
+    static int64_t layerCharacters(const PreparedPage& page) { return page.recognition || page.alone ? 0 : page.characters; }
+
     // Reads text layers and renders bitmaps of the next pages, handing bitmaps to the OCR
     // threads, until the window is full. Only pages that need recognition make it worth while.
-    void readAhead()
+    // Text layers that already fill the rest of the character budget end the window: a call
+    // that stops there would read the pages after them for nothing, and a long document is read
+    // call after call.
+    void readAhead(int64_t remainingCharacters)
     {
         if (m_ocr == Ocr::Off)
             return;
         while (m_prepared < m_selection.size() && m_ahead.size() < kReadAheadPositions && m_bitmaps < readAheadBitmaps()
-            && (m_bitmaps == 0 || m_bitmapBytes < kReadAheadBitmapBytes))
+            && (m_bitmaps == 0 || m_bitmapBytes < kReadAheadBitmapBytes) && m_aheadCharacters < remainingCharacters) {
             m_ahead.push_back(prepare(m_selection[m_prepared++]));
+            m_aheadCharacters += layerCharacters(m_ahead.back());
+        }
     }
 
     PreparedPage prepare(int64_t number)
@@ -176,6 +185,7 @@ private:
     Ocr m_ocr;
     OcrPool& m_pool;
     std::deque<PreparedPage> m_ahead;   // prepared pages following the current one, in selection order
+    int64_t m_aheadCharacters = 0;      // their layerCharacters
     size_t m_prepared = 0;              // selection positions prepared so far
     size_t m_bitmaps = 0;               // recognitions submitted and not yet taken
     size_t m_bitmapBytes = 0;

@@ -44,9 +44,9 @@ protected:
     }
 
     // The answer of a `search` helper: paths, then the note if there is one.
-    static std::vector<std::string> ask(ChildProcess& searcher, const std::string& query)
+    static std::vector<std::string> ask(ChildProcess& searcher, const std::string& query, const std::string& folder = {})
     {
-        searcher.write(query + "\n");
+        searcher.write(query + (folder.empty() ? "" : "\t" + folder) + "\n");
         auto line = searcher.readLine(60s);
         return line ? split(*line) : std::vector<std::string> { "no answer" };
     }
@@ -216,7 +216,7 @@ TEST_F(IndexSharingTest, AFileBeingReadHoldsNoSearchUp)
     Deadline reading(2s);
     for (int i = 0; !reading.passed(); ++i) {
         auto path = put("quick/" + std::to_string(i) + ".txt", "quick" + std::to_string(i));
-        auto answer = ask(*server, "quick" + std::to_string(i));
+        auto answer = ask(*server, "quick" + std::to_string(i), home() + "/quick");
         ASSERT_EQ(answer, Paths { path });
     }
 }

@@ -1,6 +1,7 @@
 // A process of its own for the search tests, over the index of the HOME it is started with:
-//   search <cap-ms>  answers each query read from standard input with one line: the paths found
-//                    and then the answer's note, separated by tabs. Ends at the end of input
+//   search <cap-ms>  answers each line of standard input, a query and optionally a tab and a
+//                    folder, with one line: the paths found and then the answer's note,
+//                    separated by tabs. Ends at the end of input
 //                    without running destructors, as a server does, indexers included.
 //   busy <query>     searches for `query` again and again until its input ends, as the servers
 //                    of other AI apps do.
@@ -29,10 +30,13 @@ bool inputEnded()
 int answerQueries(std::chrono::milliseconds cap)
 {
     SpotlightSearch::Searcher searcher({ cap, SpotlightSearch::kIndexerPatience });
-    std::string query;
-    while (std::getline(std::cin, query)) {
-        auto answer = searcher.search(query, std::nullopt, std::nullopt, 100);
-        std::string line;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        size_t tab = line.find('\t');
+        std::string query = line.substr(0, tab);
+        auto folder = tab == std::string::npos ? std::nullopt : std::optional<std::string>(line.substr(tab + 1));
+        auto answer = searcher.search(query, folder, std::nullopt, 100);
+        line.clear();
         if (!answer) {
             line = answer.error().description;
         } else {
