@@ -20,7 +20,7 @@ inline constexpr int64_t kPageBreakWindow = 1000;
 
 // Divides a reader's text into pages as it arrives, keeps only the pages that the page selection
 // and the character budget can use, and counts the rest without keeping them: memory follows the
-// answer (at most kPageRange::kMaxPages pages), not the file. Runs on the reader's thread.
+// answer (at most PageRange::kMaxPages pages), not the file. Runs on the reader's thread.
 class PagedText final : public TextSink {
 public:
     // `pages` is the call's page text, as for a PDF.

@@ -6,10 +6,6 @@
 #include "extract/TextExtractor.h"
 #include "search/ContentTypes.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace nearkit::search {
 
@@ -71,31 +67,6 @@ std::optional<std::string> documentText(const std::string& path)
     return std::move(*read);
 }
 
-}
-
-std::optional<std::string> readFilePrefix(const std::string& path, size_t limit)
-{
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat info;
-    std::optional<std::string> out;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        std::string bytes(std::min<size_t>(limit, static_cast<size_t>(std::max<off_t>(info.st_size, 0))), '\0');
-        size_t filled = 0;
-        while (filled < bytes.size()) {
-            ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;   // the file shrank under us: keep what was there
-            filled += static_cast<size_t>(got);
-        }
-        bytes.resize(filled);
-        out = std::move(bytes);
-    }
-    ::close(fd);
-    return out;
 }
 
 ContentReader standardContentReader()

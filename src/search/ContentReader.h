@@ -20,8 +20,4 @@ using ContentReader = std::function<std::optional<std::string>(const std::string
 // and Word, OpenDocument and RTF documents.
 ContentReader standardContentReader();
 
-// Reads at most `limit` bytes of a regular file without following a symbolic link at its end
-// and without blocking on special files; nothing when it cannot.
-std::optional<std::string> readFilePrefix(const std::string& path, size_t limit);
-
 }
