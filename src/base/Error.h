@@ -26,6 +26,9 @@ struct Error {
     static Error fromErrno(int code, std::string_view context = {});
     static Error database(int code, std::string description) { return Error { std::move(description), Kind::Database, code }; }
     static Error tooLarge(std::string description) { return Error { std::move(description), Kind::TooLarge }; }
+    // Too large in depth rather than size: nesting beyond what a reader follows.
+    static constexpr int kNesting = 1;
+    static Error tooDeep(std::string description) { return Error { std::move(description), Kind::TooLarge, kNesting }; }
 
     bool isCancellation() const { return kind == Kind::Cancelled; }
     bool isSystem(int errnoValue) const { return kind == Kind::System && code == errnoValue; }

@@ -62,10 +62,8 @@ ssize_t readInto(int fd, char* buffer, size_t limit)
 
 Result<std::string, ReadFailure> readRegularFile(const std::string& path, size_t limit)
 {
-    auto opened = openRegularFile(path);
-    if (!opened)
-        return fail(std::move(opened).error());
-    FileDescriptor fd(*opened);
+    auto opened = TRY(openRegularFile(path));
+    FileDescriptor fd(opened);
     struct stat info;
     if (::fstat(fd.get(), &info) != 0)
         return fail(ReadFailure::Unreadable);
@@ -111,10 +109,8 @@ void reserveLargeBuffer(std::string& buffer, size_t bytes)
 
 Result<std::string, ReadFailure> readFileStart(const std::string& path, size_t count)
 {
-    auto opened = openRegularFile(path);
-    if (!opened)
-        return fail(std::move(opened).error());
-    FileDescriptor fd(*opened);
+    auto opened = TRY(openRegularFile(path));
+    FileDescriptor fd(opened);
     std::string bytes(count, '\0');
     ssize_t got = readInto(fd.get(), bytes.data(), count);
     if (got < 0)

@@ -8,6 +8,7 @@
 #include "extract/HwpReader.h"
 #include "extract/HwpxReader.h"
 #include "base/FileContents.h"
+#include "base/Paths.h"
 #include "extract/OdtReader.h"
 #include "extract/RtfReader.h"
 #include "extract/SlidesReader.h"
@@ -86,6 +87,8 @@ Result<std::string> readDocument(const std::string& path, std::string_view exten
     // A package's text is its TXT.rtf; its pictures are not text.
     std::string file = extension == "rtfd" ? path + "/TXT.rtf" : path;
     auto bytes = readRegularFile(file, kMaxMemberBytes);
+    if (!bytes && fileSize(file) > kMaxMemberBytes)
+        return fail(Error::tooLarge(file + " is larger than a document may be"));
     if (!bytes)
         return fail(Error { file + " cannot be read" });
     return format->read(std::move(*bytes), maxTextBytes);

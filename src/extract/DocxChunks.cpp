@@ -5,7 +5,7 @@
 #include "extract/HtmlText.h"
 #include "extract/RtfReader.h"
 #include "extract/TextDecoding.h"
-#include "wrap/pugixml/XmlWalker.h"
+#include "wrap/libxml2/XmlWalker.h"
 #include "wrap/zip/ZipArchive.h"
 
 #include <vector>

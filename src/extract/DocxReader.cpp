@@ -1,7 +1,7 @@
 #include "extract/DocxReader.h"
 
 #include "extract/PlainText.h"
-#include "wrap/pugixml/XmlWalker.h"
+#include "wrap/libxml2/XmlWalker.h"
 
 #include <algorithm>
 #include <string_view>
@@ -95,9 +95,7 @@ private:
 Result<std::string> docxBodyText(std::string documentXml, const ChunkText& chunkText)
 {
     DocxVisitor visitor(chunkText);
-    auto walked = xml::walkXml(documentXml, "w:body", visitor);
-    if (!walked)
-        return fail(std::move(walked).error());
+    TRY(xml::walkXml(documentXml, "w:body", visitor));
     return visitor.take();
 }
 

@@ -2,7 +2,7 @@
 
 #include "base/Text.h"
 #include "extract/PackageParts.h"
-#include "wrap/pugixml/XmlWalker.h"
+#include "wrap/libxml2/XmlWalker.h"
 #include "wrap/zip/ZipArchive.h"
 
 #include <algorithm>

@@ -28,10 +28,21 @@ std::string Failure::description() const
     case Kind::DistributionHwp:
         return "This HWP document is a distribution document, whose text is encrypted, so it cannot be read: " + m_value
             + ". Ask the user for the original document it was made from.";
+    case Kind::TooLarge:
+        return "Could not open the file: " + m_value + ". It is too large to read within the 512 MB of memory one call may use.";
+    case Kind::TooDeep:
+        return "Could not open the file: " + m_value + ". Its content is nested too deeply to read.";
     case Kind::Folder:
         return "This is a folder, not a file: " + m_value + ". Use local_search_files with folder to find files in it.";
     }
     return m_value;
+}
+
+Failure Failure::unreadableBecause(const Error& cause, std::string path)
+{
+    if (cause.kind != Error::Kind::TooLarge)
+        return unreadable(std::move(path));
+    return cause.code == Error::kNesting ? tooDeep(std::move(path)) : tooLarge(std::move(path));
 }
 
 }

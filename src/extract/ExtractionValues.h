@@ -51,7 +51,7 @@ std::string textIn(const std::string& encoding);
 // Why an extraction failed. The path carried is always the path exactly as the caller wrote it.
 class Failure {
 public:
-    enum class Kind { NotFound, Unreadable, Unsupported, PageRange, Locked, Folder, LockedHwp, DistributionHwp };
+    enum class Kind { NotFound, Unreadable, Unsupported, PageRange, Locked, Folder, LockedHwp, DistributionHwp, TooLarge, TooDeep };
 
     static Failure notFound(std::string path) { return { Kind::NotFound, std::move(path) }; }
     static Failure unreadable(std::string path) { return { Kind::Unreadable, std::move(path) }; }
@@ -62,6 +62,11 @@ public:
     // HWP documents whose text is encrypted: with the user's password, or as a distribution document.
     static Failure lockedHwp(std::string path) { return { Kind::LockedHwp, std::move(path) }; }
     static Failure distributionHwp(std::string path) { return { Kind::DistributionHwp, std::move(path) }; }
+    // Unreadable within the memory a call may use (kCallMemoryBudget), or nested beyond what a reader follows.
+    static Failure tooLarge(std::string path) { return { Kind::TooLarge, std::move(path) }; }
+    static Failure tooDeep(std::string path) { return { Kind::TooDeep, std::move(path) }; }
+    // The failure for a reader's error: too large or too deep when that is its cause, else unreadable.
+    static Failure unreadableBecause(const Error& cause, std::string path);
 
     Kind kind() const { return m_kind; }
     const std::string& value() const { return m_value; }

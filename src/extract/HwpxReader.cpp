@@ -2,7 +2,7 @@
 
 #include "extract/PackageParts.h"
 #include "extract/PlainText.h"
-#include "wrap/pugixml/XmlWalker.h"
+#include "wrap/libxml2/XmlWalker.h"
 #include "wrap/zip/ZipArchive.h"
 
 #include <algorithm>

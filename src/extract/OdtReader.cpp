@@ -2,7 +2,7 @@
 
 #include "base/Text.h"
 #include "extract/PlainText.h"
-#include "wrap/pugixml/XmlWalker.h"
+#include "wrap/libxml2/XmlWalker.h"
 
 #include <algorithm>
 #include <string_view>

@@ -2,7 +2,7 @@
 
 #include "base/Result.h"
 #include "extract/PlainText.h"
-#include "wrap/pugixml/XmlWalker.h"
+#include "wrap/libxml2/XmlWalker.h"
 
 #include <string>
 

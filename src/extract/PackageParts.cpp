@@ -2,7 +2,7 @@
 
 #include "base/Paths.h"
 #include "extract/DocumentLimits.h"
-#include "wrap/pugixml/XmlWalker.h"
+#include "wrap/libxml2/XmlWalker.h"
 #include "wrap/zip/ZipArchive.h"
 
 namespace nearkit {

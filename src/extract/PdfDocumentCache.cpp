@@ -1,5 +1,7 @@
 #include "extract/PdfDocumentCache.h"
 
+#include <cstdlib>
+
 namespace nearkit::TextExtractor {
 
 PdfDocumentCache::Lease::Lease(Lease&& other) noexcept
@@ -28,7 +30,23 @@ PdfDocumentCache::~PdfDocumentCache()
 PdfDocumentCache& PdfDocumentCache::shared()
 {
     static PdfDocumentCache& cache = *new PdfDocumentCache;
+    // A process that ends normally (the tray app, tests; a server ends with _exit) closes what is
+    // kept, so that nothing a document holds outlives it unaccounted. Calls still reading keep
+    // their documents and may still give them back.
+    static bool closesAtExit = std::atexit([] { cache.closeKept(); }) == 0;
+    (void)closesAtExit;
     return cache;
+}
+
+void PdfDocumentCache::closeKept()
+{
+    std::list<Entry> kept;
+    {
+        std::lock_guard lock(m_mutex);
+        kept.swap(m_entries);
+        m_bytes = 0;
+    }
+    kept.clear();   // closed outside the lock
 }
 
 nearkit::Result<PdfDocumentCache::Lease> PdfDocumentCache::open(const std::string& path)
@@ -52,10 +70,8 @@ nearkit::Result<PdfDocumentCache::Lease> PdfDocumentCache::open(const std::strin
         }
     }
     stale.clear();   // closed outside the lock
-    auto document = mupdf::PdfDocument::open(path);
-    if (!document)
-        return fail(std::move(document).error());
-    return Lease(*this, path, std::move(document).value());
+    auto document = TRY(mupdf::PdfDocument::open(path));
+    return Lease(*this, path, std::move(document));
 }
 
 void PdfDocumentCache::giveBack(std::string path, mupdf::PdfDocument document)

@@ -75,6 +75,7 @@ private:
     };
 
     void giveBack(std::string path, mupdf::PdfDocument document);
+    void closeKept();
     // Takes out what is over the limits or idle too long; the caller destroys it outside the lock.
     std::list<Entry> takeSurplus(Clock::time_point now);
     void closeIdle(std::stop_token stop);

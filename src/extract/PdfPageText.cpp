@@ -43,6 +43,7 @@ struct Frame {
 // The direction most of the page's text runs in: a turned page reads along it.
 TextDirection mainDirection(const std::vector<mupdf::TextLine>& lines)
 {
+    static_assert(static_cast<int>(TextDirection::Slanted) == 4, "the four axis directions come first");
     std::array<size_t, 4> weight {};
     for (const auto& line : lines) {
         if (line.direction != TextDirection::Slanted)

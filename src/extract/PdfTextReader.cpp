@@ -4,6 +4,7 @@
 #include "extract/PageRange.h"
 #include "extract/PdfPageText.h"
 #include "extract/TextExtractor.h"
+#include "extract/TextRecognizer.h"
 #include "wrap/icu/Graphemes.h"
 #include "wrap/mupdf/PdfDocument.h"
 
@@ -47,6 +48,7 @@ struct PreparedPage {
     std::string text;
     int64_t characters = 0;   // of `text`
     std::shared_ptr<OcrTicket> recognition;
+    std::optional<GreyImage> alone;   // the bitmap of the only selected page, read in bands by the reader
     size_t bitmapBytes = 0;
 };
 
@@ -78,20 +80,17 @@ public:
             if (stop.stop_requested())
                 return fail(Error::cancellation());
             int64_t number = m_selection[position];
-            readAhead();
+            readAhead(budget.characters - characters);
             PreparedPage page = takeNext();
             if (!page.exists)
                 continue;
 
             std::string text = std::move(page.text);
             int64_t pageCharacters = page.characters;
-            if (page.recognition) {
+            if (page.recognition || page.alone) {
                 m_bitmapBytes -= page.bitmapBytes;
                 --m_bitmaps;
-                auto recognisedText = page.recognition->take();
-                if (!recognisedText)
-                    return fail(std::move(recognisedText).error());
-                text = std::move(recognisedText).value();
+                text = TRY(page.alone ? recognizeText(*page.alone, stop, Spread::Bands) : page.recognition->take(stop));
                 pageCharacters = icu::graphemeCount(text);
                 recognised = true;
             }
@@ -129,18 +128,27 @@ private:
             m_ahead.push_back(prepare(m_selection[m_prepared++]));
         PreparedPage page = std::move(m_ahead.front());
         m_ahead.pop_front();
+        m_aheadCharacters -= layerCharacters(page);
         return page;
     }
 
+    // The characters a prepared page brings for certain: its text layer's, unless it is to be recognised.
+    static int64_t layerCharacters(const PreparedPage& page) { return page.recognition || page.alone ? 0 : page.characters; }
+
     // Reads text layers and renders bitmaps of the next pages, handing bitmaps to the OCR
     // threads, until the window is full. Only pages that need recognition make it worth while.
-    void readAhead()
+    // Text layers that already fill the rest of the character budget end the window: a call
+    // that stops there would read the pages after them for nothing, and a long document is read
+    // call after call.
+    void readAhead(int64_t remainingCharacters)
     {
         if (m_ocr == Ocr::Off)
             return;
         while (m_prepared < m_selection.size() && m_ahead.size() < kReadAheadPositions && m_bitmaps < readAheadBitmaps()
-            && (m_bitmaps == 0 || m_bitmapBytes < kReadAheadBitmapBytes))
+            && (m_bitmaps == 0 || m_bitmapBytes < kReadAheadBitmapBytes) && m_aheadCharacters < remainingCharacters) {
             m_ahead.push_back(prepare(m_selection[m_prepared++]));
+            m_aheadCharacters += layerCharacters(m_ahead.back());
+        }
     }
 
     PreparedPage prepare(int64_t number)
@@ -161,7 +169,11 @@ private:
         prepared.bitmapBytes = bitmap->pixels.size();
         m_bitmapBytes += prepared.bitmapBytes;
         ++m_bitmaps;
-        prepared.recognition = m_pool.submit(std::move(bitmap).value());
+        // A page alone has no others to keep the OCR threads busy: its bands share them.
+        if (m_selection.size() == 1)
+            prepared.alone = std::move(bitmap).value();
+        else
+            prepared.recognition = m_pool.submit(std::move(bitmap).value());
         return prepared;
     }
 
@@ -170,6 +182,7 @@ private:
     Ocr m_ocr;
     OcrPool& m_pool;
     std::deque<PreparedPage> m_ahead;   // prepared pages following the current one, in selection order
+    int64_t m_aheadCharacters = 0;      // their layerCharacters
     size_t m_prepared = 0;              // selection positions prepared so far
     size_t m_bitmaps = 0;               // recognitions submitted and not yet taken
     size_t m_bitmapBytes = 0;
@@ -180,10 +193,8 @@ private:
 nearkit::Result<Result> extractPDF(const mupdf::PdfDocument& document, const std::optional<std::string>& pages, Ocr ocr,
     Budget budget, std::stop_token stop, OcrPool& pool)
 {
-    auto selected = selection(pages, document.pageCount());
-    if (!selected)
-        return fail(std::move(selected).error());
-    return PdfTextReader(document, std::move(selected).value(), ocr, pool).read(budget, stop);
+    auto selected = TRY(selection(pages, document.pageCount()));
+    return PdfTextReader(document, std::move(selected), ocr, pool).read(budget, stop);
 }
 
 }

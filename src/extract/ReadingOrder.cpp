@@ -199,7 +199,7 @@ bool shareBlock(const Row& a, const Row& b)
 
 // Leaders and values.
 
-// The leader character starting at `offset`, advancing past it; nothing when there is none.
+// Whether a leader character starts at `offset`; if so, advances past it.
 bool takeLeader(std::string_view text, size_t& offset)
 {
     size_t at = offset;

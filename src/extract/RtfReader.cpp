@@ -15,6 +15,8 @@ namespace nearkit {
 
 namespace {
 
+constexpr size_t kMaxGroupDepth = 1000;
+
 enum class Destination { Body, FontTable, Skipped };
 
 // What a group inherits from its parent and gives back when it closes.
@@ -107,13 +109,17 @@ class RtfParser {
 public:
     explicit RtfParser(std::string_view rtf) : m_input(rtf) { }
 
-    std::string run()
+    Result<std::string> run()
     {
         while (m_position < m_input.size()) {
             char c = m_input[m_position++];
             switch (c) {
             case '{':
                 flushBytes();
+                // Each open group holds its parent's state: a file of millions of opening braces
+                // would otherwise hold gigabytes. Word processors nest a few dozen deep.
+                if (m_groups.size() >= kMaxGroupDepth)
+                    return fail(Error::tooDeep("RTF: groups nested too deeply"));
                 m_groups.push_back(m_state);
                 break;
             case '}':

@@ -11,8 +11,8 @@ namespace nearkit {
 // body text (font and colour tables, style sheets, pictures, headers, footers, footnotes, field
 // instructions, anything marked \*) are skipped, `\'hh` bytes are decoded in the code page of the
 // current font (its \fcharset or \cpg) or of the document (\ansicpg), and `\uN` in Unicode with
-// \ucN replacement bytes dropped. Fails only when the input does not start as RTF; unbalanced
-// braces and any nesting depth are tolerated, as word processors do.
+// \ucN replacement bytes dropped. Fails when the input does not start as RTF. Unbalanced
+// braces are tolerated, as word processors do; groups nested more than 1000 deep fail as too deep.
 Result<std::string> rtfText(std::string_view rtf);
 
 }

@@ -3,7 +3,7 @@
 #include "extract/OdtReader.h"
 #include "extract/PackageParts.h"
 #include "extract/PlainText.h"
-#include "wrap/pugixml/XmlWalker.h"
+#include "wrap/libxml2/XmlWalker.h"
 #include "wrap/zip/ZipArchive.h"
 
 #include <algorithm>

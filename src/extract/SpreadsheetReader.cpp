@@ -4,7 +4,7 @@
 #include "extract/PackageParts.h"
 #include "extract/PlainText.h"
 #include "extract/SpreadsheetCells.h"
-#include "wrap/pugixml/XmlWalker.h"
+#include "wrap/libxml2/XmlWalker.h"
 #include "wrap/zip/ZipArchive.h"
 
 #include <algorithm>
@@ -249,6 +249,21 @@ std::optional<SheetRows> sheetRows(std::string_view xml)
     return std::nullopt;
 }
 
+// The start tag of an XML part's root element as written, and its end tag; a bare pair when
+// the root cannot be found as plain markup.
+std::pair<std::string, std::string> rootTags(std::string_view xml)
+{
+    size_t open = xml.find('<');
+    while (open != std::string_view::npos && open + 1 < xml.size() && (xml[open + 1] == '?' || xml[open + 1] == '!'))
+        open = xml.find('<', open + 1);
+    size_t close = open == std::string_view::npos ? open : xml.find('>', open);
+    if (close == std::string_view::npos || xml[close - 1] == '/')
+        return { "<root>", "</root>" };
+    std::string_view start = xml.substr(open, close - open + 1);
+    size_t nameEnd = start.find_first_of(" \t\r\n>", 1);
+    return { std::string(start), "</" + std::string(start.substr(1, nameEnd - 1)) + ">" };
+}
+
 template<typename V>
 Result<V> walkedPart(const zip::ZipArchive& package, std::string_view part, V visitor)
 {
@@ -413,6 +428,9 @@ Result<std::string> xlsxSheetText(std::string sheetXml, const WorkbookCells& cel
     // each slice ending with a row's end tag (which, markup being escaped in text, only ends a
     // row), so that memory follows the slice and reading stops where the budget does.
     std::string_view rest = std::string_view(sheetXml).substr(rows->start, rows->length);
+    // Each slice sits in a copy of the part's root start tag, which declares the namespaces whose
+    // prefixes the rows may use.
+    auto [rootStart, rootEnd] = rootTags(sheetXml);
     std::string slice;
     while (!rest.empty() && !visitor.full()) {
         size_t end = rest.size();
@@ -421,7 +439,7 @@ Result<std::string> xlsxSheetText(std::string sheetXml, const WorkbookCells& cel
             if (rowEnd != std::string_view::npos)
                 end = rowEnd + rows->rowEndTag.size();
         }
-        slice.assign("<sheetData>").append(rest.substr(0, end)).append("</sheetData>");
+        slice.assign(rootStart).append(rest.substr(0, end)).append(rootEnd);
         TRY(xml::walkXml(slice, "", visitor));
         rest.remove_prefix(end);
     }

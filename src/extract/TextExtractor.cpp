@@ -60,7 +60,7 @@ nearkit::Result<Result> document(const std::string& path, const std::string& sta
             default: break;
             }
         }
-        return fail(Failure::unreadable(path).error());
+        return fail(Failure::unreadableBecause(text.error(), path).error());
     }
     PagedText paged(pages, budget);
     paged.append(*text);

@@ -73,10 +73,7 @@ nearkit::Result<tesseract::Orientation> detectOrientation(const GreyImage& image
         }
     }
     if (!detector) {
-        auto created = tesseract::OrientationDetector::create();
-        if (!created)
-            return fail(std::move(created).error());
-        detector.emplace(std::move(created).value());
+        detector.emplace(TRY(tesseract::OrientationDetector::create()));
     }
     auto orientation = detector->detect(image);
     std::lock_guard lock(mutex);

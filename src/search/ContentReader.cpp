@@ -1,5 +1,6 @@
 #include "search/ContentReader.h"
 
+#include "base/Paths.h"
 #include "extract/DocumentReader.h"
 #include "extract/TextDecoding.h"
 #include "extract/TextExtractor.h"
@@ -53,9 +54,17 @@ std::optional<std::string> pdfText(const std::string& path)
     return text;
 }
 
+// The index reads in the background, several files at a time, for a prefix of their text: it
+// spends far less on one document than a tool call may, and skips a larger one unread.
+constexpr uint64_t kMaxIndexedDocumentBytes = 32u << 20;
+
 std::optional<std::string> documentText(const std::string& path)
 {
-    auto read = readDocument(path, TextExtractor::lowercasedExtension(path), kMaxIndexedTextBytes);
+    std::string extension = TextExtractor::lowercasedExtension(path);
+    std::string file = extension == "rtfd" ? path + "/TXT.rtf" : path;
+    if (fileSize(file).value_or(UINT64_MAX) > kMaxIndexedDocumentBytes)
+        return std::nullopt;
+    auto read = readDocument(path, extension, kMaxIndexedTextBytes);
     if (!read)
         return std::nullopt;
     capText(*read, kMaxIndexedTextBytes);

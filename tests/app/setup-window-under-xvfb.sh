@@ -55,14 +55,24 @@ echo "setup window: ${width}x${height}"
 [[ "$width" == 520 ]] || { echo "width is $width, not 520" >&2; exit 1; }
 
 # Not resizable: the window manager is told that its smallest and largest sizes are the same.
-hints=$(xprop -id "$window" WM_NORMAL_HINTS)
+# The window sets them one after the other when its content grows (the usage log arrives after
+# it is shown), so a busy machine may be read between the two.
+for _ in $(seq 30); do
+    hints=$(xprop -id "$window" WM_NORMAL_HINTS)
+    min=$(echo "$hints" | awk -F': ' '/minimum size/ { print $2 }')
+    max=$(echo "$hints" | awk -F': ' '/maximum size/ { print $2 }')
+    [[ -n "$min" && "$min" == "$max" ]] && break
+    sleep 0.1
+done
 echo "$hints"
-min=$(echo "$hints" | awk -F': ' '/minimum size/ { print $2 }')
-max=$(echo "$hints" | awk -F': ' '/maximum size/ { print $2 }')
 [[ -n "$min" && "$min" == "$max" ]] || { echo "the window can be resized (minimum $min, maximum $max)" >&2; exit 1; }
 
-# The tray icon is docked in the panel.
-xwininfo -root -tree | grep -q '22x22' || { echo "no tray icon in the panel" >&2; exit 1; }
+# The tray icon is docked in the panel (the panel may take a moment on a busy machine).
+for _ in $(seq 50); do
+    xwininfo -root -tree | grep -q '22x22' && break
+    sleep 0.1
+done
+xwininfo -root -tree | grep -q '22x22' || { echo "no tray icon in the panel" >&2; xwininfo -root -tree >&2; exit 1; }
 
 # A second start reaches the running app (which raises its window) and ends at once with 0.
 "$nearkit"

@@ -3,7 +3,6 @@
 #include "wrap/zip/ZipArchive.h"
 
 #include <numeric>
-#include <regex>
 
 namespace nearkit::test {
 namespace {
@@ -58,13 +57,49 @@ int writeKoreanCp949(TempFolder& home, const std::string& name)
     return lines;
 }
 
+// The closing note of an answer that names pages still to read ("[Cut at … characters…" or
+// "[Stopped early…", ending in Read the rest with pages "…".]), and where it starts.
+struct ClosingNote {
+    size_t start = 0;
+    bool cut = false;
+    std::string pages;
+};
+
+std::optional<ClosingNote> closingNote(const std::string& body)
+{
+    static constexpr std::string_view kRest = "Read the rest with pages \"";
+    static constexpr std::string_view kEnd = "\".]";
+    size_t start = body.rfind("\n\n[");
+    size_t rest = body.rfind(kRest);
+    if (!body.ends_with(kEnd) || start == std::string::npos || rest == std::string::npos || rest < start)
+        return std::nullopt;
+    std::string_view kind = std::string_view(body).substr(start + 3);
+    bool cut = kind.starts_with("Cut at ");
+    if (!cut && !kind.starts_with("Stopped early"))
+        return std::nullopt;
+    size_t from = rest + kRest.size();
+    return ClosingNote { start, cut, body.substr(from, body.size() - kEnd.size() - from) };
+}
+
+// The numbers of the "Paragraph N " lines of a text, in order.
+void appendParagraphNumbers(std::string_view text, std::vector<int>& numbers)
+{
+    static constexpr std::string_view kParagraph = "Paragraph ";
+    for (size_t at = text.find(kParagraph); at != std::string_view::npos; at = text.find(kParagraph, at + 1)) {
+        size_t digits = at + kParagraph.size();
+        size_t end = digits;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+            ++end;
+        if (end > digits && end < text.size() && text[end] == ' ')
+            numbers.push_back(std::stoi(std::string(text.substr(digits, end - digits))));
+    }
+}
+
 // Reads a file as an AI app does: the first call without pages, then each note's pages, until an
 // answer has no note. Gives the paragraph numbers in the order sent; the part of a page that a
 // cut fell in is left out, because the note names that page again.
 std::vector<int> readByFollowingTheNotes(Server& server, const std::string& path)
 {
-    static const std::regex kNote(R"re(\n\n\[(Cut at \d+ characters|Stopped early)[^\[]*Read the rest with pages "([^"]+)"\.\]$)re");
-    static const std::regex kParagraph(R"(Paragraph (\d+) )");
     std::vector<int> numbers;
     std::optional<std::string> pages;
     for (int call = 0; call < 100; ++call) {
@@ -76,17 +111,14 @@ std::vector<int> readByFollowingTheNotes(Server& server, const std::string& path
         if (isError)
             break;
         std::string body = answer.substr(answer.find('\n') + 1);
-        std::smatch note;
         pages.reset();
-        if (std::regex_search(body, note, kNote)) {
-            bool cut = note[1].str().starts_with("Cut");
-            pages = note[2].str();
-            body.erase(static_cast<size_t>(note.position(0)));
-            if (cut)
+        if (auto note = closingNote(body)) {
+            pages = note->pages;
+            body.erase(note->start);
+            if (note->cut)
                 body.erase(body.rfind("--- page "));
         }
-        for (std::sregex_iterator match(body.begin(), body.end(), kParagraph), end; match != end; ++match)
-            numbers.push_back(std::stoi((*match)[1].str()));
+        appendParagraphNumbers(body, numbers);
         if (!pages)
             return numbers;
     }

@@ -158,15 +158,17 @@ TEST(RtfText, ReadsBytesInTheCodePageOfTheFontCharset)
     }
 }
 
-TEST(RtfText, SurvivesHostileNestingAndRefusesOtherFiles)
+TEST(RtfText, RefusesHostileNestingAndOtherFiles)
 {
+    // Each open group holds a copy of its parent's state: 100,000 of them are refused as too deep.
     std::string deep = "{\\rtf1 start";
     for (int i = 0; i < 100000; ++i)
         deep += "{\\b ";
     deep += "deep";
     auto text = rtfText(deep);
-    ASSERT_TRUE(text);
-    EXPECT_EQ(*text, "startdeep");
+    ASSERT_FALSE(text);
+    EXPECT_EQ(text.error().kind, Error::Kind::TooLarge);
+    EXPECT_EQ(text.error().code, Error::kNesting);
 
     EXPECT_FALSE(rtfText(""));
     EXPECT_FALSE(rtfText("plain text"));
@@ -212,7 +214,7 @@ TEST(DocxBodyText, KeepsTextAndLeavesOutWhatIsNotBodyText)
     }
 }
 
-TEST(DocxBodyText, SurvivesAMillionNestedElementsAndRefusesBrokenXml)
+TEST(DocxBodyText, RefusesAMillionNestedElementsAndBrokenXml)
 {
     std::string deep = R"(<w:document xmlns:w="w"><w:body><w:p><w:r><w:t>top</w:t></w:r></w:p>)";
     for (int i = 0; i < 1000000; ++i)
@@ -222,8 +224,9 @@ TEST(DocxBodyText, SurvivesAMillionNestedElementsAndRefusesBrokenXml)
         deep += "</w:x>";
     deep += "</w:body></w:document>";
     auto text = docxBodyText(deep);
-    ASSERT_TRUE(text) << text.error().description;
-    EXPECT_EQ(*text, "top\nbottom\n");
+    ASSERT_FALSE(text);
+    EXPECT_EQ(text.error().kind, Error::Kind::TooLarge);
+    EXPECT_EQ(text.error().code, Error::kNesting);
 
     EXPECT_FALSE(docxBodyText(docxBody("<w:p><w:r><w:t>open")));
     EXPECT_FALSE(docxBodyText("<w:document/>"));   // no body

@@ -177,6 +177,23 @@ std::vector<std::string> wordLines(int count)
     return lines;
 }
 
+TEST(ExtractPDF, ReadsAScannedPageAloneInBandsAsItReadsItAmongOthers)
+{
+    // Twelve lines: enough for the one page's bands to spread over the OCR threads.
+    PdfBuilder alone;
+    test::addScannedPage(alone, wordLines(12));
+    PdfBuilder amongOthers = alone;
+    amongOthers.addTextPage(pageLines(2, 1));
+    auto inBands = read(alone, std::nullopt);
+    auto selectedAlone = read(amongOthers, "1");
+    auto withOthers = read(amongOthers, std::nullopt);   // read whole on one OCR thread
+    ASSERT_TRUE(inBands && selectedAlone && withOthers);
+    EXPECT_EQ(inBands->method, "pdf-text+ocr");
+    EXPECT_NE(inBands->text.find("quarterly report revenue"), std::string::npos) << inBands->text;
+    EXPECT_EQ(inBands->text, selectedAlone->text);
+    EXPECT_TRUE(withOthers->text.starts_with("--- page 1 ---\n" + inBands->text + "\n\n--- page 2 ---\n")) << withOthers->text;
+}
+
 TEST(ExtractPDF, RecognisesPagesWhoseTextLayerIsMostlyUnreadable)
 {
     std::vector<std::string> lines = wordLines(12);
@@ -239,6 +256,34 @@ TEST(ExtractPDF, KeepsMemoryBoundedOnHugePages)
     auto result = read(builder, std::nullopt);
     ASSERT_TRUE(result) << result.error().description;
     EXPECT_EQ(result->pages, (std::vector<int64_t> { 1, 2 }));
+}
+
+}
+}
+
+namespace nearkit::TextExtractor {
+namespace {
+
+// A page whose text layer is far longer than any answer keeps only its first glyphs, so that its
+// structured text stays small; the pages after it read as usual.
+TEST(ExtractPDF, KeepsABoundedPartOfAHugeTextLayer)
+{
+    std::string line(100, 'x');
+    std::string content;
+    for (int k = 0; k < 6000; ++k)   // 600,000 glyphs
+        content += "BT /F1 1 Tf 1 0 0 1 10 " + std::to_string(k % 700 + 10) + " Tm (" + line + ") Tj ET ";
+    PdfBuilder builder;
+    builder.addPage(content, "[0 0 612 792]", "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>");
+    builder.addTextPage({ "after the huge page" });
+    auto document = mupdf::PdfDocument::openBytes(builder.build());
+    ASSERT_TRUE(document);
+    auto huge = document->page(0)->text();
+    ASSERT_TRUE(huge);
+    EXPECT_GT(huge->size(), 100'000u);
+    EXPECT_LE(std::count(huge->begin(), huge->end(), 'x'), static_cast<std::ptrdiff_t>(mupdf::kMaxPageGlyphs));
+    auto after = document->page(1)->text();
+    ASSERT_TRUE(after);
+    EXPECT_NE(after->find("after the huge page"), std::string::npos);
 }
 
 }

@@ -111,3 +111,42 @@ TEST(LooksLikeText, ReadsOnlyTheStartOfAFileAndNeverWaitsOnOtherKinds)
 
 }
 }
+
+namespace nearkit::TextExtractor {
+namespace {
+
+// Files are decoded a block at a time: a character cut by a block's end is whole in the text.
+TEST(DecodeText, KeepsCharactersCutByABlockBoundaryWhole)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string text;
+        const char* encoding;
+    };
+    std::string korean949, koreanUtf8;
+    for (int k = 0; k < 600'000; ++k) {
+        korean949 += "\xB0\xA1";   // 가
+        koreanUtf8 += "\xEA\xB0\x80";
+    }
+    const Case cases[] = {
+        { "code page 949, a pair across the first megabyte", "a" + korean949, "a" + koreanUtf8, "cp949" },
+        { "UTF-8, three bytes across it", "ab" + koreanUtf8, "ab" + koreanUtf8, "utf-8" },
+        { "code page 949 ending on a lone lead byte", "a" + korean949 + "\xB0", "", "windows-1252" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto decoded = decodeText(c.bytes);
+        if (std::string_view(c.encoding) == "windows-1252") {
+            ASSERT_TRUE(decoded);
+            EXPECT_EQ(decoded->encoding, "windows-1252");   // not code page 949: its last character is cut
+            continue;
+        }
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->encoding, c.encoding);
+        EXPECT_TRUE(decoded->text == c.text);
+    }
+}
+
+}
+}

@@ -94,7 +94,9 @@ TEST(Extract, ACancelledImageCallReturnsAtOnceAndItsEnginesStopSoonAfter)
     ASSERT_TRUE(result.has_value());
     ASSERT_FALSE(*result);
     EXPECT_TRUE(result->error().isCancellation());
-    EXPECT_LT(returned, std::chrono::milliseconds(200));
+    // Waiting out the page would take seconds; an idle machine returns within milliseconds (the
+    // bound leaves room for a machine running the whole suite at once).
+    EXPECT_LT(returned, std::chrono::milliseconds(1000));
     // Every engine comes back to the shelf once it has finished the text line it was reading
     // (about a tenth of a second on an idle core); the bound leaves room for a machine whose
     // cores are shared several times over.

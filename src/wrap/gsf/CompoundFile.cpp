@@ -105,7 +105,7 @@ Result<std::string> CompoundFile::stream(std::string_view path, size_t maxBytes)
         return fail(Error { member + ": no such stream" });
     gsf_off_t size = gsf_input_size(child.get());
     if (size < 0 || static_cast<uint64_t>(size) > maxBytes)
-        return fail(Error { member + ": larger than the cap" });
+        return fail(Error::tooLarge(member + ": larger than the cap"));
     std::string bytes(static_cast<size_t>(size), '\0');
     size_t done = 0;
     while (done < bytes.size()) {

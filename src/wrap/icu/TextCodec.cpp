@@ -3,6 +3,8 @@
 #include "base/Text.h"
 
 #include <array>
+#include <optional>
+#include <vector>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 
@@ -174,9 +176,109 @@ bool decodeStrictly(std::string_view bytes, StrictEncoding encoding, std::string
     return StrictDecoder(encoding).decode(bytes, Piece::Last, out);
 }
 
+namespace {
+
+// Code page 949 as a table built once from ICU's own converter, strict as it is: every single
+// byte and every lead and trail pair it decodes to a character that is not private-use, in UTF-8.
+// Decoding through the table is a lookup a character; through ICU it was slower than iconv.
+class Cp949Table {
+public:
+    static const Cp949Table& shared()
+    {
+        static const Cp949Table table;
+        return table;
+    }
+
+    bool isValid() const { return m_valid; }
+
+    // Appends the text of `bytes` and gives how many bytes it used: all of them, or all but a lead
+    // byte at the end waiting for its trail. Nothing when a sequence has no character.
+    std::optional<size_t> decode(std::string_view bytes, std::string& out) const
+    {
+        size_t start = out.size();
+        out.resize(start + bytes.size() * 3 / 2 + 4);
+        char* write = out.data() + start;
+        size_t at = 0;
+        while (at < bytes.size()) {
+            auto byte = static_cast<unsigned char>(bytes[at]);
+            if (byte < 0x80) {
+                *write++ = static_cast<char>(byte);
+                ++at;
+                continue;
+            }
+            const Entry* entry = &m_singles[byte];
+            size_t used = 1;
+            if (entry->length == 0) {
+                if (byte < 0x81 || byte > 0xFE)
+                    return std::nullopt;
+                if (at + 1 == bytes.size())
+                    break;   // a lead byte whose trail is in the next piece
+                entry = &m_pairs[(byte - 0x81) * 256 + static_cast<unsigned char>(bytes[at + 1])];
+                used = 2;
+            }
+            if (entry->length == 0)
+                return std::nullopt;
+            for (int k = 0; k < entry->length; ++k)
+                *write++ = entry->utf8[k];
+            at += used;
+        }
+        out.resize(static_cast<size_t>(write - out.data()));
+        return at;
+    }
+
+private:
+    struct Entry {
+        char utf8[3];
+        uint8_t length = 0;   // 0: no character
+    };
+
+    Cp949Table() : m_pairs(126 * 256)
+    {
+        ConverterHandle converter = openConverter(converterName(949));
+        if (!converter)
+            return;
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+        auto fill = [&](Entry& entry, const char* bytes, size_t length) {
+            ucnv_reset(converter.get());
+            UChar units[4];
+            UChar* target = units;
+            const char* source = bytes;
+            UErrorCode error = U_ZERO_ERROR;
+            ucnv_toUnicode(converter.get(), &target, units + 4, &source, bytes + length, nullptr, true, &error);
+            // One BMP character from all the bytes; Korean code pages have nothing beyond the BMP.
+            if (U_FAILURE(error) || target - units != 1 || source != bytes + length || isPrivateUse(units[0])
+                || (units[0] >= 0xD800 && units[0] <= 0xDFFF) || units[0] < 0x80)
+                return;
+            std::string utf8;
+            appendUtf8(utf8, units[0]);
+            std::copy(utf8.begin(), utf8.end(), entry.utf8);
+            entry.length = static_cast<uint8_t>(utf8.size());
+        };
+        for (int byte = 0x80; byte <= 0xFF; ++byte) {
+            char single = static_cast<char>(byte);
+            fill(m_singles[byte], &single, 1);
+        }
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0; trail <= 0xFF; ++trail) {
+                char pair[2] = { static_cast<char>(lead), static_cast<char>(trail) };
+                fill(m_pairs[(lead - 0x81) * 256 + trail], pair, 2);
+            }
+        }
+        m_valid = U_SUCCESS(status);
+    }
+
+    Entry m_singles[256];
+    std::vector<Entry> m_pairs;
+    bool m_valid = false;
+};
+
+}
+
 struct StrictDecoder::Converter {
     ConverterHandle handle;
     char32_t high = 0;
+    std::string pendingLead;   // code page 949: a lead byte that ended the last piece
 };
 
 StrictDecoder::StrictDecoder(StrictEncoding encoding) : m_encoding(encoding), m_converter(std::make_unique<Converter>())
@@ -206,6 +308,22 @@ bool StrictDecoder::decode(std::string_view bytes, Piece piece, std::string& out
     if (m_encoding == StrictEncoding::Windows1252 && bytes.find_first_of(std::string_view("\x81\x8D\x8F\x90\x9D", 5)) != std::string_view::npos)
         return false;
     bool flush = piece == Piece::Last;
+    if (m_encoding == StrictEncoding::Cp949 && Cp949Table::shared().isValid()) {
+        const Cp949Table& table = Cp949Table::shared();
+        std::string& pending = m_converter->pendingLead;
+        if (!pending.empty() && !bytes.empty()) {
+            pending += bytes.front();
+            bytes.remove_prefix(1);
+            if (table.decode(pending, out) != pending.size())
+                return false;
+            pending.clear();
+        }
+        auto used = table.decode(bytes, out);
+        if (!used)
+            return false;
+        pending.append(bytes.substr(*used));
+        return !flush || pending.empty();
+    }
     if (m_encoding == StrictEncoding::Cp949)
         return convert(m_converter->handle.get(), bytes, flush, out, m_converter->high, [](char32_t c) { return !isPrivateUse(c); });
     return convert(m_converter->handle.get(), bytes, flush, out, m_converter->high, [](char32_t) { return true; });

@@ -195,17 +195,13 @@ Result<PdfDocument> PdfDocument::fromSource(std::unique_ptr<State> state)
     fz_context* context = state->context;
     State& source = *state;
     fz_stream* stream = nullptr;
-    auto streamOpened = attempt(context, [&] {
+    TRY(attempt(context, [&] {
         stream = source.file ? fz_open_file_ptr_no_close(context, source.file)
                              : fz_open_memory(context, reinterpret_cast<const unsigned char*>(source.bytes.data()), source.bytes.size());
-    });
-    if (!streamOpened)
-        return fail(std::move(streamOpened).error());
+    }));
 
     PdfDocument document(std::move(state));
-    auto opened = openFrom(*document.m_state, stream, document.m_locked, document.m_pageCount);
-    if (!opened)
-        return fail(std::move(opened).error());
+    TRY(openFrom(*document.m_state, stream, document.m_locked, document.m_pageCount));
     return document;
 }
 
@@ -230,9 +226,7 @@ Result<PdfPage> PdfDocument::page(int index) const
         return fail(Error { "No such page." });
     fz_context* context = m_state->context;
     fz_page* page = nullptr;
-    auto loaded = attempt(context, [&] { page = fz_load_page(context, m_state->base(), index); });
-    if (!loaded)
-        return fail(std::move(loaded).error());
+    TRY(attempt(context, [&] { page = fz_load_page(context, m_state->base(), index); }));
     return PdfPage(*m_state, page);
 }
 
@@ -310,6 +304,93 @@ PdfPage::~PdfPage()
         fz_drop_page(m_document->context, static_cast<fz_page*>(m_page));
 }
 
+namespace {
+
+// Passes the text of a page on to the structured-text device until kMaxPageGlyphs glyphs have
+// gone through, and drops the rest: the device keeps tens of bytes for every glyph, so a page
+// holding 40 MB of text built gigabytes. The text object that crosses the bound still passes
+// whole (MuPDF has built it by then; it is one BT … ET block of the page). Only text reaches a
+// structured-text device without image blocks, so only text is passed on.
+struct CappedTextDevice {
+    fz_device super;
+    fz_device* target;
+    size_t glyphsLeft;
+};
+
+bool passes(fz_device* device, const fz_text* text)
+{
+    auto* capped = reinterpret_cast<CappedTextDevice*>(device);
+    size_t glyphs = 0;
+    for (const fz_text_span* span = text->head; span; span = span->next)
+        glyphs += static_cast<size_t>(std::max(span->len, 0));
+    if (capped->glyphsLeft == 0)
+        return false;
+    capped->glyphsLeft -= std::min(glyphs, capped->glyphsLeft);
+    return true;
+}
+
+fz_device* targetOf(fz_device* device) { return reinterpret_cast<CappedTextDevice*>(device)->target; }
+
+fz_device* newCappedTextDevice(fz_context* context, fz_device* target)
+{
+    auto* device = reinterpret_cast<CappedTextDevice*>(fz_new_device_of_size(context, sizeof(CappedTextDevice)));
+    device->target = target;
+    device->glyphsLeft = kMaxPageGlyphs;
+    device->super.fill_text = [](fz_context* c, fz_device* d, const fz_text* t, fz_matrix m, fz_colorspace* cs, const float* color,
+                                  float alpha, fz_color_params params) {
+        if (passes(d, t))
+            fz_fill_text(c, targetOf(d), t, m, cs, color, alpha, params);
+    };
+    device->super.stroke_text = [](fz_context* c, fz_device* d, const fz_text* t, const fz_stroke_state* stroke, fz_matrix m,
+                                    fz_colorspace* cs, const float* color, float alpha, fz_color_params params) {
+        if (passes(d, t))
+            fz_stroke_text(c, targetOf(d), t, stroke, m, cs, color, alpha, params);
+    };
+    device->super.clip_text = [](fz_context* c, fz_device* d, const fz_text* t, fz_matrix m, fz_rect scissor) {
+        if (passes(d, t))
+            fz_clip_text(c, targetOf(d), t, m, scissor);
+    };
+    device->super.clip_stroke_text = [](fz_context* c, fz_device* d, const fz_text* t, const fz_stroke_state* stroke, fz_matrix m,
+                                         fz_rect scissor) {
+        if (passes(d, t))
+            fz_clip_stroke_text(c, targetOf(d), t, stroke, m, scissor);
+    };
+    device->super.ignore_text = [](fz_context* c, fz_device* d, const fz_text* t, fz_matrix m) {
+        if (passes(d, t))
+            fz_ignore_text(c, targetOf(d), t, m);
+    };
+    return &device->super;
+}
+
+// The page's structured text, at most kMaxPageGlyphs of it. Call inside attempt(); the caller
+// drops the page it returns.
+fz_stext_page* cappedStructuredText(fz_context* context, fz_page* page, const fz_stext_options& options)
+{
+    fz_stext_page* structured = fz_new_stext_page(context, fz_bound_page(context, page));
+    fz_device* device = nullptr;
+    fz_device* capped = nullptr;
+    fz_var(device);
+    fz_var(capped);
+    fz_try(context) {
+        device = fz_new_stext_device(context, structured, &options);
+        capped = newCappedTextDevice(context, device);
+        fz_run_page_contents(context, page, capped, fz_identity, nullptr);
+        fz_close_device(context, capped);
+        fz_close_device(context, device);
+    }
+    fz_always(context) {
+        fz_drop_device(context, capped);
+        fz_drop_device(context, device);
+    }
+    fz_catch(context) {
+        fz_drop_stext_page(context, structured);
+        fz_rethrow(context);
+    }
+    return structured;
+}
+
+}
+
 Result<std::string> PdfPage::text() const
 {
     fz_context* context = m_document->context;
@@ -319,7 +400,7 @@ Result<std::string> PdfPage::text() const
     fz_stext_page* structured = nullptr;
     fz_buffer* buffer = nullptr;
     auto made = attempt(context, [&] {
-        structured = fz_new_stext_page_from_page(context, page, &options);
+        structured = cappedStructuredText(context, page, options);
         buffer = fz_new_buffer_from_stext_page(context, structured);
     });
     std::string text;
@@ -368,17 +449,14 @@ void copyLine(const fz_stext_line& line, int block, std::vector<TextLine>& lines
 {
     TextDirection direction = directionOf(line.dir);
     size_t firstPiece = lines.size();
+    std::vector<const fz_stext_char*> starts;   // the first character of each piece
     int forward = 0, backward = 0;
-    fz_rect box = fz_empty_rect;
-    auto close = [&] {
-        TextLine& piece = lines.back();
-        piece.box = Rect { box.x0, box.y0, box.x1, box.y1 };
-        piece.drawnBackwards = backward > forward;
-    };
     const fz_stext_char* previous = nullptr;
     for (const fz_stext_char* ch = line.first_char; ch; ch = ch->next) {
         bool cut = false;
-        if (previous) {
+        // Only right-to-left text needs the cut and the drawing direction; both are asked of
+        // each pair of characters that involves a letter beyond Latin, Greek and Cyrillic.
+        if (previous && (previous->c >= 0x590 || ch->c >= 0x590)) {
             float step = distanceAlong(previous->origin, ch->origin, line.dir);
             // The gap between the glyphs, whichever way the line is drawn.
             float gap = std::max(distanceAlong(previous->quad.lr, ch->quad.ll, line.dir), distanceAlong(ch->quad.lr, previous->quad.ll, line.dir));
@@ -390,22 +468,30 @@ void copyLine(const fz_stext_line& line, int block, std::vector<TextLine>& lines
         }
         if (!previous || cut) {
             if (previous)
-                close();
+                lines.back().drawnBackwards = backward > forward;
             lines.push_back(TextLine { {}, {}, block, direction, false });
+            starts.push_back(ch);
             forward = backward = 0;
-            box = fz_empty_rect;
         }
         char bytes[FZ_UTFMAX];
         bool scalar = ch->c >= 0 && ch->c <= 0x10FFFF && (ch->c < 0xD800 || ch->c > 0xDFFF);
         lines.back().text.append(bytes, static_cast<size_t>(fz_runetochar(bytes, scalar ? ch->c : 0xFFFD)));
-        box = fz_union_rect(box, fz_rect_from_quad(ch->quad));
         previous = ch;
     }
     if (!previous)
         return;
-    close();
-    if (lines.size() == firstPiece + 1)   // one piece: MuPDF's own box
+    lines.back().drawnBackwards = backward > forward;
+    if (starts.size() == 1) {   // the usual case: MuPDF's own box
         lines.back().box = Rect { line.bbox.x0, line.bbox.y0, line.bbox.x1, line.bbox.y1 };
+        return;
+    }
+    for (size_t piece = 0; piece < starts.size(); ++piece) {
+        const fz_stext_char* end = piece + 1 < starts.size() ? starts[piece + 1] : nullptr;
+        fz_rect box = fz_empty_rect;
+        for (const fz_stext_char* ch = starts[piece]; ch != end; ch = ch->next)
+            box = fz_union_rect(box, fz_rect_from_quad(ch->quad));
+        lines[firstPiece + piece].box = Rect { box.x0, box.y0, box.x1, box.y1 };
+    }
 }
 
 }
@@ -417,9 +503,7 @@ Result<TextLayer> PdfPage::textLines() const
     fz_stext_options options {};
     options.flags = FZ_STEXT_PRESERVE_WHITESPACE;
     fz_stext_page* structured = nullptr;
-    auto made = attempt(context, [&] { structured = fz_new_stext_page_from_page(context, page, &options); });
-    if (!made)
-        return fail(std::move(made).error());
+    TRY(attempt(context, [&] { structured = cappedStructuredText(context, page, options); }));
     TextLayer layer;
     fz_rect bounds = structured->mediabox;
     layer.page = Rect { bounds.x0, bounds.y0, bounds.x1, bounds.y1 };
@@ -469,18 +553,16 @@ Result<Rect> PdfPage::mediaBox() const
 
 Result<GreyImage> PdfPage::render(double scale) const
 {
-    auto box = mediaBox();
-    if (!box)
-        return fail(std::move(box).error());
-    double pixels = box->width() * scale * box->height() * scale;
+    auto box = TRY(mediaBox());
+    double pixels = box.width() * scale * box.height() * scale;
     if (pixels > static_cast<double>(kMaxRenderPixels))
         scale *= std::sqrt(static_cast<double>(kMaxRenderPixels) / pixels);
-    scale = std::min(scale, kMaxRenderSide / std::max(box->width(), box->height()));
+    scale = std::min(scale, kMaxRenderSide / std::max(box.width(), box.height()));
 
     fz_context* context = m_document->context;
     auto* page = static_cast<fz_page*>(m_page);
     fz_matrix toPixels = fz_scale(static_cast<float>(scale), static_cast<float>(scale));
-    fz_irect bounds = fz_round_rect(fz_transform_rect(fz_make_rect(box->x0, box->y0, box->x1, box->y1), toPixels));
+    fz_irect bounds = fz_round_rect(fz_transform_rect(fz_make_rect(box.x0, box.y0, box.x1, box.y1), toPixels));
     if (fz_is_empty_irect(bounds))
         return fail(Error { "The page has no area." });
 

@@ -19,7 +19,8 @@ struct Rect {
     double height() const { return y1 - y0; }
 };
 
-// How a line of the text layer runs on the page as displayed (y grows downward).
+// Where a line's baseline runs on the page as displayed (y grows downward): RightToLeft is text
+// upside down, not Hebrew or Arabic, whose lines run left to right like any other.
 enum class TextDirection { LeftToRight, TopToBottom, RightToLeft, BottomToTop, Slanted };
 
 // One line of the text layer as MuPDF groups it: characters sharing a baseline, each span of
@@ -47,6 +48,10 @@ struct OutlineItem {
 // hostile 200 × 200-inch page costs 36 MB of bitmap, not gigabytes.
 inline constexpr int64_t kMaxRenderPixels = 36'000'000;
 inline constexpr int kMaxRenderSide = 16'384;
+
+// The most glyphs of one page's text layer that are read; the rest is dropped. Far more than any
+// answer or the index uses, and a page of 40 MB of text stays within a few dozen megabytes.
+inline constexpr size_t kMaxPageGlyphs = 400'000;
 
 // One loaded page. It borrows its document and must not outlive it.
 class PdfPage {

@@ -104,10 +104,8 @@ Result<bool> Statement::step()
 Status<> Statement::run()
 {
     while (true) {
-        auto row = step();
+        auto row = TRY(step());
         if (!row)
-            return fail(std::move(row).error());
-        if (!*row)
             return Ok {};
     }
 }
@@ -222,28 +220,22 @@ Result<Statement> Database::prepare(std::string_view sql)
 
 Result<int64_t> Database::integer(const char* sql)
 {
-    auto statement = prepare(sql);
-    if (!statement)
-        return fail(std::move(statement).error());
-    auto row = statement->step();
-    if (!row)
-        return fail(std::move(row).error());
-    return *row ? statement->integer(0) : 0;
+    auto statement = TRY(prepare(sql));
+    auto row = TRY(statement.step());
+    return row ? statement.integer(0) : 0;
 }
 
 int64_t Database::changes() const { return sqlite3_changes64(m_database); }
 
 Result<Transaction> Transaction::beginImmediate(Database& database)
 {
-    if (auto begun = database.execute("BEGIN IMMEDIATE"); !begun)
-        return fail(std::move(begun).error());
+    TRY(database.execute("BEGIN IMMEDIATE"));
     return Transaction(database);
 }
 
 Result<Transaction> Transaction::beginDeferred(Database& database)
 {
-    if (auto begun = database.execute("BEGIN"); !begun)
-        return fail(std::move(begun).error());
+    TRY(database.execute("BEGIN"));
     return Transaction(database);
 }
 

@@ -74,7 +74,7 @@ Result<std::string> ZipArchive::read(std::string_view name, size_t maxBytes) con
     if ((info.valid & ZIP_STAT_ENCRYPTION_METHOD) && info.encryption_method != ZIP_EM_NONE)
         return fail(Error { member + ": encrypted" });
     if ((info.valid & ZIP_STAT_SIZE) && info.size > maxBytes)
-        return fail(Error { member + ": larger than the cap" });
+        return fail(Error::tooLarge(member + ": larger than the cap"));
 
     std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen(archive, member.c_str(), 0));
     if (!file)
@@ -91,7 +91,7 @@ Result<std::string> ZipArchive::read(std::string_view name, size_t maxBytes) con
         if (n == 0)
             break;
         if (bytes.size() + static_cast<size_t>(n) > maxBytes)
-            return fail(Error { member + ": larger than the cap" });
+            return fail(Error::tooLarge(member + ": larger than the cap"));
         bytes.append(chunk, static_cast<size_t>(n));
     }
     return bytes;

@@ -10,16 +10,20 @@ namespace nearkit::xml {
 // One element met during a walk; valid only during the call it is passed to.
 class Element {
 public:
-    explicit Element(const void* node) : m_node(node) { }
+    // `attributes` is libxml2's array of five pointers per attribute (local name, prefix, URI,
+    // value start, value end).
+    Element(std::string_view name, const void* attributes, int count) : m_name(name), m_attributes(attributes), m_count(count) { }
     // The qualified name as written ("w:p"), and the part after the prefix ("p").
-    std::string_view name() const;
+    std::string_view name() const { return m_name; }
     std::string_view localName() const;
     // The attribute's value, or empty when the element has none of that qualified name. As written:
     // not checked for valid UTF-8.
     std::string_view attribute(const char* qualifiedName) const;
 
 private:
-    const void* m_node;
+    std::string_view m_name;
+    const void* m_attributes;
+    int m_count;
 };
 
 // What a walk reports, in document order.
@@ -41,11 +45,16 @@ public:
     void text(std::string_view) override { }
 };
 
-// Parses `xml` (in place: the buffer is consumed) and walks the elements below `rootName`
-// (a qualified name; the first element of that name in document order), or the whole document
-// when `rootName` is empty. Depth costs no stack: neither the parse nor the walk recurses, so
-// hostile nesting is only a matter of memory. Fails when the XML is not well-formed or the
-// root element is missing.
+// The deepest nesting a walk follows. Real documents stay far below it (tables in tables add four
+// levels each); a deeper file is refused as too deeply nested rather than read.
+inline constexpr int kMaxDepth = 200;
+
+// Reads `xml` with a streaming parser (no tree is built, so memory does not grow with the
+// document; text between two tags reaches the visitor in one piece) and walks the elements below `rootName` (a qualified name; the first element of that
+// name in document order), or the whole document when `rootName` is empty. Fails when the XML is
+// not well-formed or the root element is missing, and with Error::tooLarge when it nests deeper
+// than kMaxDepth. Entities are never loaded from outside and the network is never used. The buffer
+// is only read; it is taken by reference so that callers keep one copy.
 Status<> walkXml(std::string& xml, std::string_view rootName, Visitor& visitor);
 
 }
