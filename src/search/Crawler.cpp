@@ -60,6 +60,23 @@ Status<> Crawler::queue(Change change)
     return Ok {};
 }
 
+// Checked while the write lock is held: another process may have walked the same folder since
+// this change was read, and written what it found. A change the disk no longer bears out is
+// left to that walk, never written over it (a file deleted just before a search would
+// otherwise come back).
+bool Crawler::stillTrue(const Change& change)
+{
+    struct stat info;
+    bool exists = ::lstat((change.record ? change.record->path : change.removed).c_str(), &info) == 0;
+    if (!change.record)
+        return !exists;
+    if (!exists)
+        return false;
+    if (!S_ISREG(info.st_mode))
+        return S_ISDIR(info.st_mode) == (change.record->type == kFolderType);
+    return change.record->modifiedNanoseconds == nanoseconds(info.st_mtim) && change.record->size == static_cast<int64_t>(info.st_size);
+}
+
 Status<> Crawler::finishBatch()
 {
     if (m_queue.empty())
@@ -75,7 +92,8 @@ Status<> Crawler::finishBatch()
             auto started = SteadyClock::now();
             do {
                 const auto& change = changes[next++];
-                TRY(change.record ? m_index.put(*change.record) : m_index.remove(change.removed));
+                if (stillTrue(change))
+                    TRY(change.record ? m_index.put(*change.record) : m_index.remove(change.removed));
             } while (next < changes.size() && SteadyClock::now() - started < kBatchTime);
             TRY(m_index.commit());
         }

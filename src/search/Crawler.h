@@ -56,6 +56,7 @@ private:
         std::string removed;
     };
     Status<> queue(Change change);
+    static bool stillTrue(const Change& change);
     Result<Outcome> walkFolders(const std::string& root, const std::optional<Deadline>& deadline, std::stop_token stop);
 
     FileIndex& m_index;
