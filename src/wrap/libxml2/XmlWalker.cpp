@@ -5,6 +5,7 @@
 #include <climits>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -65,6 +66,9 @@ struct Walk {
     std::string text;
     std::string name;           // qualified name of the element being reported
     std::string problem;
+    // libxml2 interns names, so the same pair of pointers is the same name for the whole walk:
+    // the qualified names are made once each rather than at every tag.
+    std::map<std::pair<const xmlChar*, const xmlChar*>, std::string> qualifiedNames;
 
     bool inside() const { return !rootEnded && rootDepth != INT_MAX && depth > rootDepth && skipUntil == 0; }
 
@@ -87,14 +91,23 @@ Walk& walkOf(void* context)
     return *static_cast<Walk*>(static_cast<xmlParserCtxtPtr>(context)->_private);
 }
 
-std::string_view qualified(std::string& out, const xmlChar* localName, const xmlChar* prefix)
+// A document of many distinct names (only a hostile one has thousands) makes the rest anew.
+constexpr size_t kMaxKeptNames = 4096;
+
+std::string_view qualified(Walk& walk, const xmlChar* localName, const xmlChar* prefix)
 {
+    auto key = std::make_pair(localName, prefix);
+    if (auto kept = walk.qualifiedNames.find(key); kept != walk.qualifiedNames.end())
+        return kept->second;
+    std::string& out = walk.name;
     out.clear();
     if (prefix) {
         out += view(prefix);
         out += ':';
     }
     out += view(localName);
+    if (walk.qualifiedNames.size() < kMaxKeptNames)
+        return walk.qualifiedNames.emplace(key, out).first->second;
     return out;
 }
 
@@ -107,7 +120,7 @@ void startElement(void* context, const xmlChar* localName, const xmlChar* prefix
     if (walk.rootEnded || walk.skipUntil)
         return;
     if (walk.rootDepth == INT_MAX) {
-        if (qualified(walk.name, localName, prefix) == walk.rootName)
+        if (qualified(walk, localName, prefix) == walk.rootName)
             walk.rootDepth = walk.depth;
         return;
     }
@@ -116,7 +129,7 @@ void startElement(void* context, const xmlChar* localName, const xmlChar* prefix
         xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
         return;
     }
-    Element element(qualified(walk.name, localName, prefix), attributes, attributeCount);
+    Element element(qualified(walk, localName, prefix), attributes, attributeCount);
     if (!walk.visitor.enter(element))
         walk.skipUntil = walk.depth;
 }
@@ -139,7 +152,7 @@ void endElement(void* context, const xmlChar* localName, const xmlChar* prefix, 
         return;
     }
     if (walk.rootDepth != INT_MAX && depth > walk.rootDepth)
-        walk.visitor.leave(Element(qualified(walk.name, localName, prefix), nullptr, 0));
+        walk.visitor.leave(Element(qualified(walk, localName, prefix), nullptr, 0));
 }
 
 void characters(void* context, const xmlChar* text, int length)
