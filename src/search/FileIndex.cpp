@@ -44,20 +44,16 @@ Folding FileIndex::folding()
 
 Result<std::vector<IndexedItem>> FileIndex::children(const std::string& folder)
 {
-    auto statement = m_database.prepare("SELECT path, modified, size FROM items WHERE parent = ?1");
-    if (!statement)
-        return fail(std::move(statement).error());
-    statement->bindBlob(1, folder);
+    auto statement = TRY(m_database.prepare("SELECT path, modified, size FROM items WHERE parent = ?1"));
+    statement.bindBlob(1, folder);
     std::vector<IndexedItem> items;
     while (true) {
-        auto row = statement->step();
+        auto row = TRY(statement.step());
         if (!row)
-            return fail(std::move(row).error());
-        if (!*row)
             return items;
-        IndexedItem item { statement->blob(0), std::nullopt, statement->integer(2) };
-        if (statement->type(1) == sqlite::ValueType::Integer)
-            item.modifiedNanoseconds = statement->integer(1);
+        IndexedItem item { statement.blob(0), std::nullopt, statement.integer(2) };
+        if (statement.type(1) == sqlite::ValueType::Integer)
+            item.modifiedNanoseconds = statement.integer(1);
         items.push_back(std::move(item));
     }
 }
@@ -73,10 +69,8 @@ void FileIndex::rollback()
 Status<> FileIndex::begin()
 {
     rollback();
-    auto transaction = sqlite::Transaction::beginImmediate(m_database);
-    if (!transaction)
-        return fail(std::move(transaction).error());
-    m_batch.emplace(std::move(transaction).value());
+    auto transaction = TRY(sqlite::Transaction::beginImmediate(m_database));
+    m_batch.emplace(std::move(transaction));
     return Ok {};
 }
 
@@ -94,17 +88,13 @@ Status<> FileIndex::commit()
 Result<int64_t> FileIndex::upsert(const ItemRecord& item)
 {
     // An item keeps its id and name for as long as it exists, so only a new one adds its name's trigrams.
-    auto update = m_database.prepare("UPDATE items SET modified = ?2, size = ?3, type = ?4 WHERE path = ?1 RETURNING id");
-    if (!update)
-        return fail(std::move(update).error());
-    update->bindBlob(1, item.path).bind(3, item.size).bind(4, item.type);
+    auto update = TRY(m_database.prepare("UPDATE items SET modified = ?2, size = ?3, type = ?4 WHERE path = ?1 RETURNING id"));
+    update.bindBlob(1, item.path).bind(3, item.size).bind(4, item.type);
     if (item.modifiedNanoseconds)
-        update->bind(2, *item.modifiedNanoseconds);
-    auto updated = update->step();
-    if (!updated)
-        return fail(std::move(updated).error());
-    if (*updated)
-        return update->integer(0);
+        update.bind(2, *item.modifiedNanoseconds);
+    auto updated = TRY(update.step());
+    if (updated)
+        return update.integer(0);
 
     auto insert = m_database.prepare("INSERT INTO items(path, parent, folded_name, modified, size, type) "
                                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6) RETURNING id");
@@ -115,24 +105,17 @@ Result<int64_t> FileIndex::upsert(const ItemRecord& item)
     if (item.modifiedNanoseconds)
         insert->bind(4, *item.modifiedNanoseconds);
     insert->bind(5, item.size).bind(6, item.type);
-    auto inserted = insert->step();
-    if (!inserted)
-        return fail(std::move(inserted).error());
+    TRY(insert->step());
     int64_t id = insert->integer(0);
-    auto grams = m_database.prepare("INSERT INTO name_grams(rowid, folded_name) VALUES (?1, ?2)");
-    if (!grams)
-        return fail(std::move(grams).error());
-    if (auto done = grams->bind(1, id).bind(2, foldedName).run(); !done)
-        return fail(std::move(done).error());
+    auto grams = TRY(m_database.prepare("INSERT INTO name_grams(rowid, folded_name) VALUES (?1, ?2)"));
+    TRY(grams.bind(1, id).bind(2, foldedName).run());
     return id;
 }
 
 Status<> FileIndex::put(const ItemRecord& item)
 {
-    auto upserted = upsert(item);
-    if (!upserted)
-        return fail(std::move(upserted).error());
-    int64_t id = *upserted;
+    auto upserted = TRY(upsert(item));
+    int64_t id = upserted;
 
     auto erase = m_database.prepare("DELETE FROM contents WHERE rowid = ?1");
     if (!erase || !erase->bind(1, id).run())
@@ -167,10 +150,8 @@ Status<> FileIndex::put(const ItemRecord& item)
             continue;
         remember->reset();
         remember->bind(1, term);
-        auto added = remember->step();
-        if (!added)
-            return fail(std::move(added).error());
-        if (*added) {
+        auto added = TRY(remember->step());
+        if (added) {
             int64_t termId = remember->integer(0);
             remember->reset();   // the insert is complete only once its statement is
             grams->reset();
@@ -191,10 +172,8 @@ Status<> FileIndex::remove(const std::string& path)
              "INSERT INTO name_grams(name_grams, rowid, folded_name) "
              "SELECT 'delete', id, folded_name FROM items WHERE path = ?1 OR (path > ?2 AND path < ?3)",
              "DELETE FROM items WHERE path = ?1 OR (path > ?2 AND path < ?3)" }) {
-        auto statement = m_database.prepare(sql);
-        if (!statement)
-            return fail(std::move(statement).error());
-        if (auto done = statement->bindBlob(1, path).bindBlob(2, lower).bindBlob(3, upper).run(); !done)
+        auto statement = TRY(m_database.prepare(sql));
+        if (auto done = statement.bindBlob(1, path).bindBlob(2, lower).bindBlob(3, upper).run(); !done)
             return done;
     }
     return Ok {};

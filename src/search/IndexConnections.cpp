@@ -50,10 +50,8 @@ Result<FileIndex::Lease> FileIndex::lend(const std::string& path)
             return lease;
         }
     }
-    auto opened = open(path);
-    if (!opened)
-        return fail(std::move(opened).error());
-    return Lease(std::make_unique<FileIndex>(std::move(opened).value()), path, identity);
+    auto opened = TRY(open(path));
+    return Lease(std::make_unique<FileIndex>(std::move(opened)), path, identity);
 }
 
 FileIndex::Lease::~Lease()

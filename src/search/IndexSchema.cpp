@@ -76,29 +76,23 @@ constexpr const char* kFillTrigrams = "INSERT INTO term_grams(term_grams) VALUES
 
 Status<> createSchema(sqlite::Database& database)
 {
-    auto transaction = sqlite::Transaction::beginImmediate(database);
-    if (!transaction)
-        return fail(std::move(transaction).error());
-    auto version = schemaVersion(database);
-    if (!version)
-        return fail(std::move(version).error());
-    if (*version == kSchemaVersion)
+    auto transaction = TRY(sqlite::Transaction::beginImmediate(database));
+    auto version = TRY(schemaVersion(database));
+    if (version == kSchemaVersion)
         return Ok {};
-    for (const char* sql : { *version == 2 ? kUpgradeFrom2Before : "", kSchema, *version == 2 ? kUpgradeFrom2After : "", kFillTrigrams }) {
+    for (const char* sql : { version == 2 ? kUpgradeFrom2Before : "", kSchema, version == 2 ? kUpgradeFrom2After : "", kFillTrigrams }) {
         if (auto done = database.execute(sql); !done)
             return done;
     }
-    auto insert = database.prepare("INSERT OR IGNORE INTO conformance(type, ancestor) VALUES (?1, ?2)");
-    if (!insert)
-        return fail(std::move(insert).error());
+    auto insert = TRY(database.prepare("INSERT OR IGNORE INTO conformance(type, ancestor) VALUES (?1, ?2)"));
     for (auto [type, ancestor] : conformancePairs()) {
-        insert->reset();
-        if (auto done = insert->bind(1, type).bind(2, ancestor).run(); !done)
+        insert.reset();
+        if (auto done = insert.bind(1, type).bind(2, ancestor).run(); !done)
             return done;
     }
     if (auto versioned = database.execute("PRAGMA user_version = 3"); !versioned)
         return versioned;
-    return transaction->commit();
+    return transaction.commit();
 }
 
 }

@@ -89,10 +89,8 @@ Status<> FileIndex::keepAlive(int64_t pid)
 Status<> FileIndex::forgetIndexer(int64_t pid)
 {
     ::unlink(caughtUpPath(m_path, pid).c_str());
-    auto statement = m_database.prepare("DELETE FROM indexers WHERE pid = ?1");
-    if (!statement)
-        return fail(std::move(statement).error());
-    return statement->bind(1, pid).run();
+    auto statement = TRY(m_database.prepare("DELETE FROM indexers WHERE pid = ?1"));
+    return statement.bind(1, pid).run();
 }
 
 std::optional<int64_t> FileIndex::liveIndexerCovering(const std::string& scope)

@@ -200,10 +200,8 @@ Result<Answer> Searcher::search(std::string_view query, const std::optional<std:
     const std::optional<std::string>& kind, int64_t limit) const
 {
     Deadline deadline(m_settings.walkCap);
-    auto text = queryText(query, kind);
-    if (!text)
-        return fail(std::move(text).error());
-    auto parsed = search::parseQuery(*text);
+    auto text = TRY(queryText(query, kind));
+    auto parsed = search::parseQuery(text);
     if (!parsed)
         return fail(Error { "The file index did not accept the query." });
 

@@ -153,11 +153,9 @@ public:
 
     Result<std::vector<IndexHit>> run()
     {
-        auto snapshot = sqlite::Transaction::beginDeferred(m_database);
-        if (!snapshot)
-            return fail(std::move(snapshot).error());
+        auto snapshot = TRY(sqlite::Transaction::beginDeferred(m_database));
         auto hits = plan();
-        (void)snapshot->commit();
+        (void)snapshot.commit();
         return hits;
     }
 
@@ -170,45 +168,34 @@ private:
             if (word.contents.empty() && word.names.empty())
                 return m_hits;
         }
-        if (auto types = allowedTypes(); !types)
-            return fail(std::move(types).error());
+        TRY(allowedTypes());
         if (m_types && m_types->empty())
             return m_hits;
-        auto maxId = m_database.integer("SELECT max(id) FROM items");
-        if (!maxId)
-            return fail(std::move(maxId).error());
-        m_maxId = *maxId;
+        auto maxId = TRY(m_database.integer("SELECT max(id) FROM items"));
+        m_maxId = maxId;
 
-        auto scan = m_database.prepare(kNewestFirst);
-        if (!scan)
-            return fail(std::move(scan).error());
-        auto probed = scanRows(*scan, m_budget.probeRows);
-        if (!probed)
-            return fail(std::move(probed).error());
-        if (*probed)
+        auto scan = TRY(m_database.prepare(kNewestFirst));
+        auto probed = TRY(scanRows(scan, m_budget.probeRows));
+        if (probed)
             return std::move(m_hits);
 
-        if (auto gathered = gatherCandidates(); !gathered)
-            return fail(std::move(gathered).error());
+        TRY(gatherCandidates());
         if (m_candidates) {
             // Reading the newest-first index in order costs far less a row than fetching rows by
             // id, all the more when the index is not in the cache: it is tried first, for a
             // while, when the candidates are many enough to be met in that while.
             m_hits.clear();
-            scan->reset();
+            scan.reset();
             if (rowsToMeetLimit(1) <= static_cast<double>(m_budget.candidateWalk)) {
-                auto walked = scanRows(*scan, m_budget.candidateWalk);
-                if (!walked)
-                    return fail(std::move(walked).error());
-                if (*walked)
+                auto walked = TRY(scanRows(scan, m_budget.candidateWalk));
+                if (walked)
                     return std::move(m_hits);
             }
             if (fewCandidates())
                 return checkCandidates();
         }
         // Too many candidates to fetch one by one, or none gathered: the rest of that index.
-        if (auto scanned = scanRows(*scan, SIZE_MAX); !scanned)
-            return fail(std::move(scanned).error());
+        TRY(scanRows(scan, SIZE_MAX));
         return std::move(m_hits);
     }
 
@@ -217,20 +204,16 @@ private:
     {
         if (m_query.typeGlobs.empty())
             return Ok {};
-        auto statement = m_database.prepare("SELECT type FROM conformance WHERE ancestor GLOB ?1");
-        if (!statement)
-            return fail(std::move(statement).error());
+        auto statement = TRY(m_database.prepare("SELECT type FROM conformance WHERE ancestor GLOB ?1"));
         for (const auto& glob : m_query.typeGlobs) {
             std::vector<std::string> types;
-            statement->reset();
-            statement->bind(1, glob);
+            statement.reset();
+            statement.bind(1, glob);
             while (true) {
-                auto row = statement->step();
+                auto row = TRY(statement.step());
                 if (!row)
-                    return fail(std::move(row).error());
-                if (!*row)
                     break;
-                std::string type = statement->text(0);
+                std::string type = statement.text(0);
                 if (!m_types || std::find(m_types->begin(), m_types->end(), type) != m_types->end())
                     types.push_back(std::move(type));
             }
@@ -244,15 +227,11 @@ private:
     Result<bool> scanRows(sqlite::Statement& scan, size_t rows)
     {
         for (size_t n = 0; n < rows; ++n) {
-            auto stepped = scan.step();
+            auto stepped = TRY(scan.step());
             if (!stepped)
-                return fail(std::move(stepped).error());
-            if (!*stepped)
                 return true;
-            auto kept = keep(rowOf(scan, 0));
-            if (!kept)
-                return fail(std::move(kept).error());
-            if (*kept && m_hits.size() == m_limit)
+            auto kept = TRY(keep(rowOf(scan, 0)));
+            if (kept && m_hits.size() == m_limit)
                 return true;
         }
         return false;
@@ -286,10 +265,8 @@ private:
                 [&](const std::vector<std::string>& pieces) { return holdsInOrder(row.foldedName, pieces); });
             if (!holds && !word.contents.empty()) {
                 if (!contents) {
-                    auto read = contentsOf(row.id);
-                    if (!read)
-                        return fail(std::move(read).error());
-                    contents = std::move(read).value();
+                    auto read = TRY(contentsOf(row.id));
+                    contents = std::move(read);
                 }
                 holds = contents->has_value() && std::any_of(word.contents.begin(), word.contents.end(), [&](const auto& terms) {
                     return std::all_of(terms.begin(), terms.end(), [&](const std::string& term) { return (*contents)->find(term) != std::string::npos; });
@@ -306,17 +283,13 @@ private:
     Result<std::optional<std::string>> contentsOf(int64_t id)
     {
         if (!m_contents) {
-            auto statement = m_database.prepare("SELECT terms FROM contents WHERE rowid = ?1");
-            if (!statement)
-                return fail(std::move(statement).error());
-            m_contents.emplace(std::move(statement).value());
+            auto statement = TRY(m_database.prepare("SELECT terms FROM contents WHERE rowid = ?1"));
+            m_contents.emplace(std::move(statement));
         }
         m_contents->reset();
         m_contents->bind(1, id);
-        auto row = m_contents->step();
-        if (!row)
-            return fail(std::move(row).error());
-        return *row ? std::optional<std::string>(m_contents->text(0)) : std::nullopt;
+        auto row = TRY(m_contents->step());
+        return row ? std::optional<std::string>(m_contents->text(0)) : std::nullopt;
     }
 
     // Gathers the items of every word that is cheap to gather, and of the scope when it is small;
@@ -324,16 +297,14 @@ private:
     Status<> gatherCandidates()
     {
         for (size_t i = 0; i < m_query.words.size(); ++i) {
-            auto items = wordItems(m_query.words[i]);
+            auto items = TRY(wordItems(m_query.words[i]));
             if (!items)
-                return fail(std::move(items).error());
-            if (!*items)
                 continue;
             m_covered[i] = true;
             if (m_candidates)
-                m_candidates->intersect(**items);
+                m_candidates->intersect(*items);
             else
-                m_candidates = std::move(**items);
+                m_candidates = std::move(*items);
         }
         // A folder of a few thousand items is cheaper to list than to meet along the index.
         if (m_scope && !(m_candidates && m_candidates->empty())) {
@@ -401,10 +372,8 @@ private:
         statement->bind(1, byTrigrams ? "*" + escapedForGlob(part) + "*" : part);
         std::vector<std::string> terms;
         while (true) {
-            auto row = statement->step();
+            auto row = TRY(statement->step());
             if (!row)
-                return fail(std::move(row).error());
-            if (!*row)
                 break;
             if (budget == 0)
                 return std::optional<IdSet>();
@@ -429,27 +398,23 @@ private:
     // The ids a statement yields with `parameters` bound in order, each costing one of `budget`.
     Gathered ids(const char* sql, std::initializer_list<std::string> parameters, size_t& budget, Binding binding = Binding::Texts)
     {
-        auto statement = m_database.prepare(sql);
-        if (!statement)
-            return fail(std::move(statement).error());
+        auto statement = TRY(m_database.prepare(sql));
         int index = 1;
         for (const auto& parameter : parameters) {
             if (binding == Binding::Blobs)
-                statement->bindBlob(index++, parameter);
+                statement.bindBlob(index++, parameter);
             else
-                statement->bind(index++, parameter);
+                statement.bind(index++, parameter);
         }
         IdSet items(m_maxId);
         while (true) {
-            auto row = statement->step();
+            auto row = TRY(statement.step());
             if (!row)
-                return fail(std::move(row).error());
-            if (!*row)
                 return std::optional<IdSet>(std::move(items));
             if (budget == 0)
                 return std::optional<IdSet>();
             --budget;
-            items.add(statement->integer(0));
+            items.add(statement.integer(0));
         }
     }
 
@@ -482,10 +447,8 @@ private:
         for (int64_t id : m_candidates->ids()) {
             dates->reset();
             dates->bind(1, id);
-            auto found = dates->step();
-            if (!found)
-                return fail(std::move(found).error());
-            if (*found)
+            auto found = TRY(dates->step());
+            if (found)
                 order.push_back({ id, dates->type(0) == sqlite::ValueType::Integer ? std::optional<int64_t>(dates->integer(0)) : std::nullopt });
         }
         std::sort(order.begin(), order.end(), newerFirst);
@@ -493,12 +456,8 @@ private:
         for (const auto& candidate : order) {
             rows->reset();
             rows->bind(1, candidate.id);
-            auto found = rows->step();
-            if (!found)
-                return fail(std::move(found).error());
-            auto kept = keep(rowOf(*rows, 0));
-            if (!kept)
-                return fail(std::move(kept).error());
+            TRY(rows->step());
+            TRY(keep(rowOf(*rows, 0)));
             if (m_hits.size() == m_limit)
                 break;
         }
