@@ -3,6 +3,7 @@
 #include "extract/DocumentLimits.h"
 #include "extract/DocxReader.h"
 #include "extract/HtmlText.h"
+#include "extract/PackageParts.h"
 #include "extract/RtfReader.h"
 #include "extract/TextDecoding.h"
 #include "wrap/libxml2/XmlWalker.h"
@@ -15,7 +16,7 @@ namespace nearkit {
 namespace {
 
 constexpr std::string_view kDocumentPart = "word/document.xml";
-constexpr std::string_view kChunkRelationship = "/aFChunk";   // the end of the relationship type's URI
+constexpr std::string_view kChunkRelationship = "aFChunk";   // the last segment of the relationship type
 
 // An HTML parser's tree takes several times its input; imported chunks are pages, not books.
 constexpr size_t kMaxHtmlChunkBytes = size_t(16) << 20;
@@ -48,38 +49,6 @@ void forEachElement(std::string xml, Element&& element)
 
 }
 
-std::optional<std::string> resolvedPartName(std::string_view source, std::string_view target)
-{
-    if (target.empty())
-        return std::nullopt;
-    std::vector<std::string> segments;
-    if (!target.starts_with('/')) {
-        std::string_view folder = source.substr(0, source.rfind('/') == std::string_view::npos ? 0 : source.rfind('/'));
-        for (size_t start = 0; start < folder.size();) {
-            size_t end = std::min(folder.find('/', start), folder.size());
-            segments.emplace_back(folder.substr(start, end - start));
-            start = end + 1;
-        }
-    }
-    for (size_t start = 0; start <= target.size();) {
-        size_t end = std::min(target.find('/', start), target.size());
-        std::string_view segment = target.substr(start, end - start);
-        if (segment == "..") {
-            if (segments.empty())
-                return std::nullopt;   // above the package's root
-            segments.pop_back();
-        } else if (!segment.empty() && segment != ".")
-            segments.emplace_back(segment);
-        start = end + 1;
-    }
-    if (segments.empty())
-        return std::nullopt;
-    std::string name;
-    for (const auto& segment : segments)
-        name += (name.empty() ? "" : "/") + segment;
-    return name;
-}
-
 std::optional<std::string> chunkText(std::string_view contentType, std::string bytes)
 {
     std::string type = lowered(contentType.substr(0, contentType.find(';')));
@@ -103,14 +72,11 @@ std::optional<std::string> chunkText(std::string_view contentType, std::string b
 
 DocxChunks::DocxChunks(const zip::ZipArchive& archive) : m_archive(archive)
 {
-    if (auto relationships = archive.read("word/_rels/document.xml.rels", kMaxMemberBytes)) {
-        forEachElement(std::move(*relationships), [&](const xml::Element& element) {
-            if (element.localName() != "Relationship" || !element.attribute("Type").ends_with(kChunkRelationship)
-                || element.attribute("TargetMode") == "External")
-                return;
-            if (auto part = resolvedPartName(kDocumentPart, element.attribute("Target")))
-                m_targets.emplace(element.attribute("Id"), std::move(*part));
-        });
+    if (auto relationships = partRelationships(archive, kDocumentPart)) {
+        for (auto& relationship : *relationships) {
+            if (relationship.type == kChunkRelationship && !relationship.part.empty())
+                m_targets.emplace(std::move(relationship.id), std::move(relationship.part));
+        }
     }
     if (m_targets.empty())
         return;

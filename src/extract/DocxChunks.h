@@ -32,11 +32,6 @@ private:
     std::map<std::string, std::string, std::less<>> m_defaults;    // lower-cased extension → content type
 };
 
-// The part name that a relationship target names, relative to the part `source` ("word/document.xml"):
-// "afchunk.htm" → "word/afchunk.htm", "../x.htm" → "x.htm", "/word/x.htm" → "word/x.htm"; nothing
-// for a target that leaves the package.
-std::optional<std::string> resolvedPartName(std::string_view source, std::string_view target);
-
 // The text of a chunk of `contentType`; nothing for a type without a reader or content that
 // its reader refuses.
 std::optional<std::string> chunkText(std::string_view contentType, std::string bytes);

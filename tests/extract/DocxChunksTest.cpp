@@ -74,22 +74,6 @@ TEST(HtmlText, RefusesNestingThatWouldTakeTheParserMinutes)
     EXPECT_FALSE(htmlText(repeated("<b>x", 100000)));   // seconds to minutes in the parser: refused at once
 }
 
-TEST(DocxChunks, ResolvesRelationshipTargetsWithinThePackage)
-{
-    struct Case {
-        const char* target;
-        std::optional<std::string> part;
-    };
-    const Case cases[] = {
-        { "afchunk.htm", "word/afchunk.htm" }, { "./chunks/a.rtf", "word/chunks/a.rtf" }, { "../a.txt", "a.txt" },
-        { "/word/b.htm", "word/b.htm" }, { "../../escape.htm", std::nullopt }, { "", std::nullopt },
-    };
-    for (const auto& test : cases) {
-        SCOPED_TRACE(test.target);
-        EXPECT_EQ(resolvedPartName("word/document.xml", test.target), test.part);
-    }
-}
-
 TEST(DocxChunks, ReadsEachChunkTypeWithItsReader)
 {
     struct Case {

@@ -30,6 +30,8 @@ TEST(PackageParts, ResolvesTargetsAgainstTheNamingPart)
         { "content.opf", "./a/../b.xhtml", "b.xhtml" },
         { "a/b.xml", "../../../../etc/passwd", "etc/passwd" },   // never above the package's root
         { "", "Contents/section0.xml", "Contents/section0.xml" },
+        { "word/document.xml", "./chunks/a.rtf", "word/chunks/a.rtf" },   // a .docx's imported chunks
+        { "word/document.xml", "../../escape.htm", "escape.htm" },
     };
     for (const auto& [from, target, expected] : cases) {
         SCOPED_TRACE(target);
