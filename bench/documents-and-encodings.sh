@@ -14,34 +14,16 @@ trap 'rm -rf "$work"' EXIT
 
 python3 "$here/make_documents.py" "$work"
 
-# Best of three runs: "seconds peak-kilobytes".
-measure() {
-    local best="" run
-    for run in 1 2 3; do
-        /usr/bin/time -f "%e %M" -o "$work/time" "$@" > "$work/out" 2> /dev/null
-        read -r seconds kilobytes < "$work/time"
-        if [[ -z "$best" ]] || awk -v a="$seconds" -v b="${best% *}" 'BEGIN { exit !(a < b) }'; then
-            best="$seconds $kilobytes"
-        fi
-    done
-    echo "$best"
-}
+source "$here/whole-process.sh"
 
 compare() {
     local label=$1 file=$2
     shift 2
     if ! command -v "$1" > /dev/null; then
-        printf '%-34s %s not installed\n' "$label" "$1"
+        printf '%-40s %s not installed\n' "$label" "$1"
         return
     fi
-    local ours theirs
-    ours=$(measure "$extract" "$file")
-    theirs=$(measure "$@")
-    awk -v label="$label" -v tool="$1" -v ours="$ours" -v theirs="$theirs" 'BEGIN {
-        split(ours, o, " "); split(theirs, t, " ");
-        printf "%-34s nearkit %6.2f s %7.1f MB | %-9s %6.2f s %7.1f MB | time %.2fx, memory %.2fx\n",
-            label, o[1], o[2] / 1024, tool, t[1], t[2] / 1024, (o[1] > 0 ? t[1] / o[1] : 0), (o[2] > 0 ? t[2] / o[2] : 0)
-    }'
+    row "$label" "$(measure "$extract" "$file")" "$1" "$(measure "$@")"
 }
 
 printf 'ratios are reference / nearkit: above 1 means nearkit is faster or smaller\n'

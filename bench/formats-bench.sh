@@ -16,28 +16,7 @@ trap 'rm -rf "$work"' EXIT
 
 python3 "$here/make_formats.py" "$work"
 
-# Best of three runs: "seconds peak-kilobytes".
-measure() {
-    local best="" run
-    for run in 1 2 3; do
-        /usr/bin/time -f "%e %M" -o "$work/time" "$@" > "$work/out" 2> /dev/null
-        read -r seconds kilobytes < "$work/time"
-        if [[ -z "$best" ]] || awk -v a="$seconds" -v b="${best% *}" 'BEGIN { exit !(a < b) }'; then
-            best="$seconds $kilobytes"
-        fi
-    done
-    echo "$best"
-}
-
-row() {
-    awk -v label="$1" -v ours="$2" -v tool="${3:-}" -v theirs="${4:-}" 'BEGIN {
-        split(ours, o, " ");
-        if (tool == "") { printf "%-40s nearkit %6.2f s %7.1f MB\n", label, o[1], o[2] / 1024; exit }
-        split(theirs, t, " ");
-        printf "%-40s nearkit %6.2f s %7.1f MB | %-9s %6.2f s %7.1f MB | time %.2fx, memory %.2fx\n",
-            label, o[1], o[2] / 1024, tool, t[1], t[2] / 1024, (o[1] > 0 ? t[1] / o[1] : 0), (o[2] > 0 ? t[2] / o[2] : 0)
-    }'
-}
+source "$here/whole-process.sh"
 
 # One document: the call's answer alone, then the whole text against the reference tool.
 compare() {
