@@ -81,6 +81,14 @@ bool isValidUtf8(std::string_view bytes)
     return true;
 }
 
+std::string asciiLowercased(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+    return out;
+}
+
 char32_t nextCodePoint(std::string_view s, size_t& offset)
 {
     auto byte = [&](size_t k) -> char32_t { return static_cast<unsigned char>(s[k]); };

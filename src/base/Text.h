@@ -23,6 +23,10 @@ bool isBlank(std::string_view text, Blank set);
 std::string repairedUtf8(std::string_view bytes);
 bool isValidUtf8(std::string_view bytes);
 
+// The text with ASCII letters lower-cased and every other byte as it was (file extensions, kind
+// names, the part names and types of packages: matched without regard to case, never localised).
+std::string asciiLowercased(std::string_view text);
+
 // Decodes the code point at `offset` of valid UTF-8 and advances `offset` past it.
 char32_t nextCodePoint(std::string_view text, size_t& offset);
 void appendUtf8(std::string& out, char32_t codePoint);

@@ -1,5 +1,6 @@
 #include "extract/DocxChunks.h"
 
+#include "base/Text.h"
 #include "extract/DocumentLimits.h"
 #include "extract/DocxReader.h"
 #include "extract/HtmlText.h"
@@ -21,19 +22,11 @@ constexpr std::string_view kChunkRelationship = "aFChunk";   // the last segment
 // An HTML parser's tree takes several times its input; imported chunks are pages, not books.
 constexpr size_t kMaxHtmlChunkBytes = size_t(16) << 20;
 
-std::string lowered(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-    return out;
-}
-
-// Calls `element` for every element of an XML part, with its attributes at hand.
+// Calls `element` for every element of an XML part as it begins, with its attributes at hand.
 template<typename Element>
 void forEachElement(std::string xml, Element&& element)
 {
-    struct Visitor : xml::Visitor {
+    struct Visitor : xml::ElementVisitor {
         Element& element;
         explicit Visitor(Element& e) : element(e) { }
         bool enter(const xml::Element& e) override
@@ -41,8 +34,6 @@ void forEachElement(std::string xml, Element&& element)
             element(e);
             return true;
         }
-        void leave(const xml::Element&) override { }
-        void text(std::string_view) override { }
     } visitor(element);
     (void)xml::walkXml(xml, "", visitor);   // a broken part gives what was read before the fault
 }
@@ -51,7 +42,7 @@ void forEachElement(std::string xml, Element&& element)
 
 std::optional<std::string> chunkText(std::string_view contentType, std::string bytes)
 {
-    std::string type = lowered(contentType.substr(0, contentType.find(';')));
+    std::string type = asciiLowercased(contentType.substr(0, contentType.find(';')));
     Result<std::string> text = fail(Error { "no reader" });
     if (type == "text/html" || type == "application/xhtml+xml") {
         if (bytes.size() > kMaxHtmlChunkBytes)
@@ -83,9 +74,9 @@ DocxChunks::DocxChunks(const zip::ZipArchive& archive) : m_archive(archive)
     if (auto types = archive.read("[Content_Types].xml", kMaxMemberBytes)) {
         forEachElement(std::move(*types), [&](const xml::Element& element) {
             if (element.localName() == "Override")
-                m_overrides.emplace(lowered(element.attribute("PartName")), element.attribute("ContentType"));
+                m_overrides.emplace(asciiLowercased(element.attribute("PartName")), element.attribute("ContentType"));
             else if (element.localName() == "Default")
-                m_defaults.emplace(lowered(element.attribute("Extension")), element.attribute("ContentType"));
+                m_defaults.emplace(asciiLowercased(element.attribute("Extension")), element.attribute("ContentType"));
         });
     }
 }
@@ -97,10 +88,10 @@ std::optional<std::string> DocxChunks::text(std::string_view id) const
         return std::nullopt;
     const std::string& part = target->second;
     std::string contentType;
-    if (auto found = m_overrides.find(lowered("/" + part)); found != m_overrides.end())
+    if (auto found = m_overrides.find(asciiLowercased("/" + part)); found != m_overrides.end())
         contentType = found->second;
     else if (size_t dot = part.rfind('.'); dot != std::string::npos && part.find('/', dot) == std::string::npos) {
-        if (auto byExtension = m_defaults.find(lowered(part.substr(dot + 1))); byExtension != m_defaults.end())
+        if (auto byExtension = m_defaults.find(asciiLowercased(part.substr(dot + 1))); byExtension != m_defaults.end())
             contentType = byExtension->second;
     }
     auto bytes = m_archive.read(part, kMaxMemberBytes);

@@ -1,6 +1,7 @@
 #include "extract/TextExtractor.h"
 
 #include "base/Paths.h"
+#include "base/Text.h"
 #include "extract/DocumentLimits.h"
 #include "extract/DocumentReader.h"
 #include "extract/FileTypes.h"
@@ -13,7 +14,6 @@
 #include "extract/TextRecognizer.h"
 #include "wrap/mupdf/PdfDocument.h"
 
-#include <algorithm>
 #include <sys/stat.h>
 
 namespace nearkit::TextExtractor {
@@ -86,9 +86,7 @@ nearkit::Result<Result> plainText(const std::string& path, const std::string& st
 
 std::string lowercasedExtension(std::string_view path)
 {
-    std::string extension = pathExtension(path);
-    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
-    return extension;
+    return asciiLowercased(pathExtension(path));
 }
 
 // The routing steps in their order: each either answers or passes the file on to the next.

@@ -60,9 +60,7 @@ std::optional<std::string> contentType(const std::optional<std::string>& kind)
     } };
     if (!kind || kind->empty())
         return std::nullopt;
-    std::string lowered = *kind;
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-        [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    std::string lowered = asciiLowercased(*kind);
     for (auto [name, type] : kKinds) {
         if (name == lowered)
             return std::string(type);
