@@ -11,6 +11,7 @@
 #include "extract/PagedText.h"
 #include "extract/PdfDocumentCache.h"
 #include "extract/TextDecoding.h"
+#include "extract/TextLayerReader.h"
 #include "extract/TextRecognizer.h"
 #include "wrap/mupdf/PdfDocument.h"
 
@@ -110,7 +111,7 @@ nearkit::Result<Result> extract(const std::string& path, const std::optional<std
             return fail(Failure::unreadable(path).error());
         if ((*document)->isLocked())
             return fail(Failure::locked(path).error());
-        return extractPDF(**document, pages, ocr, budget, std::move(stop), OcrPool::shared());
+        return extractPDF(**document, document->copies(), pages, ocr, budget, std::move(stop), OcrPool::shared(), defaultTextLayerThreads());
     }
 
     if (kind == FileKind::File && !isRegularFile(standardized))

@@ -27,7 +27,7 @@ struct PdfPage::State {
     fz_context* context = nullptr;
     pdf_document* document = nullptr;
     FILE* file = nullptr;   // owned; MuPDF reads it without closing it
-    std::string bytes;      // the source of a document opened from memory
+    std::shared_ptr<const std::string> bytes;   // the source of a document opened from memory, shared by its copies
 
     fz_document* base() const { return reinterpret_cast<fz_document*>(document); }
 
@@ -175,16 +175,31 @@ Result<PdfDocument> PdfDocument::open(const std::string& path)
     auto state = std::make_unique<State>();
     state->file = file;
     auto document = fromSource(std::move(state));
-    if (document)
+    if (document) {
+        document->m_path = path;
         document->m_identity = FileIdentity::of(info);
+    }
     return document;
 }
 
 Result<PdfDocument> PdfDocument::openBytes(std::string_view bytes)
 {
     auto state = std::make_unique<State>();
-    state->bytes.assign(bytes);
+    state->bytes = std::make_shared<const std::string>(bytes);
     return fromSource(std::move(state));
+}
+
+Result<PdfDocument> PdfDocument::copy() const
+{
+    if (!m_identity) {
+        auto state = std::make_unique<State>();
+        state->bytes = m_state->bytes;
+        return fromSource(std::move(state));
+    }
+    auto document = TRY(open(m_path));
+    if (document.m_identity != m_identity)
+        return fail(Error { "The file has changed since it was opened." });
+    return document;
 }
 
 Result<PdfDocument> PdfDocument::fromSource(std::unique_ptr<State> state)
@@ -197,7 +212,7 @@ Result<PdfDocument> PdfDocument::fromSource(std::unique_ptr<State> state)
     fz_stream* stream = nullptr;
     TRY(attempt(context, [&] {
         stream = source.file ? fz_open_file_ptr_no_close(context, source.file)
-                             : fz_open_memory(context, reinterpret_cast<const unsigned char*>(source.bytes.data()), source.bytes.size());
+                             : fz_open_memory(context, reinterpret_cast<const unsigned char*>(source.bytes->data()), source.bytes->size());
     }));
 
     PdfDocument document(std::move(state));
