@@ -28,6 +28,7 @@ struct PdfPage::State {
     pdf_document* document = nullptr;
     FILE* file = nullptr;   // owned; MuPDF reads it without closing it
     std::shared_ptr<const std::string> bytes;   // the source of a document opened from memory, shared by its copies
+    size_t storeBytes = 0;  // what the context keeps for reuse
 
     fz_document* base() const { return reinterpret_cast<fz_document*>(document); }
 
@@ -66,6 +67,9 @@ void ignoreMessage(void*, const char*) { }
 // MuPDF keeps decoded fonts and images for reuse up to this size. Its default of 256 MB would let
 // a long scanned document grow every call by that much; fonts, the part worth keeping, fit well within.
 constexpr size_t kStoreBytes = 64u << 20;
+// A copy keeps a quarter of that, so that a document read on four threads holds at most 112 MB
+// of reusable things; fonts of text pages still fit.
+constexpr size_t kCopyStoreBytes = kStoreBytes / 4;
 
 // The system allocator, counting the usable size of every block into the document's total.
 void* countedMalloc(void* user, size_t size)
@@ -99,7 +103,7 @@ void* countedRealloc(void* user, void* old, size_t size)
 fz_context* newContext(PdfPage::State& state)
 {
     fz_alloc_context allocator { &state, countedMalloc, countedRealloc, countedFree };
-    fz_context* context = fz_new_context(&allocator, nullptr, kStoreBytes);
+    fz_context* context = fz_new_context(&allocator, nullptr, state.storeBytes);
     if (context) {
         fz_set_warning_callback(context, ignoreMessage, nullptr);
         fz_set_error_callback(context, ignoreMessage, nullptr);
@@ -158,6 +162,11 @@ Status<> openFrom(PdfPage::State& state, fz_stream* stream, bool& locked, int& p
 
 Result<PdfDocument> PdfDocument::open(const std::string& path)
 {
+    return openFile(path, kStoreBytes);
+}
+
+Result<PdfDocument> PdfDocument::openFile(const std::string& path, size_t storeBytes)
+{
     // O_NONBLOCK: opening a FIFO for reading must not wait for a writer.
     int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0)
@@ -174,6 +183,7 @@ Result<PdfDocument> PdfDocument::open(const std::string& path)
     }
     auto state = std::make_unique<State>();
     state->file = file;
+    state->storeBytes = storeBytes;
     auto document = fromSource(std::move(state));
     if (document) {
         document->m_path = path;
@@ -186,6 +196,7 @@ Result<PdfDocument> PdfDocument::openBytes(std::string_view bytes)
 {
     auto state = std::make_unique<State>();
     state->bytes = std::make_shared<const std::string>(bytes);
+    state->storeBytes = kStoreBytes;
     return fromSource(std::move(state));
 }
 
@@ -194,9 +205,10 @@ Result<PdfDocument> PdfDocument::copy() const
     if (!m_identity) {
         auto state = std::make_unique<State>();
         state->bytes = m_state->bytes;
+        state->storeBytes = kCopyStoreBytes;
         return fromSource(std::move(state));
     }
-    auto document = TRY(open(m_path));
+    auto document = TRY(openFile(m_path, kCopyStoreBytes));
     if (document.m_identity != m_identity)
         return fail(Error { "The file has changed since it was opened." });
     return document;

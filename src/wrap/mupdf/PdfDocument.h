@@ -90,8 +90,8 @@ public:
     static Result<PdfDocument> openBytes(std::string_view bytes);
 
     // Another document over the same file or bytes, with a context of its own, so that another
-    // thread can read pages at the same time. Fails when the file at the path is no longer the
-    // one this document was opened from.
+    // thread can read pages at the same time; it keeps fewer fonts and images for reuse. Fails
+    // when the file at the path is no longer the one this document was opened from.
     Result<PdfDocument> copy() const;
 
     PdfDocument(PdfDocument&&) noexcept;
@@ -125,6 +125,7 @@ public:
 
 private:
     explicit PdfDocument(std::unique_ptr<State> state);
+    static Result<PdfDocument> openFile(const std::string& path, size_t storeBytes);
     // Opens the file or the bytes that `state` holds.
     static Result<PdfDocument> fromSource(std::unique_ptr<State> state);
 
