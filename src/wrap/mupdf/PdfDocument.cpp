@@ -29,6 +29,8 @@ struct PdfPage::State {
     FILE* file = nullptr;   // owned; MuPDF reads it without closing it
     std::shared_ptr<const std::string> bytes;   // the source of a document opened from memory, shared by its copies
     size_t storeBytes = 0;  // what the context keeps for reuse
+    // A copy's page count, known from the document it copies: the same bytes, settled once.
+    std::optional<int> knownPageCount;
 
     fz_document* base() const { return reinterpret_cast<fz_document*>(document); }
 
@@ -154,7 +156,10 @@ Status<> openFrom(PdfPage::State& state, fz_stream* stream, bool& locked, int& p
     if (!opened)
         return opened;
     locked = needsPassword && !authenticated;
-    pageCount = locked ? std::max(count, 0) : existingPageCount(context, state.base(), count);
+    if (locked)
+        pageCount = std::max(count, 0);
+    else
+        pageCount = state.knownPageCount ? *state.knownPageCount : existingPageCount(context, state.base(), count);
     return Ok {};
 }
 
@@ -162,10 +167,10 @@ Status<> openFrom(PdfPage::State& state, fz_stream* stream, bool& locked, int& p
 
 Result<PdfDocument> PdfDocument::open(const std::string& path)
 {
-    return openFile(path, kStoreBytes);
+    return openFile(path, kStoreBytes, std::nullopt);
 }
 
-Result<PdfDocument> PdfDocument::openFile(const std::string& path, size_t storeBytes)
+Result<PdfDocument> PdfDocument::openFile(const std::string& path, size_t storeBytes, std::optional<int> knownPageCount)
 {
     // O_NONBLOCK: opening a FIFO for reading must not wait for a writer.
     int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -184,6 +189,7 @@ Result<PdfDocument> PdfDocument::openFile(const std::string& path, size_t storeB
     auto state = std::make_unique<State>();
     state->file = file;
     state->storeBytes = storeBytes;
+    state->knownPageCount = knownPageCount;
     auto document = fromSource(std::move(state));
     if (document) {
         document->m_path = path;
@@ -206,9 +212,10 @@ Result<PdfDocument> PdfDocument::copy() const
         auto state = std::make_unique<State>();
         state->bytes = m_state->bytes;
         state->storeBytes = kCopyStoreBytes;
+        state->knownPageCount = m_pageCount;
         return fromSource(std::move(state));
     }
-    auto document = TRY(openFile(m_path, kCopyStoreBytes));
+    auto document = TRY(openFile(m_path, kCopyStoreBytes, m_pageCount));
     if (document.m_identity != m_identity)
         return fail(Error { "The file has changed since it was opened." });
     return document;

@@ -125,7 +125,7 @@ public:
 
 private:
     explicit PdfDocument(std::unique_ptr<State> state);
-    static Result<PdfDocument> openFile(const std::string& path, size_t storeBytes);
+    static Result<PdfDocument> openFile(const std::string& path, size_t storeBytes, std::optional<int> knownPageCount);
     // Opens the file or the bytes that `state` holds.
     static Result<PdfDocument> fromSource(std::unique_ptr<State> state);
 
