@@ -28,15 +28,17 @@ struct PageLayer {
 // Reads the text layers of a selection's pages and hands them out in selection order. With more
 // than one thread, helper threads read the pages ahead of the one asked for, each through a
 // document of its own over the same file (a MuPDF document serves one thread at a time), while
-// the caller's thread reads through `document`. Helpers read ahead only while the layers ready
-// fall short of the characters the caller can still use, so a call that stops at its budget
-// has read at most one page per helper for nothing.
+// the caller's thread reads through `document` (pages after the one it asks for, too, while a
+// helper reads that one). Pages are read ahead only while the layers ready fall short of the
+// characters the caller can still use, and at most 16 pages ahead, so a call that stops at its
+// budget has read at most one page per thread for nothing.
 class TextLayerReader {
 public:
     // `copies` are documents over the same file kept from earlier calls; helpers use them first
     // and add those they open, for later calls. New copies are opened only for a selection of
-    // kPagesWorthCopies pages or more: opening one costs about as much as reading a dozen pages.
-    // `document` and `copies` are left alone until the reader is destroyed.
+    // kPagesWorthCopies pages or more: a new copy loads the document's fonts again, which costs
+    // as much as reading several pages. `copies` is left alone until the reader is destroyed,
+    // which waits for the helpers to finish the page (or the copy) they are on.
     TextLayerReader(const mupdf::PdfDocument& document, std::vector<mupdf::PdfDocument>& copies, std::vector<int64_t> selection,
         Ocr ocr, unsigned threads);
     ~TextLayerReader();   // stops the helpers after the pages they are reading, and joins them
