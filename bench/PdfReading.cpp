@@ -5,14 +5,16 @@
 //   nearkit_bench_pdf make-html OUT PAGES            HTML of PAGES pages of paragraphs, for mutool convert
 //   nearkit_bench_pdf make-scanned OUT PAGES dense   image-only pages of dense text at 2×
 //   nearkit_bench_pdf make-scanned OUT PAGES light   image-only pages of one short line each
-//   nearkit_bench_pdf read FILE [--pages P] [--characters N] [--seconds S] [--ocr-threads K]
+//   nearkit_bench_pdf read FILE [--pages P] [--characters N] [--seconds S] [--ocr-threads K] [--threads T]
 //
 // `read` prints "pages-read unread characters seconds". Without a budget it reads every page.
 // --ocr-threads 0 gives page-by-page reading: with no OCR thread, every recognition is taken back
-// and done by the reader itself, one page after the other.
+// and done by the reader itself, one page after the other. --threads sets the threads that read text
+// layers (default: as the server).
 
 #include "extract/OcrPool.h"
 #include "extract/PdfBuilder.h"
+#include "extract/TextLayerReader.h"
 #include "extract/TextExtractor.h"
 #include "wrap/icu/Graphemes.h"
 #include "wrap/mupdf/PdfDocument.h"
@@ -136,6 +138,7 @@ int read(int argc, char** argv)
     std::optional<std::string> pages;
     TextExtractor::Budget budget { std::numeric_limits<int64_t>::max(), 1e9 };
     std::optional<unsigned> ocrThreads;
+    unsigned threads = TextExtractor::defaultTextLayerThreads();
     for (int k = 3; k + 1 < argc; k += 2) {
         std::string option = argv[k];
         if (option == "--pages")
@@ -146,6 +149,8 @@ int read(int argc, char** argv)
             budget.seconds = std::stod(argv[k + 1]);
         else if (option == "--ocr-threads")
             ocrThreads = static_cast<unsigned>(std::stoul(argv[k + 1]));
+        else if (option == "--threads")
+            threads = static_cast<unsigned>(std::stoul(argv[k + 1]));
     }
     auto start = std::chrono::steady_clock::now();
     auto document = mupdf::PdfDocument::open(path);
@@ -156,8 +161,9 @@ int read(int argc, char** argv)
     std::unique_ptr<TextExtractor::OcrPool> ownPool;
     if (ocrThreads)
         ownPool = std::make_unique<TextExtractor::OcrPool>(*ocrThreads);
-    auto result = TextExtractor::extractPDF(*document, pages, TextExtractor::Ocr::Allowed, budget, {},
-        ownPool ? *ownPool : TextExtractor::OcrPool::shared());
+    std::vector<mupdf::PdfDocument> copies;
+    auto result = TextExtractor::extractPDF(*document, copies, pages, TextExtractor::Ocr::Allowed, budget, {},
+        ownPool ? *ownPool : TextExtractor::OcrPool::shared(), threads);
     if (!result) {
         std::fprintf(stderr, "%s\n", result.error().description.c_str());
         return 1;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # PDF reading benchmarks, each a ratio within one run on this machine:
 #   1. text layer of generated 500-page PDFs (one converted from HTML with embedded fonts, one of
-#      dense Helvetica lines): our extractor vs pdftotext and mutool draw -F txt (wall time, peak RSS);
+#      dense Helvetica lines): our extractor (text layers on as many threads as the server uses, and
+#      on one) vs pdftotext and mutool draw -F txt (wall time, peak RSS);
 #   2. a 400-page PDF read to its end by following the notes in one `nearkit --mcp` session (from the
 #      first call to the last answer) vs pdftotext on the whole file, per page;
 #   3. scanned pages read within one 40-second call, page by page vs with read-ahead;
@@ -42,11 +43,12 @@ for file in converted500 dense500; do
     pdf="$work/$file.pdf"
     echo "  $file.pdf ($(mutool info "$pdf" 2> /dev/null | awk '/^Pages:/ { print $2 }') pages)"
     ours=$(best_of_three "$tool" read "$pdf" --ocr-threads 0)
+    alone=$(best_of_three "$tool" read "$pdf" --ocr-threads 0 --threads 1)
     poppler=$(best_of_three pdftotext "$pdf" "$work/poppler.txt")
     mutool=$(best_of_three mutool draw -q -F txt -o "$work/mutool.txt" "$pdf")
-    printf '    nearkit    %s\n    pdftotext  %s\n    mutool     %s\n' "$ours" "$poppler" "$mutool"
-    awk -v o="${ours%% *}" -v p="${poppler%% *}" -v m="${mutool%% *}" \
-        'BEGIN { printf "    time ratio: nearkit/pdftotext %.2f, nearkit/mutool %.2f\n", o / p, o / m }'
+    printf '    nearkit    %s\n    one thread %s\n    pdftotext  %s\n    mutool     %s\n' "$ours" "$alone" "$poppler" "$mutool"
+    awk -v o="${ours%% *}" -v a="${alone%% *}" -v p="${poppler%% *}" -v m="${mutool%% *}" \
+        'BEGIN { printf "    time ratio: nearkit/pdftotext %.2f, nearkit/mutool %.2f, one thread/pdftotext %.2f\n", o / p, o / m, a / p }'
 done
 
 echo "== 2. A 400-page PDF read to its end through the notes, one server session (medians of 5, alternating)"

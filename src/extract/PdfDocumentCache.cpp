@@ -5,7 +5,7 @@
 namespace nearkit::TextExtractor {
 
 PdfDocumentCache::Lease::Lease(Lease&& other) noexcept
-    : m_cache(other.m_cache), m_path(std::move(other.m_path)), m_document(std::move(other.m_document))
+    : m_cache(other.m_cache), m_path(std::move(other.m_path)), m_document(std::move(other.m_document)), m_copies(std::move(other.m_copies))
 {
     other.m_document.reset();
 }
@@ -13,7 +13,7 @@ PdfDocumentCache::Lease::Lease(Lease&& other) noexcept
 PdfDocumentCache::Lease::~Lease()
 {
     if (m_document)
-        m_cache->giveBack(std::move(m_path), std::move(*m_document));
+        m_cache->giveBack(std::move(m_path), std::move(*m_document), std::move(m_copies));
 }
 
 PdfDocumentCache::PdfDocumentCache(Limits limits)
@@ -60,7 +60,7 @@ nearkit::Result<PdfDocumentCache::Lease> PdfDocumentCache::open(const std::strin
             if (entry->path == path) {
                 m_bytes -= entry->bytes;
                 if (current && entry->document.fileIdentity() == current) {
-                    Lease lease(*this, path, std::move(entry->document));
+                    Lease lease(*this, path, std::move(entry->document), std::move(entry->copies));
                     m_entries.erase(entry);
                     return lease;
                 }
@@ -74,11 +74,19 @@ nearkit::Result<PdfDocumentCache::Lease> PdfDocumentCache::open(const std::strin
     return Lease(*this, path, std::move(document));
 }
 
-void PdfDocumentCache::giveBack(std::string path, mupdf::PdfDocument document)
+void PdfDocumentCache::giveBack(std::string path, mupdf::PdfDocument document, std::vector<mupdf::PdfDocument> copies)
 {
     if (!document.fileIdentity())
         return;
+    std::erase_if(copies, [&](const mupdf::PdfDocument& copy) { return copy.fileIdentity() != document.fileIdentity(); });
     size_t bytes = document.memoryBytes();
+    for (const auto& copy : copies)
+        bytes += copy.memoryBytes();
+    // Copies go first: the document alone still spares the next call the parse.
+    while (bytes > m_limits.bytes && !copies.empty()) {
+        bytes -= copies.back().memoryBytes();
+        copies.pop_back();
+    }
     if (bytes > m_limits.bytes) {
         document.releaseReusableResources();
         bytes = document.memoryBytes();
@@ -93,7 +101,7 @@ void PdfDocumentCache::giveBack(std::string path, mupdf::PdfDocument document)
             if (entry.path == path && entry.document.fileIdentity() == document.fileIdentity())
                 return;
         }
-        m_entries.push_front(Entry { std::move(path), std::move(document), bytes, Clock::now() });
+        m_entries.push_front(Entry { std::move(path), std::move(document), std::move(copies), bytes, Clock::now() });
         m_bytes += bytes;
         surplus = takeSurplus(Clock::now());
     }

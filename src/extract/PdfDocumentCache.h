@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace nearkit::TextExtractor {
 
@@ -18,7 +19,9 @@ namespace nearkit::TextExtractor {
 // page range, or asking for its information and then its text, parses it once. A document is lent
 // to one call at a time, so that its MuPDF context is never used by two threads at once; a second
 // call for the same file meanwhile opens its own copy. A file changed since it was opened (another
-// inode, size, modification or change time) is never served: it is opened afresh.
+// inode, size, modification or change time) is never served: it is opened afresh. With a document
+// go the copies of it that let more threads read its pages at once; they are lent and kept with
+// it, and count towards the bytes kept (not towards the documents: they are of the same file).
 class PdfDocumentCache {
 public:
     struct Limits {
@@ -35,16 +38,19 @@ public:
         ~Lease();
         mupdf::PdfDocument& operator*() { return *m_document; }
         mupdf::PdfDocument* operator->() { return &*m_document; }
+        // Copies of the document kept with it; the borrower may add copies it opens.
+        std::vector<mupdf::PdfDocument>& copies() { return m_copies; }
 
     private:
         friend class PdfDocumentCache;
-        Lease(PdfDocumentCache& cache, std::string path, mupdf::PdfDocument document)
-            : m_cache(&cache), m_path(std::move(path)), m_document(std::move(document))
+        Lease(PdfDocumentCache& cache, std::string path, mupdf::PdfDocument document, std::vector<mupdf::PdfDocument> copies = {})
+            : m_cache(&cache), m_path(std::move(path)), m_document(std::move(document)), m_copies(std::move(copies))
         {
         }
         PdfDocumentCache* m_cache;
         std::string m_path;
         std::optional<mupdf::PdfDocument> m_document;
+        std::vector<mupdf::PdfDocument> m_copies;
     };
 
     explicit PdfDocumentCache(Limits limits);
@@ -70,11 +76,12 @@ private:
     struct Entry {
         std::string path;
         mupdf::PdfDocument document;
-        size_t bytes;
+        std::vector<mupdf::PdfDocument> copies;
+        size_t bytes;   // of the document and its copies
         Clock::time_point lastUsed;
     };
 
-    void giveBack(std::string path, mupdf::PdfDocument document);
+    void giveBack(std::string path, mupdf::PdfDocument document, std::vector<mupdf::PdfDocument> copies);
     void closeKept();
     // Takes out what is over the limits or idle too long; the caller destroys it outside the lock.
     std::list<Entry> takeSurplus(Clock::time_point now);

@@ -2,8 +2,8 @@
 #include "base/Time.h"
 #include "extract/OcrPool.h"
 #include "extract/PageRange.h"
-#include "extract/PdfPageText.h"
 #include "extract/TextExtractor.h"
+#include "extract/TextLayerReader.h"
 #include "extract/TextRecognizer.h"
 #include "wrap/icu/Graphemes.h"
 #include "wrap/mupdf/PdfDocument.h"
@@ -54,8 +54,9 @@ struct PreparedPage {
 
 class PdfTextReader {
 public:
-    PdfTextReader(const mupdf::PdfDocument& document, std::vector<int64_t> selection, Ocr ocr, OcrPool& pool)
-        : m_document(document), m_selection(std::move(selection)), m_ocr(ocr), m_pool(pool)
+    PdfTextReader(const mupdf::PdfDocument& document, std::vector<mupdf::PdfDocument>& copies, std::vector<int64_t> selection,
+        Ocr ocr, OcrPool& pool, unsigned threads)
+        : m_document(document), m_selection(std::move(selection)), m_ocr(ocr), m_pool(pool), m_layers(document, copies, m_selection, ocr, threads)
     {
     }
 
@@ -81,7 +82,7 @@ public:
                 return fail(Error::cancellation());
             int64_t number = m_selection[position];
             readAhead(budget.characters - characters);
-            PreparedPage page = takeNext();
+            PreparedPage page = takeNext(budget.characters - characters);
             if (!page.exists)
                 continue;
 
@@ -122,10 +123,10 @@ public:
 
 private:
     // The page at the front of the window, prepared now if read-ahead has not reached it.
-    PreparedPage takeNext()
+    PreparedPage takeNext(int64_t remainingCharacters)
     {
         if (m_ahead.empty())
-            m_ahead.push_back(prepare(m_selection[m_prepared++]));
+            m_ahead.push_back(prepare(remainingCharacters));
         PreparedPage page = std::move(m_ahead.front());
         m_ahead.pop_front();
         m_aheadCharacters -= layerCharacters(page);
@@ -146,23 +147,23 @@ private:
             return;
         while (m_prepared < m_selection.size() && m_ahead.size() < kReadAheadPositions && m_bitmaps < readAheadBitmaps()
             && (m_bitmaps == 0 || m_bitmapBytes < kReadAheadBitmapBytes) && m_aheadCharacters < remainingCharacters) {
-            m_ahead.push_back(prepare(m_selection[m_prepared++]));
+            m_ahead.push_back(prepare(remainingCharacters - m_aheadCharacters));
             m_aheadCharacters += layerCharacters(m_ahead.back());
         }
     }
 
-    PreparedPage prepare(int64_t number)
+    // Prepares the next selected page; `wanted` is how many characters the pages from it on can still add.
+    PreparedPage prepare(int64_t wanted)
     {
-        PreparedPage prepared;
-        auto page = m_document.page(static_cast<int>(number - 1));
-        if (!page)
-            return prepared;   // a page the document cannot return is skipped
-        prepared.exists = true;
-        prepared.text = pageText(*page);   // a page without a text layer gives the empty text
-        prepared.characters = icu::graphemeCount(prepared.text);
-        if (m_ocr == Ocr::Off || isUsableTextLayer(prepared.text, prepared.characters))
+        int64_t number = m_selection[m_prepared++];
+        PageLayer layer = m_layers.next(wanted);
+        PreparedPage prepared { layer.exists, std::move(layer.text), layer.characters, {}, {}, 0 };
+        if (!layer.exists || m_ocr == Ocr::Off || layer.usable)
             return prepared;
 
+        auto page = m_document.page(static_cast<int>(number - 1));
+        if (!page)
+            return prepared;   // no page to render: the short text layer stands
         auto bitmap = page->render(kRenderScale);
         if (!bitmap)
             return prepared;   // no bitmap: the short text layer stands
@@ -181,6 +182,7 @@ private:
     std::vector<int64_t> m_selection;
     Ocr m_ocr;
     OcrPool& m_pool;
+    TextLayerReader m_layers;
     std::deque<PreparedPage> m_ahead;   // prepared pages following the current one, in selection order
     int64_t m_aheadCharacters = 0;      // their layerCharacters
     size_t m_prepared = 0;              // selection positions prepared so far
@@ -190,11 +192,18 @@ private:
 
 }
 
+nearkit::Result<Result> extractPDF(const mupdf::PdfDocument& document, std::vector<mupdf::PdfDocument>& copies,
+    const std::optional<std::string>& pages, Ocr ocr, Budget budget, std::stop_token stop, OcrPool& pool, unsigned threads)
+{
+    auto selected = TRY(selection(pages, document.pageCount()));
+    return PdfTextReader(document, copies, std::move(selected), ocr, pool, threads).read(budget, stop);
+}
+
 nearkit::Result<Result> extractPDF(const mupdf::PdfDocument& document, const std::optional<std::string>& pages, Ocr ocr,
     Budget budget, std::stop_token stop, OcrPool& pool)
 {
-    auto selected = TRY(selection(pages, document.pageCount()));
-    return PdfTextReader(document, std::move(selected), ocr, pool).read(budget, stop);
+    std::vector<mupdf::PdfDocument> none;
+    return extractPDF(document, none, pages, ocr, budget, std::move(stop), pool, 1);
 }
 
 }

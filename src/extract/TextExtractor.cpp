@@ -11,6 +11,7 @@
 #include "extract/PagedText.h"
 #include "extract/PdfDocumentCache.h"
 #include "extract/TextDecoding.h"
+#include "extract/TextLayerReader.h"
 #include "extract/TextRecognizer.h"
 #include "wrap/mupdf/PdfDocument.h"
 
@@ -91,7 +92,7 @@ std::string lowercasedExtension(std::string_view path)
 
 // The routing steps in their order: each either answers or passes the file on to the next.
 nearkit::Result<Result> extract(const std::string& path, const std::optional<std::string>& pages, Ocr ocr, Budget budget,
-    std::stop_token stop)
+    std::stop_token stop, Threads threads)
 {
     std::string standardized = standardizedPath(path);
     FileKind kind = fileKind(standardized);
@@ -110,7 +111,8 @@ nearkit::Result<Result> extract(const std::string& path, const std::optional<std
             return fail(Failure::unreadable(path).error());
         if ((*document)->isLocked())
             return fail(Failure::locked(path).error());
-        return extractPDF(**document, pages, ocr, budget, std::move(stop), OcrPool::shared());
+        return extractPDF(**document, document->copies(), pages, ocr, budget, std::move(stop), OcrPool::shared(),
+            threads == Threads::Several ? defaultTextLayerThreads() : 1);
     }
 
     if (kind == FileKind::File && !isRegularFile(standardized))

@@ -34,10 +34,11 @@ std::optional<std::string> plainText(const std::string& path)
     return std::move(text.text());
 }
 
-// The text layer without the page markers, which would make "page" a word of every PDF.
+// The text layer without the page markers, which would make "page" a word of every PDF. Read on
+// the calling thread alone: indexing runs in the background, one file after another.
 std::optional<std::string> pdfText(const std::string& path)
 {
-    auto extracted = TextExtractor::extract(path, std::nullopt, TextExtractor::Ocr::Off, kPdfIndexingBudget);
+    auto extracted = TextExtractor::extract(path, std::nullopt, TextExtractor::Ocr::Off, kPdfIndexingBudget, {}, TextExtractor::Threads::One);
     if (!extracted)
         return std::nullopt;
     std::string text;

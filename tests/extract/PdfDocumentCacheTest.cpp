@@ -126,6 +126,41 @@ TEST(PdfDocumentCache, KeepsWithinItsLimits)
     EXPECT_EQ(tiny.keptDocuments(), 0u);
 }
 
+// Borrows the document of `path` and gives it back with `count` copies of it.
+void giveBackWithCopies(PdfDocumentCache& cache, const std::string& path, int count)
+{
+    auto lease = cache.open(path);
+    ASSERT_TRUE(lease);
+    for (int k = 0; k < count; ++k)
+        lease.value().copies().push_back((*lease)->copy().value());
+}
+
+// Copies of a document (for more reading threads) go back with it and are lent with it again;
+// they count towards the bytes kept, not the documents, and go first when the bytes run short.
+TEST(PdfDocumentCache, KeepsCopiesWithTheirDocument)
+{
+    test::TempFolder folder;
+    std::string path = folder.write("a.pdf", onePage("alpha"));
+    PdfDocumentCache cache;
+    giveBackWithCopies(cache, path, 2);
+    EXPECT_EQ(cache.keptDocuments(), 1u);
+    size_t withCopies = cache.keptBytes();
+    {
+        auto lease = cache.open(path);
+        ASSERT_TRUE(lease);
+        ASSERT_EQ(lease.value().copies().size(), 2u);
+        EXPECT_EQ(trimmed(lease.value().copies()[1].page(0)->text().valueOr({}), Blank::SpacesAndNewlines), "alpha");
+    }
+
+    PdfDocumentCache small({ 4, withCopies * 5 / 6, std::chrono::minutes(1) });
+    giveBackWithCopies(small, path, 2);
+    EXPECT_EQ(small.keptDocuments(), 1u);
+    EXPECT_LE(small.keptBytes(), withCopies * 5 / 6);
+    auto lease = small.open(path);
+    ASSERT_TRUE(lease);
+    EXPECT_EQ(lease.value().copies().size(), 1u);
+}
+
 TEST(PdfDocumentCache, ClosesIdleDocuments)
 {
     test::TempFolder folder;

@@ -27,7 +27,10 @@ struct PdfPage::State {
     fz_context* context = nullptr;
     pdf_document* document = nullptr;
     FILE* file = nullptr;   // owned; MuPDF reads it without closing it
-    std::string bytes;      // the source of a document opened from memory
+    std::shared_ptr<const std::string> bytes;   // the source of a document opened from memory, shared by its copies
+    size_t storeBytes = 0;  // what the context keeps for reuse
+    // A copy's page count, known from the document it copies: the same bytes, settled once.
+    std::optional<int> knownPageCount;
 
     fz_document* base() const { return reinterpret_cast<fz_document*>(document); }
 
@@ -66,6 +69,9 @@ void ignoreMessage(void*, const char*) { }
 // MuPDF keeps decoded fonts and images for reuse up to this size. Its default of 256 MB would let
 // a long scanned document grow every call by that much; fonts, the part worth keeping, fit well within.
 constexpr size_t kStoreBytes = 64u << 20;
+// A copy keeps a quarter of that, so that a document read on four threads holds at most 112 MB
+// of reusable things; fonts of text pages still fit.
+constexpr size_t kCopyStoreBytes = kStoreBytes / 4;
 
 // The system allocator, counting the usable size of every block into the document's total.
 void* countedMalloc(void* user, size_t size)
@@ -99,7 +105,7 @@ void* countedRealloc(void* user, void* old, size_t size)
 fz_context* newContext(PdfPage::State& state)
 {
     fz_alloc_context allocator { &state, countedMalloc, countedRealloc, countedFree };
-    fz_context* context = fz_new_context(&allocator, nullptr, kStoreBytes);
+    fz_context* context = fz_new_context(&allocator, nullptr, state.storeBytes);
     if (context) {
         fz_set_warning_callback(context, ignoreMessage, nullptr);
         fz_set_error_callback(context, ignoreMessage, nullptr);
@@ -150,13 +156,21 @@ Status<> openFrom(PdfPage::State& state, fz_stream* stream, bool& locked, int& p
     if (!opened)
         return opened;
     locked = needsPassword && !authenticated;
-    pageCount = locked ? std::max(count, 0) : existingPageCount(context, state.base(), count);
+    if (locked)
+        pageCount = std::max(count, 0);
+    else
+        pageCount = state.knownPageCount ? *state.knownPageCount : existingPageCount(context, state.base(), count);
     return Ok {};
 }
 
 }
 
 Result<PdfDocument> PdfDocument::open(const std::string& path)
+{
+    return openFile(path, kStoreBytes, std::nullopt);
+}
+
+Result<PdfDocument> PdfDocument::openFile(const std::string& path, size_t storeBytes, std::optional<int> knownPageCount)
 {
     // O_NONBLOCK: opening a FIFO for reading must not wait for a writer.
     int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -174,17 +188,37 @@ Result<PdfDocument> PdfDocument::open(const std::string& path)
     }
     auto state = std::make_unique<State>();
     state->file = file;
+    state->storeBytes = storeBytes;
+    state->knownPageCount = knownPageCount;
     auto document = fromSource(std::move(state));
-    if (document)
+    if (document) {
+        document->m_path = path;
         document->m_identity = FileIdentity::of(info);
+    }
     return document;
 }
 
 Result<PdfDocument> PdfDocument::openBytes(std::string_view bytes)
 {
     auto state = std::make_unique<State>();
-    state->bytes.assign(bytes);
+    state->bytes = std::make_shared<const std::string>(bytes);
+    state->storeBytes = kStoreBytes;
     return fromSource(std::move(state));
+}
+
+Result<PdfDocument> PdfDocument::copy() const
+{
+    if (!m_identity) {
+        auto state = std::make_unique<State>();
+        state->bytes = m_state->bytes;
+        state->storeBytes = kCopyStoreBytes;
+        state->knownPageCount = m_pageCount;
+        return fromSource(std::move(state));
+    }
+    auto document = TRY(openFile(m_path, kCopyStoreBytes, m_pageCount));
+    if (document.m_identity != m_identity)
+        return fail(Error { "The file has changed since it was opened." });
+    return document;
 }
 
 Result<PdfDocument> PdfDocument::fromSource(std::unique_ptr<State> state)
@@ -197,7 +231,7 @@ Result<PdfDocument> PdfDocument::fromSource(std::unique_ptr<State> state)
     fz_stream* stream = nullptr;
     TRY(attempt(context, [&] {
         stream = source.file ? fz_open_file_ptr_no_close(context, source.file)
-                             : fz_open_memory(context, reinterpret_cast<const unsigned char*>(source.bytes.data()), source.bytes.size());
+                             : fz_open_memory(context, reinterpret_cast<const unsigned char*>(source.bytes->data()), source.bytes->size());
     }));
 
     PdfDocument document(std::move(state));

@@ -80,13 +80,19 @@ private:
 };
 
 // An open PDF with a MuPDF context of its own. A document and its pages are used by one
-// thread at a time; open one per call. Nothing here writes to standard error.
+// thread at a time; threads that read one file at once each use a copy(). Nothing here writes
+// to standard error.
 class PdfDocument {
 public:
     // Opens a regular file only: a FIFO or device named like a PDF is refused without blocking.
     static Result<PdfDocument> open(const std::string& path);
     // Opens a PDF held in memory (the bytes are copied).
     static Result<PdfDocument> openBytes(std::string_view bytes);
+
+    // Another document over the same file or bytes, with a context of its own, so that another
+    // thread can read pages at the same time; it keeps fewer fonts and images for reuse. Fails
+    // when the file at the path is no longer the one this document was opened from.
+    Result<PdfDocument> copy() const;
 
     PdfDocument(PdfDocument&&) noexcept;
     PdfDocument& operator=(PdfDocument&&) noexcept;
@@ -119,10 +125,12 @@ public:
 
 private:
     explicit PdfDocument(std::unique_ptr<State> state);
+    static Result<PdfDocument> openFile(const std::string& path, size_t storeBytes, std::optional<int> knownPageCount);
     // Opens the file or the bytes that `state` holds.
     static Result<PdfDocument> fromSource(std::unique_ptr<State> state);
 
     std::unique_ptr<State> m_state;
+    std::string m_path;   // of a document opened from a file
     std::optional<FileIdentity> m_identity;
     bool m_locked = false;
     int m_pageCount = 0;
