@@ -20,6 +20,9 @@ struct DecodeCase {
 TEST(DecodeText, ChoosesTheEncodingInTheDesignedOrder)
 {
     std::string longAscii(8191, 'a');
+    std::string controls949(3000, '\x80'), controlsUtf8;
+    for (char byte : controls949)
+        controlsUtf8 += std::string("\xC2") + byte;
     const DecodeCase cases[] = {
         { "plain UTF-8", "Hello, 세계\n", DecodedText { "Hello, 세계\n", "utf-8" } },
         { "empty file is empty UTF-8", "", DecodedText { "", "utf-8" } },
@@ -36,6 +39,7 @@ TEST(DecodeText, ChoosesTheEncodingInTheDesignedOrder)
         { "code page 949 is Microsoft's table, not IBM's", "\x81\x41", DecodedText { "갂", "cp949" } },
         { "code page 949 extension with an ASCII trail byte", "\x8C\x63", DecodedText { "똠", "cp949" } },
         { "unassigned code page 949 code falls to windows-1252", "\xFF\xFF", DecodedText { "ÿÿ", "windows-1252" } },
+        { "code page 949's byte 0x80 doubles in UTF-8", controls949, DecodedText { controlsUtf8, "cp949" } },
         { "windows-1252 typography", "\x93quoted\x94 \x80", DecodedText { "“quoted” €", "windows-1252" } },
         { "undefined windows-1252 byte 0x81", "a\x81", std::nullopt },
         { "undefined windows-1252 byte 0x8D", "abc\x8D", std::nullopt },

@@ -3,6 +3,7 @@
 #include "base/Text.h"
 
 #include <array>
+#include <cstring>
 #include <optional>
 #include <vector>
 #include <unicode/ucnv.h>
@@ -195,34 +196,51 @@ public:
     // byte at the end waiting for its trail. Nothing when a sequence has no character.
     std::optional<size_t> decode(std::string_view bytes, std::string& out) const
     {
-        size_t start = out.size();
-        out.resize(start + bytes.size() * 3 / 2 + 4);
-        char* write = out.data() + start;
+        const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+        size_t size = bytes.size();
+        // A chunk's text is written into a buffer on the stack and appended at once: no byte of
+        // `out` is cleared first or checked a character. A byte gives at most two bytes of UTF-8
+        // (0x80 is U+0080), a pair three, and an entry is copied whole (four bytes).
+        constexpr size_t kChunk = 4096;
+        char buffer[2 * (kChunk + 1) + 4];
         size_t at = 0;
-        while (at < bytes.size()) {
-            auto byte = static_cast<unsigned char>(bytes[at]);
-            if (byte < 0x80) {
-                *write++ = static_cast<char>(byte);
-                ++at;
-                continue;
-            }
-            const Entry* entry = &m_singles[byte];
-            size_t used = 1;
-            if (entry->length == 0) {
-                if (byte < 0x81 || byte > 0xFE)
+        bool cut = false;   // a lead byte ends the piece: its trail is in the next one
+        while (at < size && !cut) {
+            size_t chunkEnd = std::min(size, at + kChunk);
+            char* write = buffer;
+            while (at < chunkEnd) {
+                unsigned char byte = in[at];
+                if (byte < 0x80) {
+                    *write++ = static_cast<char>(byte);
+                    ++at;
+                    // ASCII comes in runs: eight bytes at a time while it lasts.
+                    uint64_t word;
+                    while (chunkEnd - at >= 8 && (std::memcpy(&word, in + at, 8), (word & 0x8080808080808080) == 0)) {
+                        std::memcpy(write, &word, 8);
+                        write += 8;
+                        at += 8;
+                    }
+                    continue;
+                }
+                const Entry* entry;
+                if (byte >= 0x81 && byte <= 0xFE) {
+                    if (at + 1 == size) {
+                        cut = true;
+                        break;
+                    }
+                    entry = &m_pairs[(byte - 0x81) * 256 + in[at + 1]];
+                    at += 2;
+                } else {
+                    entry = &m_singles[byte];
+                    at += 1;
+                }
+                if (entry->length == 0)
                     return std::nullopt;
-                if (at + 1 == bytes.size())
-                    break;   // a lead byte whose trail is in the next piece
-                entry = &m_pairs[(byte - 0x81) * 256 + static_cast<unsigned char>(bytes[at + 1])];
-                used = 2;
+                std::memcpy(write, entry, sizeof(Entry));
+                write += entry->length;
             }
-            if (entry->length == 0)
-                return std::nullopt;
-            for (int k = 0; k < entry->length; ++k)
-                *write++ = entry->utf8[k];
-            at += used;
+            out.append(buffer, static_cast<size_t>(write - buffer));
         }
-        out.resize(static_cast<size_t>(write - out.data()));
         return at;
     }
 
@@ -231,6 +249,7 @@ private:
         char utf8[3];
         uint8_t length = 0;   // 0: no character
     };
+    static_assert(sizeof(Entry) == 4);
 
     Cp949Table() : m_pairs(126 * 256)
     {
