@@ -163,9 +163,13 @@ bool decodeAs(Blocks& blocks, Encoding encoding, size_t skip, TextSink& sink)
                 return false;
         } else {
             decoded.clear();
-            if (!codec->decode(bytes, piece, decoded))
+            auto result = codec->decode(bytes, piece, decoded);
+            if (result == icu::StrictDecoder::Decoded::Invalid)
                 return false;
-            sink.append(decoded);
+            if (result == icu::StrictDecoder::Decoded::StandingAlone)
+                sink.appendStandingAlone(decoded);
+            else
+                sink.append(decoded);
         }
         if (piece == icu::Piece::Last || sink.isFull())
             return true;

@@ -1,5 +1,8 @@
 #include "extract/TextDecoding.h"
 
+#include "base/Text.h"
+#include "extract/PagedText.h"
+#include "wrap/icu/Graphemes.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +152,94 @@ TEST(DecodeText, KeepsCharactersCutByABlockBoundaryWhole)
         ASSERT_TRUE(decoded);
         EXPECT_EQ(decoded->encoding, c.encoding);
         EXPECT_TRUE(decoded->text == c.text);
+    }
+}
+
+std::string utf16le(std::string_view utf8)
+{
+    std::string out;
+    auto unit = [&](char32_t u) {
+        out += static_cast<char>(u & 0xFF);
+        out += static_cast<char>(u >> 8);
+    };
+    for (size_t at = 0; at < utf8.size();) {
+        char32_t c = nextCodePoint(utf8, at);
+        if (c < 0x10000) {
+            unit(c);
+            continue;
+        }
+        unit(0xD800 + ((c - 0x10000) >> 10));
+        unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+    return out;
+}
+
+// Decoders vouch for the blocks whose characters all stand alone, so that their pages are counted
+// without the break iterator, and a block may end anywhere: inside CR LF, before a mark or a final
+// jamo, inside an emoji sequence or a code page 949 pair. Each case puts such a seam at the end of
+// the file's first block, as the 4000th character of a page, where a count that went wrong would
+// move the page's end; the pages must be those of the same text handed over whole.
+TEST(DecodeText, PagesOfADecodedFileAreThoseOfItsText)
+{
+    constexpr size_t kBlock = size_t(1) << 20;   // the decoder's
+    struct Case {
+        const char* name;
+        const char* encoding;
+        std::string seam;                  // text, its first character ending a page
+        std::string before, after;         // its bytes, cut at the block's end
+    };
+    auto utf16Seam = [](const char* name, std::string before, std::string after) {
+        return Case { name, "utf-16", before + after, utf16le(before), utf16le(after) };
+    };
+    const Case cases[] = {
+        utf16Seam("UTF-16: a mark after a block's last letter", "e", "\u0301"),
+        utf16Seam("UTF-16: CR LF cut by a block's end", "\r", "\n"),
+        utf16Seam("UTF-16: a final jamo after a block's last syllable", "가", "\u11A8"),
+        utf16Seam("UTF-16: an emoji sequence cut after its joiner", "\U0001F469\u200D", "\U0001F4BB"),
+        utf16Seam("UTF-16: U+FFFD before Korean", "\uFFFD", "한"),
+        { "code page 949: CR LF cut by a block's end", "cp949", "\r\n가", "\r", "\n\xB0\xA1" },
+        { "code page 949: a pair cut by a block's end", "cp949", "가", "\xB0", "\xA1" },
+        { "windows-1252: CR LF cut by a block's end", "windows-1252", "\r\nÿ", "\r", "\n\xFF" },
+    };
+    test::TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool utf16 = std::string_view(c.encoding) == "utf-16";
+        std::string bom = utf16 ? "\xFF\xFE" : "";
+        // ASCII and CR LF before the seam, pages of 4000 characters each: CR LFs at the start of
+        // the first two pages tune the count so that the seam's first character is a page's last.
+        size_t units = (kBlock - bom.size() - c.before.size()) / (utf16 ? 2 : 1);
+        size_t pairs = (units + 1) % kPageCharacters;
+        size_t firstPairs = std::min<size_t>(pairs, 3000);
+        std::string filler;
+        for (size_t k = 0; k < pairs; ++k)
+            filler += k == firstPairs ? std::string(kPageCharacters - firstPairs, 'a') + "\r\n" : "\r\n";
+        filler.append(units - filler.size(), 'a');
+        std::string rest(6000, 'b');
+        std::string bytes = bom + (utf16 ? utf16le(filler) : filler) + c.before + c.after + (utf16 ? utf16le(rest) : rest);
+        ASSERT_EQ(bom.size() + (utf16 ? 2 : 1) * filler.size() + c.before.size(), kBlock);
+        std::string path = folder.write("seam.txt", bytes);
+
+        std::string text = filler + c.seam + rest;
+        PagedText whole(std::nullopt, { INT64_MAX, 40.0 });
+        whole.append(text);
+        auto expected = whole.finish("text");
+        ASSERT_TRUE(expected);
+        PagedText decoded(std::nullopt, { INT64_MAX, 40.0 });
+        EXPECT_EQ(decodeTextFile(path, decoded), c.encoding);
+        auto result = decoded.finish("text");
+        ASSERT_TRUE(result);
+        EXPECT_TRUE(*result == *expected);
+
+        // The seam's first character did end a page.
+        size_t seamEnd = filler.size() + icu::prefixOfGraphemes(c.seam, 1);
+        size_t pageEnd = 0;
+        bool found = false;
+        for (size_t k = 0; k + 1 < result->spans.size() && !found; ++k) {
+            pageEnd += result->spans[k + 1].start - 2 - result->spans[k].textStart;
+            found = pageEnd == seamEnd;
+        }
+        EXPECT_TRUE(found);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "wrap/icu/TextCodec.h"
 
 #include "base/Text.h"
+#include "wrap/icu/Graphemes.h"
 
 #include <array>
 #include <cstring>
@@ -174,7 +175,7 @@ bool convert(UConverter* converter, std::string_view bytes, bool flush, std::str
 
 bool decodeStrictly(std::string_view bytes, StrictEncoding encoding, std::string& out)
 {
-    return StrictDecoder(encoding).decode(bytes, Piece::Last, out);
+    return StrictDecoder(encoding).decode(bytes, Piece::Last, out) != StrictDecoder::Decoded::Invalid;
 }
 
 namespace {
@@ -191,6 +192,8 @@ public:
     }
 
     bool isValid() const { return m_valid; }
+    // Whether every character of the table stands alone (standsAlone), as all do in ICU 72.
+    bool allStandAlone() const { return m_allStandAlone; }
 
     // Appends the text of `bytes` and gives how many bytes it used: all of them, or all but a lead
     // byte at the end waiting for its trail. Nothing when a sequence has no character.
@@ -273,6 +276,7 @@ private:
             appendUtf8(utf8, units[0]);
             std::copy(utf8.begin(), utf8.end(), entry.utf8);
             entry.length = static_cast<uint8_t>(utf8.size());
+            m_allStandAlone = m_allStandAlone && standsAlone(units[0]);
         };
         for (int byte = 0x80; byte <= 0xFF; ++byte) {
             char single = static_cast<char>(byte);
@@ -290,6 +294,7 @@ private:
     Entry m_singles[256];
     std::vector<Entry> m_pairs;
     bool m_valid = false;
+    bool m_allStandAlone = true;
 };
 
 }
@@ -319,14 +324,16 @@ StrictDecoder::StrictDecoder(StrictEncoding encoding) : m_encoding(encoding), m_
 
 StrictDecoder::~StrictDecoder() = default;
 
-bool StrictDecoder::decode(std::string_view bytes, Piece piece, std::string& out)
+StrictDecoder::Decoded StrictDecoder::decode(std::string_view bytes, Piece piece, std::string& out)
 {
     if (!m_converter->handle)
-        return false;
+        return Decoded::Invalid;
     // ICU maps these five to C1 controls; the code page leaves them undefined.
     if (m_encoding == StrictEncoding::Windows1252 && bytes.find_first_of(std::string_view("\x81\x8D\x8F\x90\x9D", 5)) != std::string_view::npos)
-        return false;
+        return Decoded::Invalid;
     bool flush = piece == Piece::Last;
+    bool alone = true;
+    auto decoded = [&](bool valid) { return !valid ? Decoded::Invalid : alone ? Decoded::StandingAlone : Decoded::Text; };
     if (m_encoding == StrictEncoding::Cp949 && Cp949Table::shared().isValid()) {
         const Cp949Table& table = Cp949Table::shared();
         std::string& pending = m_converter->pendingLead;
@@ -334,18 +341,21 @@ bool StrictDecoder::decode(std::string_view bytes, Piece piece, std::string& out
             pending += bytes.front();
             bytes.remove_prefix(1);
             if (table.decode(pending, out) != pending.size())
-                return false;
+                return Decoded::Invalid;
             pending.clear();
         }
         auto used = table.decode(bytes, out);
         if (!used)
-            return false;
+            return Decoded::Invalid;
         pending.append(bytes.substr(*used));
-        return !flush || pending.empty();
+        alone = table.allStandAlone();
+        return decoded(!flush || pending.empty());
     }
-    if (m_encoding == StrictEncoding::Cp949)
-        return convert(m_converter->handle.get(), bytes, flush, out, m_converter->high, [](char32_t c) { return !isPrivateUse(c); });
-    return convert(m_converter->handle.get(), bytes, flush, out, m_converter->high, [](char32_t) { return true; });
+    bool cp949 = m_encoding == StrictEncoding::Cp949;
+    return decoded(convert(m_converter->handle.get(), bytes, flush, out, m_converter->high, [&](char32_t c) {
+        alone = alone && standsAlone(c);
+        return !cp949 || !isPrivateUse(c);
+    }));
 }
 
 struct CodePageDecoder::Converter {

@@ -25,9 +25,11 @@ public:
     StrictDecoder(const StrictDecoder&) = delete;
     StrictDecoder& operator=(const StrictDecoder&) = delete;
 
-    // Appends the piece's text to `out`; false at the first invalid sequence (a cut sequence is
-    // invalid only at the end of the last piece).
-    bool decode(std::string_view bytes, Piece piece, std::string& out);
+    // Appends the piece's text to `out`: Invalid at the first invalid sequence (a cut sequence is
+    // invalid only at the end of the last piece), with `out` holding an unspecified prefix;
+    // StandingAlone when every code point appended stands alone as a character (standsAlone).
+    enum class Decoded { Invalid, Text, StandingAlone };
+    Decoded decode(std::string_view bytes, Piece piece, std::string& out);
 
 private:
     struct Converter;
