@@ -180,15 +180,20 @@ bool decodeStrictly(std::string_view bytes, StrictEncoding encoding, std::string
 
 namespace {
 
-// Code page 949 as a table built once from ICU's own converter, strict as it is: every single
-// byte and every lead and trail pair it decodes to a character that is not private-use, in UTF-8.
-// Decoding through the table is a lookup a character; through ICU it was slower than iconv.
-class Cp949Table {
+// Code page 949 or windows-1252 as a table built once from ICU's own converter, strict as it is:
+// every single byte and (code page 949) every lead and trail pair it decodes to a character that
+// is not private-use, in UTF-8. Decoding through a table is a lookup a character; through ICU,
+// code page 949 was slower than iconv and windows-1252 slower still.
+class ByteTable {
 public:
-    static const Cp949Table& shared()
+    static const ByteTable& of(StrictEncoding encoding)
     {
-        static const Cp949Table table;
-        return table;
+        if (encoding == StrictEncoding::Cp949) {
+            static const ByteTable cp949(949);
+            return cp949;
+        }
+        static const ByteTable windows1252(1252);
+        return windows1252;
     }
 
     bool isValid() const { return m_valid; }
@@ -202,10 +207,10 @@ public:
         const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
         size_t size = bytes.size();
         // A chunk's text is written into a buffer on the stack and appended at once: no byte of
-        // `out` is cleared first or checked a character. A byte gives at most two bytes of UTF-8
-        // (0x80 is U+0080), a pair three, and an entry is copied whole (four bytes).
+        // `out` is cleared first or checked a character. A byte gives at most three bytes of UTF-8
+        // (windows-1252's 0x80 is €), a pair three, and an entry is copied whole (four bytes).
         constexpr size_t kChunk = 4096;
-        char buffer[2 * (kChunk + 1) + 4];
+        char buffer[3 * (kChunk + 1) + 4];
         size_t at = 0;
         bool cut = false;   // a lead byte ends the piece: its trail is in the next one
         while (at < size && !cut) {
@@ -226,7 +231,7 @@ public:
                     continue;
                 }
                 const Entry* entry;
-                if (byte >= 0x81 && byte <= 0xFE) {
+                if (m_hasPairs && byte >= 0x81 && byte <= 0xFE) {
                     if (at + 1 == size) {
                         cut = true;
                         break;
@@ -254,9 +259,9 @@ private:
     };
     static_assert(sizeof(Entry) == 4);
 
-    Cp949Table() : m_pairs(126 * 256)
+    explicit ByteTable(int codePage) : m_hasPairs(codePage == 949), m_pairs(m_hasPairs ? 126 * 256 : 0)
     {
-        ConverterHandle converter = openConverter(converterName(949));
+        ConverterHandle converter = openConverter(converterName(codePage));
         if (!converter)
             return;
         UErrorCode status = U_ZERO_ERROR;
@@ -269,8 +274,9 @@ private:
             UErrorCode error = U_ZERO_ERROR;
             ucnv_toUnicode(converter.get(), &target, units + 4, &source, bytes + length, nullptr, true, &error);
             // One BMP character from all the bytes; Korean code pages have nothing beyond the BMP.
+            // ICU maps windows-1252's five undefined bytes to C1 controls.
             if (U_FAILURE(error) || target - units != 1 || source != bytes + length || isPrivateUse(units[0])
-                || (units[0] >= 0xD800 && units[0] <= 0xDFFF) || units[0] < 0x80)
+                || (units[0] >= 0xD800 && units[0] <= 0xDFFF) || units[0] < 0x80 || (codePage == 1252 && units[0] <= 0x9F))
                 return;
             std::string utf8;
             appendUtf8(utf8, units[0]);
@@ -282,7 +288,7 @@ private:
             char single = static_cast<char>(byte);
             fill(m_singles[byte], &single, 1);
         }
-        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int lead = 0x81; lead <= 0xFE && m_hasPairs; ++lead) {
             for (int trail = 0; trail <= 0xFF; ++trail) {
                 char pair[2] = { static_cast<char>(lead), static_cast<char>(trail) };
                 fill(m_pairs[(lead - 0x81) * 256 + trail], pair, 2);
@@ -291,8 +297,9 @@ private:
         m_valid = U_SUCCESS(status);
     }
 
+    bool m_hasPairs;
     Entry m_singles[256];
-    std::vector<Entry> m_pairs;
+    std::vector<Entry> m_pairs;   // by lead byte from 0x81, then trail byte
     bool m_valid = false;
     bool m_allStandAlone = true;
 };
@@ -307,14 +314,9 @@ struct StrictDecoder::Converter {
 
 StrictDecoder::StrictDecoder(StrictEncoding encoding) : m_encoding(encoding), m_converter(std::make_unique<Converter>())
 {
-    const char* name = nullptr;
-    switch (encoding) {
-    case StrictEncoding::Utf16LE: name = "UTF-16LE"; break;
-    case StrictEncoding::Utf16BE: name = "UTF-16BE"; break;
-    case StrictEncoding::Cp949: name = converterName(949); break;
-    case StrictEncoding::Windows1252: name = converterName(1252); break;
-    }
-    m_converter->handle = openConverter(name);
+    if (encoding != StrictEncoding::Utf16LE && encoding != StrictEncoding::Utf16BE)
+        return;   // a ByteTable's
+    m_converter->handle = openConverter(encoding == StrictEncoding::Utf16LE ? "UTF-16LE" : "UTF-16BE");
     UErrorCode status = U_ZERO_ERROR;
     if (m_converter->handle)
         ucnv_setToUCallBack(m_converter->handle.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
@@ -326,16 +328,11 @@ StrictDecoder::~StrictDecoder() = default;
 
 StrictDecoder::Decoded StrictDecoder::decode(std::string_view bytes, Piece piece, std::string& out)
 {
-    if (!m_converter->handle)
-        return Decoded::Invalid;
-    // ICU maps these five to C1 controls; the code page leaves them undefined.
-    if (m_encoding == StrictEncoding::Windows1252 && bytes.find_first_of(std::string_view("\x81\x8D\x8F\x90\x9D", 5)) != std::string_view::npos)
-        return Decoded::Invalid;
     bool flush = piece == Piece::Last;
-    bool alone = true;
-    auto decoded = [&](bool valid) { return !valid ? Decoded::Invalid : alone ? Decoded::StandingAlone : Decoded::Text; };
-    if (m_encoding == StrictEncoding::Cp949 && Cp949Table::shared().isValid()) {
-        const Cp949Table& table = Cp949Table::shared();
+    if (m_encoding == StrictEncoding::Cp949 || m_encoding == StrictEncoding::Windows1252) {
+        const ByteTable& table = ByteTable::of(m_encoding);
+        if (!table.isValid())
+            return Decoded::Invalid;
         std::string& pending = m_converter->pendingLead;
         if (!pending.empty() && !bytes.empty()) {
             pending += bytes.front();
@@ -348,14 +345,18 @@ StrictDecoder::Decoded StrictDecoder::decode(std::string_view bytes, Piece piece
         if (!used)
             return Decoded::Invalid;
         pending.append(bytes.substr(*used));
-        alone = table.allStandAlone();
-        return decoded(!flush || pending.empty());
+        if (flush && !pending.empty())
+            return Decoded::Invalid;
+        return table.allStandAlone() ? Decoded::StandingAlone : Decoded::Text;
     }
-    bool cp949 = m_encoding == StrictEncoding::Cp949;
-    return decoded(convert(m_converter->handle.get(), bytes, flush, out, m_converter->high, [&](char32_t c) {
+    if (!m_converter->handle)
+        return Decoded::Invalid;
+    bool alone = true;
+    bool valid = convert(m_converter->handle.get(), bytes, flush, out, m_converter->high, [&](char32_t c) {
         alone = alone && standsAlone(c);
-        return !cp949 || !isPrivateUse(c);
-    }));
+        return true;
+    });
+    return !valid ? Decoded::Invalid : alone ? Decoded::StandingAlone : Decoded::Text;
 }
 
 struct CodePageDecoder::Converter {
