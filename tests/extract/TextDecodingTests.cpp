@@ -3,6 +3,7 @@
 #include "base/Text.h"
 #include "extract/PagedText.h"
 #include "wrap/icu/Graphemes.h"
+#include "wrap/icu/TextCodec.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,44 @@ TEST(DecodeText, ReadsTheEncodingFixtures)
         ASSERT_TRUE(decoded);
         EXPECT_EQ(decoded->text, test.text);
         EXPECT_EQ(decoded->encoding, test.encoding);
+    }
+}
+
+// UTF-8 is checked and its characters classified in one pass of its own: it must accept exactly
+// what isValidUtf8 does, here every sequence of up to four bytes at the edges of table 3-7, alone
+// and between runs of ASCII.
+TEST(DecodeText, ChecksUtf8AsTheValidatorDoes)
+{
+    const unsigned char edges[] = { 0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF,
+        0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xFF };
+    const size_t count = std::size(edges);
+    for (size_t length = 1, combinations = count; length <= 4; ++length, combinations *= count) {
+        for (size_t index = 0; index < combinations; ++index) {
+            std::string bytes;
+            for (size_t k = 0, rest = index; k < length; ++k, rest /= count)
+                bytes += static_cast<char>(edges[rest % count]);
+            for (const std::string& text : { bytes, "ASCII run " + bytes + " ASCII run" }) {
+                bool checked = icu::checkUtf8(text) != icu::Decoded::Invalid;
+                ASSERT_EQ(checked, isValidUtf8(text)) << testing::PrintToString(text);
+            }
+        }
+    }
+
+    struct Case {
+        const char* name;
+        std::string text;
+        icu::Decoded expected;
+    };
+    const Case cases[] = {
+        { "nothing", "", icu::Decoded::StandingAlone },
+        { "Korean, English and CR LF", "분기 보고서: Revenue grew.\r\n", icu::Decoded::StandingAlone },
+        { "a combining mark", "cafe\u0301", icu::Decoded::Text },
+        { "an emoji beyond the plane", "ok \U0001F600", icu::Decoded::Text },
+        { "a cut sequence", "ok \xED\x95", icu::Decoded::Invalid },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(icu::checkUtf8(c.text), c.expected);
     }
 }
 

@@ -1,7 +1,6 @@
 #include "wrap/icu/Graphemes.h"
 
 #include <algorithm>
-#include <array>
 #include <memory>
 #include <optional>
 #include <unicode/brkiter.h>
@@ -100,53 +99,6 @@ ClusterWalker& walker()
     return instance;
 }
 
-// The code points of the Basic Multilingual Plane that stand alone, a bit each (8 KB), taken from
-// ICU's own cluster-break property so that the walk without the break iterator agrees with it:
-// the classes that no joining rule names on either side. Other letters and symbols join nothing
-// but an extending mark, a joiner or a spacing mark after them, which do not stand alone, and
-// precomposed Hangul syllables only combine with conjoining jamo, which do not either. A bit
-// test costs less than any table of ranges, and the property knows every script.
-class LoneCodePoints {
-public:
-    LoneCodePoints()
-    {
-        UErrorCode status = U_ZERO_ERROR;
-        const UCPMap* map = u_getIntPropertyMap(UCHAR_GRAPHEME_CLUSTER_BREAK, &status);
-        if (U_FAILURE(status))
-            return;   // no bit set: every text goes through the break iterator
-        for (UChar32 start = 0; start <= 0xFFFF;) {
-            uint32_t value = 0;
-            UChar32 end = std::min<UChar32>(ucpmap_getRange(map, start, UCPMAP_RANGE_NORMAL, 0, nullptr, nullptr, &value), 0xFFFF);
-            if (end < start)
-                break;
-            if (isLoneClass(value)) {
-                for (UChar32 c = start; c <= end; ++c)
-                    m_bits[static_cast<size_t>(c) >> 6] |= uint64_t(1) << (c & 63);
-            }
-            start = end + 1;
-        }
-    }
-
-    bool contains(char32_t c) const { return c <= 0xFFFF && (m_bits[c >> 6] >> (c & 63) & 1) != 0; }
-
-private:
-    static bool isLoneClass(uint32_t value)
-    {
-        switch (value) {
-        case U_GCB_OTHER: case U_GCB_CONTROL: case U_GCB_CR: case U_GCB_LF: case U_GCB_LV: case U_GCB_LVT: return true;
-        default: return false;
-        }
-    }
-
-    std::array<uint64_t, 0x10000 / 64> m_bits {};
-};
-
-const LoneCodePoints& loneCodePoints()
-{
-    static const LoneCodePoints instance;
-    return instance;
-}
-
 char32_t decodeAt(std::string_view utf8, size_t at, size_t& length)
 {
     auto byte = [&](size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(utf8[at + k])); };
@@ -170,7 +122,7 @@ char32_t decodeAt(std::string_view utf8, size_t at, size_t& length)
 // could extend it).
 std::optional<ClusterScan> walkAlone(std::string_view utf8, int64_t count)
 {
-    const LoneCodePoints& lone = loneCodePoints();
+    const LoneCodePoints& lone = LoneCodePoints::shared();
     ClusterScan walk;
     while (walk.bytes < utf8.size()) {
         size_t length;
@@ -218,9 +170,45 @@ size_t prefixOfGraphemes(std::string_view utf8, int64_t count)
     return length;
 }
 
+// Taken from ICU's own cluster-break property, so that counting without the break iterator
+// agrees with it: the classes that no joining rule names on either side. Other letters and symbols
+// join nothing but an extending mark, a joiner or a spacing mark after them, which do not stand
+// alone, and precomposed Hangul syllables only combine with conjoining jamo, which do not either.
+// A bit test costs less than any table of ranges, and the property knows every script.
+LoneCodePoints::LoneCodePoints()
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const UCPMap* map = u_getIntPropertyMap(UCHAR_GRAPHEME_CLUSTER_BREAK, &status);
+    if (U_FAILURE(status))
+        return;   // no bit set: every text goes through the break iterator
+    auto isLoneClass = [](uint32_t value) {
+        switch (value) {
+        case U_GCB_OTHER: case U_GCB_CONTROL: case U_GCB_CR: case U_GCB_LF: case U_GCB_LV: case U_GCB_LVT: return true;
+        default: return false;
+        }
+    };
+    for (UChar32 start = 0; start <= 0xFFFF;) {
+        uint32_t value = 0;
+        UChar32 end = std::min<UChar32>(ucpmap_getRange(map, start, UCPMAP_RANGE_NORMAL, 0, nullptr, nullptr, &value), 0xFFFF);
+        if (end < start)
+            break;
+        if (isLoneClass(value)) {
+            for (UChar32 c = start; c <= end; ++c)
+                m_bits[static_cast<size_t>(c) >> 6] |= uint64_t(1) << (c & 63);
+        }
+        start = end + 1;
+    }
+}
+
+const LoneCodePoints& LoneCodePoints::shared()
+{
+    static const LoneCodePoints instance;
+    return instance;
+}
+
 bool standsAlone(char32_t c)
 {
-    return loneCodePoints().contains(c);
+    return LoneCodePoints::shared().contains(c);
 }
 
 void scanLoneClusters(std::string_view utf8, ClusterScan& scan, int64_t count)

@@ -173,9 +173,54 @@ bool convert(UConverter* converter, std::string_view bytes, bool flush, std::str
 
 }
 
+Decoded checkUtf8(std::string_view bytes)
+{
+    const LoneCodePoints& lone = LoneCodePoints::shared();
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t size = bytes.size();
+    auto continues = [&](size_t at, unsigned char low = 0x80, unsigned char high = 0xBF) {
+        return at < size && in[at] >= low && in[at] <= high;
+    };
+    bool alone = true;
+    size_t at = 0;
+    while (at < size) {
+        unsigned char first = in[at];
+        if (first < 0x80) {
+            ++at;
+            // ASCII comes in runs: eight bytes at a time while it lasts.
+            uint64_t word;
+            while (size - at >= 8 && (std::memcpy(&word, in + at, 8), (word & 0x8080808080808080) == 0))
+                at += 8;
+            continue;
+        }
+        // The well-formed sequences of Unicode's table 3-7: the first byte bounds the second.
+        char32_t c;
+        if (first >= 0xC2 && first <= 0xDF) {
+            if (!continues(at + 1))
+                return Decoded::Invalid;
+            c = (char32_t(first & 0x1F) << 6) | (in[at + 1] & 0x3F);
+            at += 2;
+        } else if (first >= 0xE0 && first <= 0xEF) {
+            if (!continues(at + 1, first == 0xE0 ? 0xA0 : 0x80, first == 0xED ? 0x9F : 0xBF) || !continues(at + 2))
+                return Decoded::Invalid;
+            c = (char32_t(first & 0x0F) << 12) | (char32_t(in[at + 1] & 0x3F) << 6) | (in[at + 2] & 0x3F);
+            at += 3;
+        } else if (first >= 0xF0 && first <= 0xF4) {
+            if (!continues(at + 1, first == 0xF0 ? 0x90 : 0x80, first == 0xF4 ? 0x8F : 0xBF) || !continues(at + 2) || !continues(at + 3))
+                return Decoded::Invalid;
+            c = 0x10000;   // beyond the plane: nothing there stands alone
+            at += 4;
+        } else {
+            return Decoded::Invalid;
+        }
+        alone = alone && lone.contains(c);
+    }
+    return alone ? Decoded::StandingAlone : Decoded::Text;
+}
+
 bool decodeStrictly(std::string_view bytes, StrictEncoding encoding, std::string& out)
 {
-    return StrictDecoder(encoding).decode(bytes, Piece::Last, out) != StrictDecoder::Decoded::Invalid;
+    return StrictDecoder(encoding).decode(bytes, Piece::Last, out) != Decoded::Invalid;
 }
 
 namespace {
@@ -326,7 +371,7 @@ StrictDecoder::StrictDecoder(StrictEncoding encoding) : m_encoding(encoding), m_
 
 StrictDecoder::~StrictDecoder() = default;
 
-StrictDecoder::Decoded StrictDecoder::decode(std::string_view bytes, Piece piece, std::string& out)
+Decoded StrictDecoder::decode(std::string_view bytes, Piece piece, std::string& out)
 {
     bool flush = piece == Piece::Last;
     if (m_encoding == StrictEncoding::Cp949 || m_encoding == StrictEncoding::Windows1252) {
@@ -351,9 +396,11 @@ StrictDecoder::Decoded StrictDecoder::decode(std::string_view bytes, Piece piece
     }
     if (!m_converter->handle)
         return Decoded::Invalid;
+    const LoneCodePoints& lone = LoneCodePoints::shared();
     bool alone = true;
     bool valid = convert(m_converter->handle.get(), bytes, flush, out, m_converter->high, [&](char32_t c) {
-        alone = alone && standsAlone(c);
+        if (alone && !lone.contains(c))   // stores nothing while it holds
+            alone = false;
         return true;
     });
     return !valid ? Decoded::Invalid : alone ? Decoded::StandingAlone : Decoded::Text;
