@@ -82,18 +82,21 @@ public:
     {
         char buffer[4096 * 3 + 8];
         size_t used = 0;
+        // A local copy: written through the reference, it would be read again after every byte
+        // written, which may alias it.
+        char32_t high = m_high;
         for (; units != end; ++units) {
             char32_t c = *units;
-            if (m_high) {
+            if (high) {
                 if (c >= 0xDC00 && c <= 0xDFFF) {
-                    c = 0x10000 + ((m_high - 0xD800) << 10) + (c - 0xDC00);
-                    m_high = 0;
+                    c = 0x10000 + ((high - 0xD800) << 10) + (c - 0xDC00);
+                    high = 0;
                 } else {
-                    m_high = 0;
+                    high = 0;
                     used += encode(0xFFFD, buffer + used);
                 }
             } else if (c >= 0xD800 && c <= 0xDBFF) {
-                m_high = c;
+                high = c;
                 continue;
             }
             if (c >= 0xDC00 && c <= 0xDFFF)
@@ -106,6 +109,7 @@ public:
                 used = 0;
             }
         }
+        m_high = high;
         m_out.append(buffer, used);
         return true;
     }
