@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the inputs of documents-and-encodings.sh into FOLDER: a 100 MB text file in code page
-949, and a 300-page letter as .docx and .odt with the markup a word processor writes (paragraph
-and run properties, a table every few pages)."""
+"""Writes the inputs of documents-and-encodings.sh into FOLDER: 100 MB text files in code page
+949, UTF-8, UTF-16 and windows-1252, and a 300-page letter as .docx and .odt with the markup a
+word processor writes (paragraph and run properties, a table every few pages)."""
 import sys
 import zipfile
 
@@ -9,14 +9,22 @@ folder = sys.argv[1]
 PAGES = 300
 PARAGRAPHS_PER_PAGE = 12
 
-line = "분기 보고서 {0}: 매출은 전년 대비 12% 늘었고, Revenue grew in Seoul and Busan.\r\n"
-with open(f"{folder}/korean-100mb.txt", "wb") as out:
-    written, n = 0, 0
-    while written < 100 * 1024 * 1024:
-        chunk = "".join(line.format(n + k) for k in range(1000)).encode("cp949")
-        out.write(chunk)
-        written += len(chunk)
-        n += 1000
+def write_lines(name, line, encoding, mark=b""):
+    with open(f"{folder}/{name}", "wb") as out:
+        out.write(mark)
+        written, n = len(mark), 0
+        while written < 100 * 1024 * 1024:
+            chunk = "".join(line.format(n + k) for k in range(1000)).encode(encoding)
+            out.write(chunk)
+            written += len(chunk)
+            n += 1000
+
+korean = "분기 보고서 {0}: 매출은 전년 대비 12% 늘었고, Revenue grew in Seoul and Busan.\r\n"
+write_lines("korean-100mb.txt", korean, "cp949")
+write_lines("korean-100mb-utf8.txt", korean, "utf-8")
+write_lines("korean-100mb-utf16.txt", korean, "utf-16-le", b"\xff\xfe")
+western = "Quarterly report {0}: revenue grew 12% \u2014 \u201csteady\u201d in Z\u00fcrich and M\u00e1laga, \u20ac5 a share.\r\n"
+write_lines("western-100mb.txt", western, "cp1252")
 
 def sentence(page, k):
     return (f"Page {page}, paragraph {k}: 이 문단은 시험용 문장입니다. The quarterly figures show steady "

@@ -56,8 +56,19 @@ PagedText::PagedText(std::optional<std::string> pages, Budget budget) : m_pages(
 
 void PagedText::append(std::string_view utf8)
 {
+    if (pageStandsAlone())   // the page leaves the count without a break iterator
+        m_codePoints = codePointsIn(page());
     m_buffer.append(utf8);
     m_codePoints += codePointsIn(utf8);
+    m_mixedEnd = m_buffer.size();
+    closeFullPages();
+}
+
+void PagedText::appendStandingAlone(std::string_view utf8)
+{
+    m_buffer.append(utf8);
+    if (!pageStandsAlone())
+        m_codePoints += codePointsIn(utf8);
     closeFullPages();
 }
 
@@ -65,6 +76,8 @@ void PagedText::restart()
 {
     m_buffer.clear();
     m_start = 0;
+    m_mixedEnd = 0;
+    m_scan = {};
     m_codePoints = 0;
     m_nextCheck = kPageCharacters + 1;
     m_pageCount = 0;
@@ -73,35 +86,59 @@ void PagedText::restart()
 }
 
 // A page is full once a cluster begins after its 4000th: only then is the 4000th certain to be
-// whole. Code points bound the clusters from above, so the break iterator runs only near a limit.
+// whole. It ends there, or after the last line feed when fewer than 1000 characters follow it.
 void PagedText::closeFullPages()
 {
-    while (m_codePoints >= m_nextCheck || page().size() > kMaxPageBytes) {
+    while (auto limit = pageStandsAlone() ? loneLimit() : mixedLimit()) {
         std::string_view text = page();
-        size_t limit = icu::prefixOfGraphemes(text, kPageCharacters);
-        if (limit > kMaxPageBytes)
-            limit = clustersWithin(text, kMaxPageBytes);
-        else if (limit == text.size()) {
-            // Fewer clusters than code points: each code point to come adds at most one.
-            m_nextCheck = m_codePoints + (kPageCharacters + 1 - icu::graphemeCount(text));
-            if (text.size() <= kMaxPageBytes)
-                return;
-            limit = clustersWithin(text, kMaxPageBytes);
+        size_t end = *limit;
+        size_t lineFeed = text.rfind('\n', end - 1);
+        if (lineFeed != std::string_view::npos) {
+            std::string_view after = text.substr(lineFeed + 1, end - lineFeed - 1);
+            if (icu::prefixOfGraphemes(after, kPageBreakWindow - 1) == after.size())
+                end = lineFeed + 1;
         }
-        size_t end = limit;
-        size_t lineFeed = text.rfind('\n', limit - 1);
-        if (lineFeed != std::string_view::npos && icu::graphemeCount(text.substr(lineFeed + 1, limit - lineFeed - 1)) < kPageBreakWindow)
-            end = lineFeed + 1;
         closePage(end);
     }
+}
+
+// Where the page's 4000th character ends, once the next one has begun; the count goes on from
+// where the last call left it, so that each byte is counted once.
+std::optional<size_t> PagedText::loneLimit()
+{
+    icu::scanLoneClusters(page(), m_scan, kPageCharacters);
+    if (m_scan.bytes == page().size())
+        return std::nullopt;
+    return m_scan.bytes;
+}
+
+// The same for a page that may hold joining code points. Code points bound the clusters from
+// above, so the break iterator runs only near a limit.
+std::optional<size_t> PagedText::mixedLimit()
+{
+    std::string_view text = page();
+    if (m_codePoints < m_nextCheck && text.size() <= kMaxPageBytes)
+        return std::nullopt;
+    size_t limit = icu::prefixOfGraphemes(text, kPageCharacters);
+    if (limit > kMaxPageBytes)
+        return clustersWithin(text, kMaxPageBytes);
+    if (limit < text.size())
+        return limit;
+    // Fewer clusters than code points: each code point to come adds at most one.
+    m_nextCheck = m_codePoints + (kPageCharacters + 1 - icu::graphemeCount(text));
+    if (text.size() <= kMaxPageBytes)
+        return std::nullopt;
+    return clustersWithin(text, kMaxPageBytes);
 }
 
 void PagedText::closePage(size_t bytes)
 {
     std::string_view text = page().substr(0, bytes);
     ++m_pageCount;
-    m_codePoints -= codePointsIn(text);
+    if (!pageStandsAlone())
+        m_codePoints -= codePointsIn(text);
     m_nextCheck = kPageCharacters + 1;
+    m_scan = {};
     if (keeps(m_pageCount)) {
         m_kept.emplace_back(m_pageCount, std::string(text));
         m_keptCharacters += icu::graphemeCount(text);
@@ -110,6 +147,7 @@ void PagedText::closePage(size_t bytes)
     // Drop what is read once it is most of the buffer, so a large piece of text is moved a few times, not once a page.
     if (m_start > m_buffer.size() / 2) {
         m_buffer.erase(0, m_start);
+        m_mixedEnd -= std::min(m_mixedEnd, m_start);
         m_start = 0;
     }
 }

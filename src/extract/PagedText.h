@@ -3,6 +3,7 @@
 #include "base/Result.h"
 #include "extract/ExtractionValues.h"
 #include "extract/TextSink.h"
+#include "wrap/icu/Graphemes.h"
 
 #include <cstdint>
 #include <optional>
@@ -27,6 +28,7 @@ public:
     PagedText(std::optional<std::string> pages, Budget budget);
 
     void append(std::string_view utf8) override;
+    void appendStandingAlone(std::string_view utf8) override;
     void restart() override;
 
     // A text of one page is the whole text, unmarked, whatever `pages` says (as before pages
@@ -36,7 +38,10 @@ public:
 
 private:
     std::string_view page() const { return std::string_view(m_buffer).substr(m_start); }
+    bool pageStandsAlone() const { return m_start >= m_mixedEnd; }
     void closeFullPages();
+    std::optional<size_t> loneLimit();
+    std::optional<size_t> mixedLimit();
     void closePage(size_t bytes);
     bool keeps(int64_t number) const;
 
@@ -46,7 +51,12 @@ private:
 
     std::string m_buffer;          // text of the page being filled, from m_start
     size_t m_start = 0;
-    int64_t m_codePoints = 0;      // of the page being filled: a bound on its characters that costs nothing to keep
+    // Text before this offset may hold code points that do not stand alone; a page after it is
+    // counted without a break iterator, as far as m_scan says.
+    size_t m_mixedEnd = 0;
+    icu::ClusterScan m_scan;
+    // Otherwise the page's code points bound its characters from above at little cost.
+    int64_t m_codePoints = 0;
     int64_t m_nextCheck = kPageCharacters + 1;
 
     int64_t m_pageCount = 0;       // pages closed

@@ -110,6 +110,16 @@ icu::StrictEncoding codecOf(Encoding encoding)
     }
 }
 
+// Hands text to the sink as a decoder said it is; false when it is invalid.
+bool appendDecoded(std::string_view text, icu::Decoded decoded, TextSink& sink)
+{
+    if (decoded == icu::Decoded::StandingAlone)
+        sink.appendStandingAlone(text);
+    else if (decoded == icu::Decoded::Text)
+        sink.append(text);
+    return decoded != icu::Decoded::Invalid;
+}
+
 // Valid UTF-8 passes through block by block; a character cut by a block's end waits for the next.
 class Utf8Blocks {
 public:
@@ -123,16 +133,14 @@ public:
             bytes.remove_prefix(taken);
             if (m_carry.size() < length && piece == icu::Piece::More)
                 return true;
-            if (!isValidUtf8(m_carry))
+            if (!appendDecoded(m_carry, icu::checkUtf8(m_carry), sink))
                 return false;
-            sink.append(m_carry);
             m_carry.clear();
         }
         size_t cut = piece == icu::Piece::More ? cutSequenceLength(bytes) : 0;
         std::string_view whole = bytes.substr(0, bytes.size() - cut);
-        if (!isValidUtf8(whole))
+        if (!appendDecoded(whole, icu::checkUtf8(whole), sink))
             return false;
-        sink.append(whole);
         m_carry.assign(bytes.substr(whole.size()));
         return true;
     }
@@ -163,9 +171,9 @@ bool decodeAs(Blocks& blocks, Encoding encoding, size_t skip, TextSink& sink)
                 return false;
         } else {
             decoded.clear();
-            if (!codec->decode(bytes, piece, decoded))
+            auto result = codec->decode(bytes, piece, decoded);
+            if (!appendDecoded(decoded, result, sink))
                 return false;
-            sink.append(decoded);
         }
         if (piece == icu::Piece::Last || sink.isFull())
             return true;

@@ -12,6 +12,10 @@ class TextSink {
 public:
     virtual ~TextSink() = default;
     virtual void append(std::string_view utf8) = 0;
+    // The same for a piece whose writer vouches that every code point in it stands alone as a
+    // character (icu::standsAlone), as a decoder that knows the characters it writes can: a sink
+    // that counts characters may then count them without a break iterator.
+    virtual void appendStandingAlone(std::string_view utf8) { append(utf8); }
     // True once nothing more would be kept or counted: a reader may stop early.
     virtual bool isFull() const { return false; }
     // Forgets all text so far: a decoder starts again in another encoding.

@@ -1,4 +1,5 @@
 #include "extract/PagedText.h"
+#include "base/Text.h"
 #include "extract/PlainText.h"
 #include "extract/TextExtractor.h"
 #include "wrap/icu/Graphemes.h"
@@ -24,8 +25,20 @@ std::vector<std::string> pageTexts(const Result& result)
     return pages;
 }
 
+// Whether pieces whose code points all stand alone are handed over as such, as decoders do.
+enum class Vouch { Never, WherePossible };
+
+bool standsAlone(std::string_view piece)
+{
+    for (size_t at = 0; at < piece.size();) {
+        if (!icu::standsAlone(nextCodePoint(piece, at)))
+            return false;
+    }
+    return true;
+}
+
 Result paged(std::string_view text, std::optional<std::string> pages = std::nullopt, size_t pieceBytes = 1000,
-    Budget budget = { INT64_MAX, 40.0 })
+    Budget budget = { INT64_MAX, 40.0 }, Vouch vouch = Vouch::Never)
 {
     PagedText paged(std::move(pages), budget);
     // Pieces cut anywhere but inside a UTF-8 sequence, as decoders hand them over.
@@ -33,7 +46,11 @@ Result paged(std::string_view text, std::optional<std::string> pages = std::null
         size_t size = std::min(pieceBytes, text.size());
         while (size < text.size() && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80)
             ++size;
-        paged.append(text.substr(0, size));
+        std::string_view piece = text.substr(0, size);
+        if (vouch == Vouch::WherePossible && standsAlone(piece))
+            paged.appendStandingAlone(piece);
+        else
+            paged.append(piece);
         text.remove_prefix(size);
     }
     auto result = paged.finish("text");
@@ -82,6 +99,36 @@ TEST(PagedText, DividesAtALineFeedNearTheLimitOrElseAtACharacter)
         }
         EXPECT_EQ(characters, c.pageCharacters);
         EXPECT_EQ(joined, c.text);   // nothing lost, nothing repeated, no cluster split
+    }
+}
+
+// Pieces whose code points all stand alone are counted without the break iterator, and the
+// others with it: the pages must be the break iterator's wherever the pieces are cut, even between
+// CR and LF, a letter and its mark, or the parts of an emoji sequence.
+TEST(PagedText, PagesAreTheSameWhenPiecesAreVouchedToStandAlone)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        { "Korean and English lines ending in CR LF", repeated("분기 보고서: 매출은 12% 늘었고, Revenue grew.\r\n", 600) },
+        { "one long line of Korean", repeated("한국어 ", 5000) },
+        { "line feeds either side of the window", repeated(std::string(2999, 'a') + "\r\n" + std::string(3001, 'b') + "\n", 4) },
+        { "CRs and LFs alone and paired", repeated("ab\r\r\n\n", 3000) },
+        { "a combining mark now and then", repeated("가나다 라마 " + repeated("x", 50) + "e\u0301\r\n", 300) },
+        { "trailing jamo after syllables", repeated("가\u11A8 한글 text ", 2000) },
+        { "emoji sequences and flags", repeated("ok \U0001F469\u200D\U0001F4BB \U0001F44D\U0001F3FD \U0001F1F0\U0001F1F7 ", 1500) },
+        { "mixed scripts and U+FFFD", repeated("\uFFFD Ωμέγα Привет \u0915\u094D\u0937 \u0E01\u0E33 \u06001 漢字 ", 800) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Result reference = paged(c.text, std::nullopt, c.text.size());
+        EXPECT_GT(reference.pageCount, 1);
+        for (size_t pieceBytes : { 1, 3, 1000, 4099, 65536 }) {
+            SCOPED_TRACE(pieceBytes);
+            EXPECT_TRUE(paged(c.text, std::nullopt, pieceBytes, { INT64_MAX, 40.0 }, Vouch::WherePossible) == reference);
+        }
     }
 }
 

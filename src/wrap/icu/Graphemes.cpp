@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 #include <unicode/brkiter.h>
+#include <unicode/uchar.h>
+#include <unicode/ucpmap.h>
 #include <unicode/utext.h>
 
 namespace nearkit::icu {
@@ -97,19 +99,6 @@ ClusterWalker& walker()
     return instance;
 }
 
-// Code points that always stand alone as a cluster: no extending mark, joiner, prepended mark,
-// regional indicator or conjoining jamo among them (precomposed Hangul syllables only combine
-// with conjoining jamo, which are not here). Text made of these alone — Latin, Korean, Chinese,
-// Japanese kana — needs no break iterator, which made counting a long Korean file slower than
-// decoding it.
-bool standsAlone(char32_t c)
-{
-    return c < 0x80 || (c >= 0xA0 && c < 0x300) || (c >= 0x2010 && c <= 0x2027) || (c >= 0x2030 && c <= 0x205E)
-        || (c >= 0x3000 && c <= 0x3029) || (c >= 0x3030 && c <= 0x303F) || (c >= 0x3041 && c <= 0x3096)
-        || (c >= 0x30A0 && c <= 0x30FF) || (c >= 0x3131 && c <= 0x318E) || (c >= 0x4E00 && c <= 0x9FFF)
-        || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xFF01 && c <= 0xFF60);
-}
-
 char32_t decodeAt(std::string_view utf8, size_t at, size_t& length)
 {
     auto byte = [&](size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(utf8[at + k])); };
@@ -131,17 +120,14 @@ char32_t decodeAt(std::string_view utf8, size_t at, size_t& length)
 // clusters; gives the bytes and clusters walked, or nothing when a code point needs the break
 // iterator before the answer is certain (the code point after the last cluster counts too: it
 // could extend it).
-struct FastWalk {
-    size_t bytes = 0;
-    int64_t clusters = 0;
-};
-std::optional<FastWalk> walkAlone(std::string_view utf8, int64_t count)
+std::optional<ClusterScan> walkAlone(std::string_view utf8, int64_t count)
 {
-    FastWalk walk;
+    const LoneCodePoints& lone = LoneCodePoints::shared();
+    ClusterScan walk;
     while (walk.bytes < utf8.size()) {
         size_t length;
         char32_t c = decodeAt(utf8, walk.bytes, length);
-        if (!standsAlone(c))
+        if (!lone.contains(c))
             return std::nullopt;
         if (walk.clusters == count)
             return walk;
@@ -182,6 +168,86 @@ size_t prefixOfGraphemes(std::string_view utf8, int64_t count)
         return ++seen < count;
     });
     return length;
+}
+
+// Taken from ICU's own cluster-break property, so that counting without the break iterator
+// agrees with it: the classes that no joining rule names on either side. Other letters and symbols
+// join nothing but an extending mark, a joiner or a spacing mark after them, which do not stand
+// alone, and precomposed Hangul syllables only combine with conjoining jamo, which do not either.
+// A bit test costs less than any table of ranges, and the property knows every script.
+LoneCodePoints::LoneCodePoints()
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const UCPMap* map = u_getIntPropertyMap(UCHAR_GRAPHEME_CLUSTER_BREAK, &status);
+    if (U_FAILURE(status))
+        return;   // no bit set: every text goes through the break iterator
+    auto isLoneClass = [](uint32_t value) {
+        switch (value) {
+        case U_GCB_OTHER: case U_GCB_CONTROL: case U_GCB_CR: case U_GCB_LF: case U_GCB_LV: case U_GCB_LVT: return true;
+        default: return false;
+        }
+    };
+    for (UChar32 start = 0; start <= 0xFFFF;) {
+        uint32_t value = 0;
+        UChar32 end = std::min<UChar32>(ucpmap_getRange(map, start, UCPMAP_RANGE_NORMAL, 0, nullptr, nullptr, &value), 0xFFFF);
+        if (end < start)
+            break;
+        if (isLoneClass(value)) {
+            for (UChar32 c = start; c <= end; ++c)
+                m_bits[static_cast<size_t>(c) >> 6] |= uint64_t(1) << (c & 63);
+        }
+        start = end + 1;
+    }
+}
+
+const LoneCodePoints& LoneCodePoints::shared()
+{
+    static const LoneCodePoints instance;
+    return instance;
+}
+
+bool standsAlone(char32_t c)
+{
+    return LoneCodePoints::shared().contains(c);
+}
+
+void scanLoneClusters(std::string_view utf8, ClusterScan& scan, int64_t count)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    size_t at = scan.bytes;
+    int64_t clusters = scan.clusters;
+    // A cluster begins at a lead byte, unless it is an LF right after a CR. Stops where the one
+    // after the last wanted begins.
+    auto walkTo = [&](size_t end) {
+        for (; at < end; ++at) {
+            bool begins = (bytes[at] & 0xC0) != 0x80 && !(at > 0 && bytes[at] == '\n' && bytes[at - 1] == '\r');
+            if (!begins)
+                continue;
+            if (clusters == count)
+                return true;
+            ++clusters;
+        }
+        return false;
+    };
+    if (at == 0 && walkTo(std::min<size_t>(1, utf8.size()))) {
+        scan = ClusterScan { at, clusters };
+        return;
+    }
+    // Strides that cannot hold the cluster after the last wanted one are counted without a
+    // branch a byte, which the compiler turns into vector code.
+    constexpr size_t kStride = 64;
+    while (utf8.size() - at >= kStride) {
+        const unsigned char* stride = bytes + at;
+        int begun = 0;
+        for (size_t k = 0; k < kStride; ++k)
+            begun += int((stride[k] & 0xC0) != 0x80) - (int(stride[k] == '\n') & int(stride[k - 1] == '\r'));
+        if (clusters + begun > count)
+            break;
+        clusters += begun;
+        at += kStride;
+    }
+    walkTo(utf8.size());
+    scan = ClusterScan { at, clusters };
 }
 
 }

@@ -1,8 +1,10 @@
 #include "wrap/icu/TextCodec.h"
 
 #include "base/Text.h"
+#include "wrap/icu/Graphemes.h"
 
 #include <array>
+#include <cstring>
 #include <optional>
 #include <vector>
 #include <unicode/ucnv.h>
@@ -80,18 +82,21 @@ public:
     {
         char buffer[4096 * 3 + 8];
         size_t used = 0;
+        // A local copy: written through the reference, it would be read again after every byte
+        // written, which may alias it.
+        char32_t high = m_high;
         for (; units != end; ++units) {
             char32_t c = *units;
-            if (m_high) {
+            if (high) {
                 if (c >= 0xDC00 && c <= 0xDFFF) {
-                    c = 0x10000 + ((m_high - 0xD800) << 10) + (c - 0xDC00);
-                    m_high = 0;
+                    c = 0x10000 + ((high - 0xD800) << 10) + (c - 0xDC00);
+                    high = 0;
                 } else {
-                    m_high = 0;
+                    high = 0;
                     used += encode(0xFFFD, buffer + used);
                 }
             } else if (c >= 0xD800 && c <= 0xDBFF) {
-                m_high = c;
+                high = c;
                 continue;
             }
             if (c >= 0xDC00 && c <= 0xDFFF)
@@ -104,6 +109,7 @@ public:
                 used = 0;
             }
         }
+        m_high = high;
         m_out.append(buffer, used);
         return true;
     }
@@ -171,58 +177,127 @@ bool convert(UConverter* converter, std::string_view bytes, bool flush, std::str
 
 }
 
+Decoded checkUtf8(std::string_view bytes)
+{
+    const LoneCodePoints& lone = LoneCodePoints::shared();
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t size = bytes.size();
+    auto continues = [&](size_t at, unsigned char low = 0x80, unsigned char high = 0xBF) {
+        return at < size && in[at] >= low && in[at] <= high;
+    };
+    bool alone = true;
+    size_t at = 0;
+    while (at < size) {
+        unsigned char first = in[at];
+        if (first < 0x80) {
+            ++at;
+            // ASCII comes in runs: eight bytes at a time while it lasts.
+            uint64_t word;
+            while (size - at >= 8 && (std::memcpy(&word, in + at, 8), (word & 0x8080808080808080) == 0))
+                at += 8;
+            continue;
+        }
+        // The well-formed sequences of Unicode's table 3-7: the first byte bounds the second.
+        char32_t c;
+        if (first >= 0xC2 && first <= 0xDF) {
+            if (!continues(at + 1))
+                return Decoded::Invalid;
+            c = (char32_t(first & 0x1F) << 6) | (in[at + 1] & 0x3F);
+            at += 2;
+        } else if (first >= 0xE0 && first <= 0xEF) {
+            if (!continues(at + 1, first == 0xE0 ? 0xA0 : 0x80, first == 0xED ? 0x9F : 0xBF) || !continues(at + 2))
+                return Decoded::Invalid;
+            c = (char32_t(first & 0x0F) << 12) | (char32_t(in[at + 1] & 0x3F) << 6) | (in[at + 2] & 0x3F);
+            at += 3;
+        } else if (first >= 0xF0 && first <= 0xF4) {
+            if (!continues(at + 1, first == 0xF0 ? 0x90 : 0x80, first == 0xF4 ? 0x8F : 0xBF) || !continues(at + 2) || !continues(at + 3))
+                return Decoded::Invalid;
+            c = 0x10000;   // beyond the plane: nothing there stands alone
+            at += 4;
+        } else {
+            return Decoded::Invalid;
+        }
+        alone = alone && lone.contains(c);
+    }
+    return alone ? Decoded::StandingAlone : Decoded::Text;
+}
+
 bool decodeStrictly(std::string_view bytes, StrictEncoding encoding, std::string& out)
 {
-    return StrictDecoder(encoding).decode(bytes, Piece::Last, out);
+    return StrictDecoder(encoding).decode(bytes, Piece::Last, out) != Decoded::Invalid;
 }
 
 namespace {
 
-// Code page 949 as a table built once from ICU's own converter, strict as it is: every single
-// byte and every lead and trail pair it decodes to a character that is not private-use, in UTF-8.
-// Decoding through the table is a lookup a character; through ICU it was slower than iconv.
-class Cp949Table {
+// Code page 949 or windows-1252 as a table built once from ICU's own converter, strict as it is:
+// every single byte and (code page 949) every lead and trail pair it decodes to a character that
+// is not private-use, in UTF-8. Decoding through a table is a lookup a character; through ICU,
+// code page 949 was slower than iconv and windows-1252 slower still.
+class ByteTable {
 public:
-    static const Cp949Table& shared()
+    static const ByteTable& of(StrictEncoding encoding)
     {
-        static const Cp949Table table;
-        return table;
+        if (encoding == StrictEncoding::Cp949) {
+            static const ByteTable cp949(949);
+            return cp949;
+        }
+        static const ByteTable windows1252(1252);
+        return windows1252;
     }
 
     bool isValid() const { return m_valid; }
+    // Whether every character of the table stands alone (standsAlone), as all do in ICU 72.
+    bool allStandAlone() const { return m_allStandAlone; }
 
     // Appends the text of `bytes` and gives how many bytes it used: all of them, or all but a lead
     // byte at the end waiting for its trail. Nothing when a sequence has no character.
     std::optional<size_t> decode(std::string_view bytes, std::string& out) const
     {
-        size_t start = out.size();
-        out.resize(start + bytes.size() * 3 / 2 + 4);
-        char* write = out.data() + start;
+        const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+        size_t size = bytes.size();
+        // A chunk's text is written into a buffer on the stack and appended at once: no byte of
+        // `out` is cleared first or checked a character. A byte gives at most three bytes of UTF-8
+        // (windows-1252's 0x80 is €), a pair three, and an entry is copied whole (four bytes).
+        constexpr size_t kChunk = 4096;
+        char buffer[3 * (kChunk + 1) + 4];
         size_t at = 0;
-        while (at < bytes.size()) {
-            auto byte = static_cast<unsigned char>(bytes[at]);
-            if (byte < 0x80) {
-                *write++ = static_cast<char>(byte);
-                ++at;
-                continue;
-            }
-            const Entry* entry = &m_singles[byte];
-            size_t used = 1;
-            if (entry->length == 0) {
-                if (byte < 0x81 || byte > 0xFE)
+        bool cut = false;   // a lead byte ends the piece: its trail is in the next one
+        while (at < size && !cut) {
+            size_t chunkEnd = std::min(size, at + kChunk);
+            char* write = buffer;
+            while (at < chunkEnd) {
+                unsigned char byte = in[at];
+                if (byte < 0x80) {
+                    *write++ = static_cast<char>(byte);
+                    ++at;
+                    // ASCII comes in runs: eight bytes at a time while it lasts.
+                    uint64_t word;
+                    while (chunkEnd - at >= 8 && (std::memcpy(&word, in + at, 8), (word & 0x8080808080808080) == 0)) {
+                        std::memcpy(write, &word, 8);
+                        write += 8;
+                        at += 8;
+                    }
+                    continue;
+                }
+                const Entry* entry;
+                if (m_hasPairs && byte >= 0x81 && byte <= 0xFE) {
+                    if (at + 1 == size) {
+                        cut = true;
+                        break;
+                    }
+                    entry = &m_pairs[(byte - 0x81) * 256 + in[at + 1]];
+                    at += 2;
+                } else {
+                    entry = &m_singles[byte];
+                    at += 1;
+                }
+                if (entry->length == 0)
                     return std::nullopt;
-                if (at + 1 == bytes.size())
-                    break;   // a lead byte whose trail is in the next piece
-                entry = &m_pairs[(byte - 0x81) * 256 + static_cast<unsigned char>(bytes[at + 1])];
-                used = 2;
+                std::memcpy(write, entry, sizeof(Entry));
+                write += entry->length;
             }
-            if (entry->length == 0)
-                return std::nullopt;
-            for (int k = 0; k < entry->length; ++k)
-                *write++ = entry->utf8[k];
-            at += used;
+            out.append(buffer, static_cast<size_t>(write - buffer));
         }
-        out.resize(static_cast<size_t>(write - out.data()));
         return at;
     }
 
@@ -231,10 +306,11 @@ private:
         char utf8[3];
         uint8_t length = 0;   // 0: no character
     };
+    static_assert(sizeof(Entry) == 4);
 
-    Cp949Table() : m_pairs(126 * 256)
+    explicit ByteTable(int codePage) : m_hasPairs(codePage == 949), m_pairs(m_hasPairs ? 126 * 256 : 0)
     {
-        ConverterHandle converter = openConverter(converterName(949));
+        ConverterHandle converter = openConverter(converterName(codePage));
         if (!converter)
             return;
         UErrorCode status = U_ZERO_ERROR;
@@ -247,19 +323,21 @@ private:
             UErrorCode error = U_ZERO_ERROR;
             ucnv_toUnicode(converter.get(), &target, units + 4, &source, bytes + length, nullptr, true, &error);
             // One BMP character from all the bytes; Korean code pages have nothing beyond the BMP.
+            // ICU maps windows-1252's five undefined bytes to C1 controls.
             if (U_FAILURE(error) || target - units != 1 || source != bytes + length || isPrivateUse(units[0])
-                || (units[0] >= 0xD800 && units[0] <= 0xDFFF) || units[0] < 0x80)
+                || (units[0] >= 0xD800 && units[0] <= 0xDFFF) || units[0] < 0x80 || (codePage == 1252 && units[0] <= 0x9F))
                 return;
             std::string utf8;
             appendUtf8(utf8, units[0]);
             std::copy(utf8.begin(), utf8.end(), entry.utf8);
             entry.length = static_cast<uint8_t>(utf8.size());
+            m_allStandAlone = m_allStandAlone && standsAlone(units[0]);
         };
         for (int byte = 0x80; byte <= 0xFF; ++byte) {
             char single = static_cast<char>(byte);
             fill(m_singles[byte], &single, 1);
         }
-        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int lead = 0x81; lead <= 0xFE && m_hasPairs; ++lead) {
             for (int trail = 0; trail <= 0xFF; ++trail) {
                 char pair[2] = { static_cast<char>(lead), static_cast<char>(trail) };
                 fill(m_pairs[(lead - 0x81) * 256 + trail], pair, 2);
@@ -268,9 +346,11 @@ private:
         m_valid = U_SUCCESS(status);
     }
 
+    bool m_hasPairs;
     Entry m_singles[256];
-    std::vector<Entry> m_pairs;
+    std::vector<Entry> m_pairs;   // by lead byte from 0x81, then trail byte
     bool m_valid = false;
+    bool m_allStandAlone = true;
 };
 
 }
@@ -283,14 +363,9 @@ struct StrictDecoder::Converter {
 
 StrictDecoder::StrictDecoder(StrictEncoding encoding) : m_encoding(encoding), m_converter(std::make_unique<Converter>())
 {
-    const char* name = nullptr;
-    switch (encoding) {
-    case StrictEncoding::Utf16LE: name = "UTF-16LE"; break;
-    case StrictEncoding::Utf16BE: name = "UTF-16BE"; break;
-    case StrictEncoding::Cp949: name = converterName(949); break;
-    case StrictEncoding::Windows1252: name = converterName(1252); break;
-    }
-    m_converter->handle = openConverter(name);
+    if (encoding != StrictEncoding::Utf16LE && encoding != StrictEncoding::Utf16BE)
+        return;   // a ByteTable's
+    m_converter->handle = openConverter(encoding == StrictEncoding::Utf16LE ? "UTF-16LE" : "UTF-16BE");
     UErrorCode status = U_ZERO_ERROR;
     if (m_converter->handle)
         ucnv_setToUCallBack(m_converter->handle.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
@@ -300,33 +375,39 @@ StrictDecoder::StrictDecoder(StrictEncoding encoding) : m_encoding(encoding), m_
 
 StrictDecoder::~StrictDecoder() = default;
 
-bool StrictDecoder::decode(std::string_view bytes, Piece piece, std::string& out)
+Decoded StrictDecoder::decode(std::string_view bytes, Piece piece, std::string& out)
 {
-    if (!m_converter->handle)
-        return false;
-    // ICU maps these five to C1 controls; the code page leaves them undefined.
-    if (m_encoding == StrictEncoding::Windows1252 && bytes.find_first_of(std::string_view("\x81\x8D\x8F\x90\x9D", 5)) != std::string_view::npos)
-        return false;
     bool flush = piece == Piece::Last;
-    if (m_encoding == StrictEncoding::Cp949 && Cp949Table::shared().isValid()) {
-        const Cp949Table& table = Cp949Table::shared();
+    if (m_encoding == StrictEncoding::Cp949 || m_encoding == StrictEncoding::Windows1252) {
+        const ByteTable& table = ByteTable::of(m_encoding);
+        if (!table.isValid())
+            return Decoded::Invalid;
         std::string& pending = m_converter->pendingLead;
         if (!pending.empty() && !bytes.empty()) {
             pending += bytes.front();
             bytes.remove_prefix(1);
             if (table.decode(pending, out) != pending.size())
-                return false;
+                return Decoded::Invalid;
             pending.clear();
         }
         auto used = table.decode(bytes, out);
         if (!used)
-            return false;
+            return Decoded::Invalid;
         pending.append(bytes.substr(*used));
-        return !flush || pending.empty();
+        if (flush && !pending.empty())
+            return Decoded::Invalid;
+        return table.allStandAlone() ? Decoded::StandingAlone : Decoded::Text;
     }
-    if (m_encoding == StrictEncoding::Cp949)
-        return convert(m_converter->handle.get(), bytes, flush, out, m_converter->high, [](char32_t c) { return !isPrivateUse(c); });
-    return convert(m_converter->handle.get(), bytes, flush, out, m_converter->high, [](char32_t) { return true; });
+    if (!m_converter->handle)
+        return Decoded::Invalid;
+    const LoneCodePoints& lone = LoneCodePoints::shared();
+    bool alone = true;
+    bool valid = convert(m_converter->handle.get(), bytes, flush, out, m_converter->high, [&](char32_t c) {
+        if (alone && !lone.contains(c))   // stores nothing while it holds
+            alone = false;
+        return true;
+    });
+    return !valid ? Decoded::Invalid : alone ? Decoded::StandingAlone : Decoded::Text;
 }
 
 struct CodePageDecoder::Converter {

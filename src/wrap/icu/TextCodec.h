@@ -15,6 +15,14 @@ enum class StrictEncoding { Utf16LE, Utf16BE, Cp949, Windows1252 };
 // code page 949 code without a character (ICU hands those out as private-use characters).
 bool decodeStrictly(std::string_view bytes, StrictEncoding encoding, std::string& out);
 
+// What a strict decoder says of a piece: Invalid at the first invalid sequence; otherwise its text,
+// StandingAlone when every code point in it stands alone as a character (standsAlone).
+enum class Decoded { Invalid, Text, StandingAlone };
+
+// The same of UTF-8, which needs no decoding: Invalid unless `bytes` are well-formed UTF-8 as
+// isValidUtf8 says, which this checks in the same pass.
+Decoded checkUtf8(std::string_view bytes);
+
 // The same, a piece at a time, so that a large file is never held whole: a character may be cut
 // between pieces. Not thread-safe.
 enum class Piece { More, Last };
@@ -25,9 +33,9 @@ public:
     StrictDecoder(const StrictDecoder&) = delete;
     StrictDecoder& operator=(const StrictDecoder&) = delete;
 
-    // Appends the piece's text to `out`; false at the first invalid sequence (a cut sequence is
-    // invalid only at the end of the last piece).
-    bool decode(std::string_view bytes, Piece piece, std::string& out);
+    // Appends the piece's text to `out`; Invalid at the first invalid sequence (a cut sequence is
+    // invalid only at the end of the last piece), with `out` holding an unspecified prefix.
+    Decoded decode(std::string_view bytes, Piece piece, std::string& out);
 
 private:
     struct Converter;
