@@ -44,8 +44,8 @@ struct SearchBudget {
     // Newest items checked one by one before any word's items are gathered: enough when the
     // words are common.
     size_t probeRows = 48;
-    // Terms and postings one word may read to gather its items; a word that needs more is
-    // checked item by item instead.
+    // Terms and postings one word may read to gather its items, and entries a folder may read
+    // to list its own; a word or folder that needs more is checked item by item instead.
     size_t postingsPerWord = 25000;
     // What fetching one candidate by its id costs, in rows of the newest-first index read in
     // order.

@@ -1,8 +1,8 @@
 // The word search of the file index. A query's words are common or rare, and the cheapest way to
 // its newest hits differs: common words are met within the first few of the newest items, rare
 // ones are best gathered from the index, where a word costs the postings of the terms holding it.
-// The search tries the first, then gathers what each word costs little to gather, and checks
-// everything else item by item. Every plan gives the same hits in the same order.
+// The search tries the first, then gathers the folder's items and what each word costs little to
+// gather, and checks everything else item by item. Every plan gives the same hits in the same order.
 #include "search/FileIndex.h"
 
 #include <algorithm>
