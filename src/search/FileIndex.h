@@ -44,14 +44,14 @@ struct SearchBudget {
     // Newest items checked one by one before any word's items are gathered: enough when the
     // words are common.
     size_t probeRows = 48;
-    // Terms and postings one word may read to gather its items; a word that needs more is
-    // checked item by item instead.
+    // Terms and postings one word may read to gather its items, and entries a folder may read
+    // to list its own; a word or folder that needs more is checked item by item instead.
     size_t postingsPerWord = 25000;
-    // Rows of the newest-first index read in order to meet gathered candidates, before they
-    // are fetched one by one instead.
-    size_t candidateWalk = 4096;
-    // What fetching one candidate by its id costs, in rows of that index read in order.
+    // What fetching one candidate by its id costs, in rows of the newest-first index read in
+    // order.
     size_t lookupCost = 5;
+    // What reading one candidate's contents to check a word costs, in postings read.
+    size_t contentsCost = 64;
     // Terms looked up in one full-text query.
     size_t termsPerQuery = 32;
 };

@@ -1,8 +1,8 @@
 // The word search of the file index. A query's words are common or rare, and the cheapest way to
 // its newest hits differs: common words are met within the first few of the newest items, rare
 // ones are best gathered from the index, where a word costs the postings of the terms holding it.
-// The search tries the first, then gathers what each word costs little to gather, and checks
-// everything else item by item. Every plan gives the same hits in the same order.
+// The search tries the first, then gathers the folder's items and what each word costs little to
+// gather, and checks everything else item by item. Every plan gives the same hits in the same order.
 #include "search/FileIndex.h"
 
 #include <algorithm>
@@ -102,6 +102,12 @@ bool holdsInOrder(std::string_view text, const std::vector<std::string>& pieces)
     return true;
 }
 
+// Costs are counts, and budgets of SIZE_MAX stand for no limit.
+size_t saturatedProduct(size_t a, size_t b)
+{
+    return b != 0 && a > SIZE_MAX / b ? SIZE_MAX : a * b;
+}
+
 std::string globOf(const std::vector<std::string>& pieces)
 {
     std::string glob = "*";
@@ -180,23 +186,23 @@ private:
             return std::move(m_hits);
 
         TRY(gatherCandidates());
-        if (m_candidates) {
-            // Reading the newest-first index in order costs far less a row than fetching rows by
-            // id, all the more when the index is not in the cache: it is tried first, for a
-            // while, when the candidates are many enough to be met in that while.
+        if (!m_candidates) {
+            TRY(scanRows(scan, SIZE_MAX));
+            return std::move(m_hits);
+        }
+        // Reading the newest-first index in order costs far less a row than fetching rows by id,
+        // all the more when the index is not in the cache: it is read first when the candidates
+        // are many, but only for as many rows as fetching them all would cost. Candidates made
+        // together lie together, at times far down the index, and a walk that has not met them
+        // by then might go on to its end.
+        if (!fewCandidates()) {
             m_hits.clear();
             scan.reset();
-            if (rowsToMeetLimit(1) <= static_cast<double>(m_budget.candidateWalk)) {
-                auto walked = TRY(scanRows(scan, m_budget.candidateWalk));
-                if (walked)
-                    return std::move(m_hits);
-            }
-            if (fewCandidates())
-                return checkCandidates();
+            auto walked = TRY(scanRows(scan, saturatedProduct(m_candidates->count(), m_budget.lookupCost)));
+            if (walked)
+                return std::move(m_hits);
         }
-        // Too many candidates to fetch one by one, or none gathered: the rest of that index.
-        TRY(scanRows(scan, SIZE_MAX));
-        return std::move(m_hits);
+        return checkCandidates();
     }
 
     // The content types the query's type globs allow; nothing when it names none.
@@ -292,41 +298,54 @@ private:
         return row ? std::optional<std::string>(m_contents->text(0)) : std::nullopt;
     }
 
-    // Gathers the items of every word that is cheap to gather, and of the scope when it is small;
-    // their intersection is the candidates.
+    // Gathers the items of the scope and of every word that is cheap to gather; their
+    // intersection is the candidates.
     Status<> gatherCandidates()
     {
-        for (size_t i = 0; i < m_query.words.size(); ++i) {
-            auto items = TRY(wordItems(m_query.words[i]));
-            if (!items)
-                continue;
-            m_covered[i] = true;
+        // A folder of a few hundred items is listed first, as it bounds what a word is worth
+        // gathering; a larger one after the words, unless they left few candidates, whose paths
+        // are checked for nothing once they are fetched.
+        if (m_scope)
+            TRY(gatherScope(m_budget.postingsPerWord / std::max<size_t>(m_budget.contentsCost, 1)));
+        for (size_t i = 0; i < m_query.words.size() && !(m_candidates && m_candidates->empty()); ++i) {
+            // Once the candidates are few, checking each one's contents costs less than reading
+            // a common word's postings.
+            size_t budget = m_budget.postingsPerWord;
             if (m_candidates)
-                m_candidates->intersect(*items);
-            else
-                m_candidates = std::move(*items);
+                budget = std::min(budget, saturatedProduct(m_candidates->count(), m_budget.contentsCost));
+            auto items = TRY(wordItems(m_query.words[i], budget));
+            m_covered[i] = items.has_value();
+            narrowCandidates(std::move(items));
         }
-        // A folder of a few thousand items is cheaper to list than to meet along the index.
-        if (m_scope && !(m_candidates && m_candidates->empty())) {
-            size_t budget = m_budget.candidateWalk;
-            auto items = ids("SELECT id FROM items WHERE path = ?1 OR (path > ?2 AND path < ?3)",
-                { *m_scope, m_scopeBounds.first, m_scopeBounds.second }, budget, Binding::Blobs);
-            if (!items)
-                return fail(std::move(items).error());
-            if (*items) {
-                m_scopeCovered = true;
-                if (m_candidates)
-                    m_candidates->intersect(**items);
-                else
-                    m_candidates = std::move(**items);
-            }
-        }
+        if (m_scope && !m_scopeCovered && !(m_candidates && fewCandidates()))
+            TRY(gatherScope(m_budget.postingsPerWord));
         return Ok {};
     }
 
-    Gathered wordItems(const WordGroup& word)
+    // Lists the scope's items from the paths' index, where an entry costs about a posting: even
+    // a folder of thousands is cheaper to list than to meet along the newest-first index, where
+    // it is one row in many.
+    Status<> gatherScope(size_t budget)
     {
-        size_t budget = m_budget.postingsPerWord;
+        auto items = TRY(ids("SELECT id FROM items WHERE path = ?1 OR (path > ?2 AND path < ?3)",
+            { *m_scope, m_scopeBounds.first, m_scopeBounds.second }, budget, Binding::Blobs));
+        m_scopeCovered = items.has_value();
+        narrowCandidates(std::move(items));
+        return Ok {};
+    }
+
+    void narrowCandidates(std::optional<IdSet> items)
+    {
+        if (!items)
+            return;
+        if (m_candidates)
+            m_candidates->intersect(*items);
+        else
+            m_candidates = std::move(items);
+    }
+
+    Gathered wordItems(const WordGroup& word, size_t budget)
+    {
         IdSet items(m_maxId);
         for (const auto& pieces : word.names) {
             // One text of three characters or more is a phrase of trigrams; anything else is
@@ -418,25 +437,19 @@ private:
         }
     }
 
-    // The rows of the newest-first index to read before meeting the limit, were the candidates
-    // spread over it `clustering` times less evenly than at random.
-    double rowsToMeetLimit(double clustering) const
-    {
-        double items = static_cast<double>(m_maxId);
-        double count = std::max(static_cast<double>(m_candidates->count()), 1.0);
-        return std::min(items, clustering * static_cast<double>(m_limit) * items / count);
-    }
-
     // Whether fetching every candidate costs less than reading the newest-first index until the
     // limit is met. Files that match together tend to have been made together, so that read is
     // taken to be several times longer than it would be were the candidates spread evenly.
     bool fewCandidates() const
     {
         constexpr double kClustering = 8;
-        return static_cast<double>(m_candidates->count()) * static_cast<double>(m_budget.lookupCost) <= rowsToMeetLimit(kClustering);
+        double items = static_cast<double>(m_maxId);
+        double count = static_cast<double>(m_candidates->count());
+        double rowsToMeetLimit = std::min(items, kClustering * static_cast<double>(m_limit) * items / std::max(count, 1.0));
+        return count * static_cast<double>(m_budget.lookupCost) <= rowsToMeetLimit;
     }
 
-    // Few candidates: put them in the newest-first order, then fetch and check each in turn.
+    // Puts the candidates in the newest-first order, then fetches and checks each in turn.
     Result<std::vector<IndexHit>> checkCandidates()
     {
         auto dates = m_database.prepare("SELECT modified FROM items WHERE id = ?1");

@@ -70,13 +70,15 @@ TEST(WordQuery, TakesTheQueriesTheSearchBuildsAndNothingElse)
 }
 
 // Budgets that force each plan: item by item only, gathered words fetched one by one, gathered
-// words met along the newest-first index, and small budgets that leave some words ungathered.
+// words met along the newest-first index, small budgets that leave some words ungathered or stop
+// a walk to fetch instead, and a folder too large to list before the words.
 const std::pair<const char*, SearchBudget> kPlans[] = {
     { "default", SearchBudget {} },
     { "item by item", SearchBudget { .probeRows = 0, .postingsPerWord = 0 } },
-    { "fetch candidates", SearchBudget { .probeRows = 0, .postingsPerWord = SIZE_MAX, .candidateWalk = 0, .lookupCost = 0, .termsPerQuery = 3 } },
-    { "walk candidates", SearchBudget { .probeRows = 0, .postingsPerWord = SIZE_MAX, .candidateWalk = SIZE_MAX, .termsPerQuery = 1 } },
-    { "mixed", SearchBudget { .probeRows = 3, .postingsPerWord = 40, .candidateWalk = 5, .lookupCost = 1, .termsPerQuery = 2 } },
+    { "fetch candidates", SearchBudget { .probeRows = 0, .postingsPerWord = SIZE_MAX, .lookupCost = 0, .termsPerQuery = 3 } },
+    { "walk candidates", SearchBudget { .probeRows = 0, .postingsPerWord = SIZE_MAX, .lookupCost = SIZE_MAX, .termsPerQuery = 1 } },
+    { "mixed", SearchBudget { .probeRows = 3, .postingsPerWord = 40, .lookupCost = 1, .contentsCost = 2, .termsPerQuery = 2 } },
+    { "folder after words", SearchBudget { .probeRows = 0, .postingsPerWord = 200, .lookupCost = 2, .contentsCost = 100 } },
 };
 
 // Words with shared pieces, so that query words fall inside several terms and names.

@@ -5,6 +5,7 @@
 #include "search/QueryLanguage.h"
 #include "search/QuerySql.h"
 #include "search/SpotlightSearch.h"
+#include "search/SqlOracle.h"
 #include "search/WordQuery.h"
 
 #include <cstdint>
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     auto& index = sharedIndex();
     auto condition = search::sqlCondition(*parsed, index.folding());
-    auto expected = index.find(condition, std::string("/f"), 100);
+    auto expected = search::findBySql(index, condition, std::string("/f"), 100);
     if (!expected)
         std::abort();
     // Only a word of stars alone ("*") makes a query that is not one of words.
@@ -70,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!words)
         return 0;
     const search::SearchBudget plans[] = { {}, { .probeRows = 0, .postingsPerWord = 0 },
-        { .probeRows = 0, .postingsPerWord = SIZE_MAX, .candidateWalk = 0, .lookupCost = 0, .termsPerQuery = 2 } };
+        { .probeRows = 0, .postingsPerWord = SIZE_MAX, .lookupCost = 0, .termsPerQuery = 2 } };
     for (const auto& budget : plans) {
         auto found = index.find(*words, std::string("/f"), 100, budget);
         if (!found || found->size() != expected->size())
