@@ -11,6 +11,7 @@
 // --ocr-threads 0 gives page-by-page reading: with no OCR thread, every recognition is taken back
 // and done by the reader itself, one page after the other.
 
+#include "base/ProcessMemory.h"
 #include "extract/OcrPool.h"
 #include "extract/PdfBuilder.h"
 #include "extract/TextExtractor.h"
@@ -171,6 +172,7 @@ int read(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    returnLargeBlocksToTheSystem();   // as the server starts
     std::string command = argc > 1 ? argv[1] : "";
     if (command == "make-text" && argc == 4)
         return makeText(argv[2], std::stoi(argv[3]));
