@@ -138,6 +138,8 @@ nearkit::Result<std::string> recognizeText(const GreyImage& source, std::stop_to
     // is up, so upright pages never pay for it. A page without two grey levels has no text.
     if (threshold > 0 && pass.isPoor()) {
         auto orientation = detectOrientation(image, stop);
+        if (!orientation && orientation.error().isCancellation())
+            return fail(std::move(orientation).error());
         if (orientation && orientation->quarterTurns != 0 && orientation->confidence >= kTrustedOrientation) {
             GreyImage turned = turnedClockwise(image, orientation->quarterTurns);
             Pass second = TRY(readPage(turned, threshold, spread, stop));
