@@ -8,6 +8,7 @@
 //
 //   nearkit_bench_extract_file [--whole] FILE
 //   nearkit_bench_extract_file FILE RUNS
+#include "base/ProcessMemory.h"
 #include "extract/DocumentReader.h"
 #include "extract/TextExtractor.h"
 
@@ -19,6 +20,7 @@
 
 int main(int argc, char** argv)
 {
+    nearkit::returnLargeBlocksToTheSystem();   // as the server starts
     bool whole = argc == 3 && std::string_view(argv[1]) == "--whole";
     if (argc != 2 && argc != 3) {
         std::fprintf(stderr, "usage: %s [--whole] FILE | FILE RUNS\n", argv[0]);

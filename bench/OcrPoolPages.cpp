@@ -4,6 +4,7 @@
 //
 //   OMP_THREAD_LIMIT=1 build/bench/nearkit_bench_ocr_pool page.pgm …
 
+#include "base/ProcessMemory.h"
 #include "extract/OcrPool.h"
 #include "support/RenderedPage.h"
 
@@ -13,6 +14,7 @@ using namespace nearkit;
 
 int main(int argc, char** argv)
 {
+    returnLargeBlocksToTheSystem();   // as the server starts
     std::vector<std::shared_ptr<TextExtractor::OcrTicket>> tickets;
     for (int i = 1; i < argc; ++i)
         tickets.push_back(TextExtractor::OcrPool::shared().submit(test::readPgm(argv[i])));

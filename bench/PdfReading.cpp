@@ -12,6 +12,7 @@
 // and done by the reader itself, one page after the other. --threads sets the threads that read text
 // layers (default: as the server).
 
+#include "base/ProcessMemory.h"
 #include "extract/OcrPool.h"
 #include "extract/PdfBuilder.h"
 #include "extract/TextLayerReader.h"
@@ -177,6 +178,7 @@ int read(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    returnLargeBlocksToTheSystem();   // as the server starts
     std::string command = argc > 1 ? argv[1] : "";
     if (command == "make-text" && argc == 4)
         return makeText(argv[2], std::stoi(argv[3]));

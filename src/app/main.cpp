@@ -1,5 +1,6 @@
 #include "app/Engines.h"
 #include "app/MenuBarApp.h"
+#include "base/ProcessMemory.h"
 #include "mcp/ServerMode.h"
 
 #include <cstdlib>
@@ -7,6 +8,8 @@
 
 int main(int argc, char** argv)
 {
+    // Before any thread exists: both modes may recognise scanned pages on one thread per core.
+    nearkit::returnLargeBlocksToTheSystem();
     // The executable's own path counts too: any argument that is exactly "--mcp" selects server mode.
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--mcp") == 0) {

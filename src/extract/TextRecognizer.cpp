@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -57,28 +56,15 @@ struct Pass {
     bool isPoor() const { return words() == 0 || confidenceSum() < kPoorConfidence * static_cast<double>(words()); }
 };
 
-// Detectors are kept for reuse like engines, and made only when every one made before is busy:
-// a scanned document of poor pages may ask from every OCR thread at once. Never destroyed, for
-// the same reason as the engine shelf.
-nearkit::Result<tesseract::Orientation> detectOrientation(const GreyImage& image)
+// One detector for the whole process: it holds tens of megabytes, like an engine, and a page asks
+// for it only when its first reading is poor, for a fraction of a recognition's time. Had each
+// OCR thread its own, a long scanned document of poor pages would hold one per core besides the
+// engines. Never destroyed, for the same reason as the engine shelf.
+nearkit::Result<tesseract::Orientation> detectOrientation(const GreyImage& image, const std::stop_token& stop)
 {
-    static std::mutex& mutex = *new std::mutex;
-    static auto& idle = *new std::vector<tesseract::OrientationDetector>;
-    std::optional<tesseract::OrientationDetector> detector;
-    {
-        std::lock_guard lock(mutex);
-        if (!idle.empty()) {
-            detector.emplace(std::move(idle.back()));
-            idle.pop_back();
-        }
-    }
-    if (!detector) {
-        detector.emplace(TRY(tesseract::OrientationDetector::create()));
-    }
-    auto orientation = detector->detect(image);
-    std::lock_guard lock(mutex);
-    idle.push_back(std::move(*detector));
-    return orientation;
+    static auto& detectors = *new Shelf<tesseract::OrientationDetector>(1, &tesseract::OrientationDetector::create);
+    auto lease = TRY(detectors.borrow(stop));
+    return lease.engine().detect(image);
 }
 
 // A page scanned a few degrees askew reads its words well enough, but its lines lean into their
@@ -151,7 +137,9 @@ nearkit::Result<std::string> recognizeText(const GreyImage& source, std::stop_to
     // A turned page reads as junk of low confidence; only then is it worth asking which way
     // is up, so upright pages never pay for it. A page without two grey levels has no text.
     if (threshold > 0 && pass.isPoor()) {
-        auto orientation = detectOrientation(image);
+        auto orientation = detectOrientation(image, stop);
+        if (!orientation && orientation.error().isCancellation())
+            return fail(std::move(orientation).error());
         if (orientation && orientation->quarterTurns != 0 && orientation->confidence >= kTrustedOrientation) {
             GreyImage turned = turnedClockwise(image, orientation->quarterTurns);
             Pass second = TRY(readPage(turned, threshold, spread, stop));

@@ -114,6 +114,29 @@ TEST(RecognizeText, NeverMakesMoreEnginesThanCoresHoweverManyThreadsRecognise)
     EXPECT_LE(EngineShelf::shared().made(), cores);
 }
 
+// Pages turned on every OCR thread at once all ask which way is up; one detector answers them
+// in turn, instead of one per thread held for the rest of the process.
+TEST(RecognizeText, TurnedPagesOnManyThreadsShareOneOrientationDetector)
+{
+    std::string fixture = test::dataPath("extract/ocr-single-column.html");
+    std::string expected = test::readFile(test::dataPath("extract/ocr-single-column.expected.txt"));
+    const GreyImage pages[] = { test::renderedPage(fixture, 90), test::renderedPage(fixture, 180), test::renderedPage(fixture, 270) };
+    int64_t before = tesseract::OrientationDetector::createdCount();
+    std::atomic<int> poor { 0 };
+    {
+        std::vector<std::jthread> threads;
+        for (unsigned t = 0; t < 2 * std::size(pages); ++t) {
+            threads.emplace_back([&, t] {
+                auto text = recognizeText(pages[t % std::size(pages)]);
+                if (!text || test::characterErrorRate(expected, *text) > 5.0)
+                    ++poor;
+            });
+        }
+    }
+    EXPECT_EQ(poor.load(), 0);
+    EXPECT_EQ(tesseract::OrientationDetector::createdCount() - before, 1);
+}
+
 // White text on a coloured ground, a page turned by a quarter, half or three-quarter turn, or a
 // page skewed by a few degrees: each should read about as well as the plain page. What counts is
 // the character error rate against the text that was rendered, not an exact string.

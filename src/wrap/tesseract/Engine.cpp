@@ -16,6 +16,7 @@ namespace nearkit::tesseract {
 namespace {
 
 std::atomic<int64_t> g_created { 0 };
+std::atomic<int64_t> g_detectorsCreated { 0 };
 
 // Pages are rendered at 144 dots per inch, twice their size in points; image files get the same
 // figure, since the resolution they state is often missing or wrong.
@@ -180,6 +181,7 @@ Result<OrientationDetector> OrientationDetector::create()
         if (api->Init(nullptr, "osd", ::tesseract::OEM_TESSERACT_ONLY) != 0)
             return fail(kOrientationDataMissing);
         api->SetPageSegMode(::tesseract::PSM_OSD_ONLY);
+        ++g_detectorsCreated;
         return OrientationDetector(std::move(api));
     } catch (const std::exception&) {
         return fail(kOrientationDataMissing);
@@ -190,6 +192,11 @@ OrientationDetector::OrientationDetector(std::unique_ptr<::tesseract::TessBaseAP
 OrientationDetector::OrientationDetector(OrientationDetector&& other) noexcept = default;
 OrientationDetector& OrientationDetector::operator=(OrientationDetector&& other) noexcept = default;
 OrientationDetector::~OrientationDetector() = default;
+
+int64_t OrientationDetector::createdCount()
+{
+    return g_detectorsCreated.load();
+}
 
 Result<Orientation> OrientationDetector::detect(const GreyImage& image)
 {

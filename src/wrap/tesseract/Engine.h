@@ -105,6 +105,9 @@ public:
     // Fails when the page holds too few characters to tell.
     Result<Orientation> detect(const GreyImage& image);
 
+    // How many detectors this process has made: each holds about as much as an engine.
+    static int64_t createdCount();
+
 private:
     explicit OrientationDetector(std::unique_ptr<::tesseract::TessBaseAPI> api);
 

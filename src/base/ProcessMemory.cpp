@@ -1,0 +1,26 @@
+#include "base/ProcessMemory.h"
+
+#include <malloc.h>
+
+namespace nearkit {
+
+namespace {
+
+// Page bitmaps and the recognizer's copies of them are megabytes each; its per-line buffers and
+// word structures are far smaller.
+constexpr int kSystemBlockBytes = 256 * 1024;
+
+}
+
+void returnLargeBlocksToTheSystem()
+{
+    // glibc takes blocks of 128 KB and more straight from the system, but each time such a block
+    // is freed it raises that bar to the block's size (up to 32 MB). Bitmaps then come from the
+    // OCR threads' own heaps, where freed memory stays with each thread: every thread ends up
+    // holding a page's worth besides what it is reading. With the bar fixed they go back to the
+    // system when freed. Measured on 6 dense scanned pages read at once: peak 362 → 349 MB;
+    // 100 light pages 257 → 253 MB; no change in time beyond the noise of runs.
+    mallopt(M_MMAP_THRESHOLD, kSystemBlockBytes);
+}
+
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace nearkit {
+
+// Settles how the process's allocator hands memory back to the system. Called once, first thing,
+// by every program that recognises text: the server and the tray app (one entry point), and the
+// benchmarks that stand for them.
+void returnLargeBlocksToTheSystem();
+
+}
