@@ -32,12 +32,17 @@ const Error kOrientationDataMissing { "Orientation detection is unavailable: its
 const Error kOrientationUnknown { "The orientation of this image could not be detected." };
 
 
-// The recognizer's image library reports its complaints on standard error, which belongs to
-// the server's peer: it is silenced before any engine exists.
-void silenceImageLibrary()
+// The recognizer and its image library report their complaints on standard error, which
+// belongs to the server's peer: both are silenced once, before any engine exists. The
+// recognizer's output file is a process-wide setting, not an engine's: engines made on two
+// threads at once must not both write it.
+void silenceDiagnostics()
 {
     static std::once_flag once;
-    std::call_once(once, [] { setMsgSeverity(L_SEVERITY_NONE); });
+    std::call_once(once, [] {
+        setMsgSeverity(L_SEVERITY_NONE);
+        ::tesseract::TessBaseAPI().SetVariable("debug_file", "/dev/null");
+    });
 }
 
 bool stopRequested(void* stop, int)
@@ -69,12 +74,9 @@ Status<> checkImage(const GreyImage& image)
 
 Result<Engine> Engine::create(PageSegmentation mode)
 {
-    silenceImageLibrary();
+    silenceDiagnostics();
     try {
         auto api = std::make_unique<::tesseract::TessBaseAPI>();
-        // The recognizer prints diagnostics (and its complaint about missing data) to standard
-        // error unless told otherwise, and a server's standard error belongs to its peer.
-        api->SetVariable("debug_file", "/dev/null");
         if (api->Init(nullptr, "kor+eng", ::tesseract::OEM_LSTM_ONLY) != 0)
             return fail(kLanguageDataMissing);
         api->SetPageSegMode(static_cast<::tesseract::PageSegMode>(mode));
@@ -173,10 +175,9 @@ Result<std::vector<TextLine>> Engine::recognize(const GreyImage& image, RowBand 
 
 Result<OrientationDetector> OrientationDetector::create()
 {
-    silenceImageLibrary();
+    silenceDiagnostics();
     try {
         auto api = std::make_unique<::tesseract::TessBaseAPI>();
-        api->SetVariable("debug_file", "/dev/null");
         // The orientation model is of the older engine; it recognises nothing itself.
         if (api->Init(nullptr, "osd", ::tesseract::OEM_TESSERACT_ONLY) != 0)
             return fail(kOrientationDataMissing);
