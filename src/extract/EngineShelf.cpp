@@ -1,5 +1,6 @@
 #include "extract/EngineShelf.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace nearkit::TextExtractor {
@@ -15,13 +16,19 @@ constexpr auto kPageSegmentation = tesseract::PageSegmentation::SingleColumn;
 
 }
 
+unsigned recognitionsAtOnce()
+{
+    static const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    return count;
+}
+
 EngineShelf::EngineShelf(size_t capacity) : Shelf(capacity, [] { return tesseract::Engine::create(kPageSegmentation); }) { }
 
 EngineShelf& EngineShelf::shared()
 {
     // Never destroyed: the OCR library's own caches are statics that die before a
     // function-local shelf would, and the engines must not outlive what they point into.
-    static EngineShelf& shelf = *new EngineShelf(std::max(1u, std::thread::hardware_concurrency()));
+    static EngineShelf& shelf = *new EngineShelf(recognitionsAtOnce());
     return shelf;
 }
 

@@ -104,12 +104,17 @@ private:
     size_t m_made = 0;   // including those being made
 };
 
-// The recognition engines of the process: at most one per core for the shared shelf.
+// Pages recognised at once in the process: one per core, but at most four. Each recognition in
+// flight holds about 60 MB (its engine, the network's working memory and the page's words), so
+// eight at once held over 350 MB for six scanned pages, to finish them in half the time.
+unsigned recognitionsAtOnce();
+
+// The recognition engines of the process: at most one per recognition at once for the shared shelf.
 class EngineShelf : public Shelf<tesseract::Engine> {
 public:
     explicit EngineShelf(size_t capacity);
 
-    // The shelf of the process, one engine per core. Never destroyed, like the OCR pool.
+    // The shelf of the process, one engine per recognition at once. Never destroyed, like the OCR pool.
     static EngineShelf& shared();
 };
 

@@ -2,6 +2,7 @@
 
 #include "base/GreyImage.h"
 #include "base/Result.h"
+#include "extract/EngineShelf.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -123,8 +124,9 @@ class OcrPool {
 public:
     using Recognize = std::function<nearkit::Result<std::string>(const GreyImage&, std::stop_token)>;
 
-    // One thread per core by default: recognition is bound by the processor, one core per page.
-    explicit OcrPool(unsigned threadCount = std::max(1u, std::thread::hardware_concurrency()), Recognize recognize = nullptr);
+    // One thread per recognition at once by default: recognition is bound by the processor,
+    // one core per page.
+    explicit OcrPool(unsigned threadCount = recognitionsAtOnce(), Recognize recognize = nullptr);
     ~OcrPool();   // cancels what is queued or running, then joins
     OcrPool(const OcrPool&) = delete;
     OcrPool& operator=(const OcrPool&) = delete;

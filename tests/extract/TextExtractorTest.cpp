@@ -76,7 +76,7 @@ TEST(Extract, ACancelledImageCallReturnsAtOnceAndItsEnginesStopSoonAfter)
     {
         // Loading engines cannot be interrupted: have them all loaded before the call.
         std::vector<EngineShelf::Lease> loaded;
-        for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+        for (unsigned i = 0; i < recognitionsAtOnce(); ++i)
             loaded.push_back(EngineShelf::shared().borrow().value());
     }
     std::stop_source stop;

@@ -90,10 +90,12 @@ TEST(RecognizeText, AStopRequestEndsItAsCancelled)
     EXPECT_TRUE(text.error().isCancellation());
 }
 
-TEST(RecognizeText, NeverMakesMoreEnginesThanCoresHoweverManyThreadsRecognise)
+TEST(RecognizeText, NeverMakesMoreEnginesThanItRecognisesAtOnceHoweverManyThreadsRecognise)
 {
     GreyImage page = test::renderedPage(test::dataPath("extract/ocr-label-value.html"));
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    unsigned engines = recognitionsAtOnce();
+    ASSERT_LE(engines, cores);
     int64_t before = tesseract::Engine::createdCount();
     std::atomic<int> failures { 0 };
     {
@@ -110,8 +112,8 @@ TEST(RecognizeText, NeverMakesMoreEnginesThanCoresHoweverManyThreadsRecognise)
         }
     }
     EXPECT_EQ(failures.load(), 0);
-    EXPECT_LE(tesseract::Engine::createdCount() - before, static_cast<int64_t>(cores));
-    EXPECT_LE(EngineShelf::shared().made(), cores);
+    EXPECT_LE(tesseract::Engine::createdCount() - before, static_cast<int64_t>(engines));
+    EXPECT_LE(EngineShelf::shared().made(), engines);
 }
 
 // Pages turned on every OCR thread at once all ask which way is up; one detector answers them
