@@ -94,7 +94,7 @@ Status<> Crawler::finishBatch()
                 const auto& change = changes[next++];
                 if (stillTrue(change))
                     TRY(change.record ? m_index.put(*change.record) : m_index.remove(change.removed));
-            } while (next < changes.size() && SteadyClock::now() - started < kBatchTime);
+            } while (next < changes.size() && SteadyClock::now() - started + m_index.pendingWriteEstimate() < kBatchTime);
             TRY(m_index.commit());
         }
         return Ok {};

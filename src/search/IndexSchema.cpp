@@ -57,9 +57,11 @@ Status<> enableWal(sqlite::Database& database, std::chrono::milliseconds patienc
 {
     // A larger cache, as walks and searches touch rows all over the file, and no memory map:
     // a search on a fresh mapping pays a page fault for every page it touches, which made
-    // searches several times slower than reading the pages into the cache.
+    // searches several times slower than reading the pages into the cache. The log is copied
+    // into the file every 64 MB rather than every 4 MB: a first index rewrites the same pages
+    // in batch after batch, and each copy waits for the disk twice.
     return database.executePatiently("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
-                                     "PRAGMA mmap_size=0; PRAGMA cache_size=-16384",
+                                     "PRAGMA mmap_size=0; PRAGMA cache_size=-16384; PRAGMA wal_autocheckpoint=16384",
         patience);
 }
 
