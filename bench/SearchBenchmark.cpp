@@ -177,9 +177,10 @@ int main(int argc, char** argv)
     std::printf("tree: %zu text files (%.1f MB of text), %zu PDFs, %zu documents, %zu folders\n", fileCount, textBytes / 1e6,
         pdfCount, documentCount, folders.size());
 
-    // (1) First full index, by the indexers' walk alone in a process of its own (forked before
-    // this one has threads) so that its memory and CPU are its own. The indexers run it at the
-    // lowest priority, which on a busy machine measures the others' load: here it runs at ours.
+    // (1) First full index, by the menu-bar app's indexer's walk (reading on a second thread)
+    // alone in a process of its own (forked before this one has threads) so that its memory and
+    // CPU are its own. The indexers run it at the lowest priority, which on a busy machine
+    // measures the others' load: here it runs at ours.
     {
         auto start = Clock::now();
         pid_t child = ::fork();
@@ -187,7 +188,7 @@ int main(int argc, char** argv)
             auto index = search::FileIndex::open(search::FileIndex::standardPath());
             if (!index)
                 ::_exit(1);
-            search::Crawler crawler(*index, search::standardContentReader());
+            search::Crawler crawler(*index, search::standardContentReader(), search::Crawler::Reading::OnSecondThread);
             auto walked = crawler.walk(home, std::nullopt, {});
             ::_exit(walked ? 0 : 2);
         }
