@@ -2,6 +2,7 @@
 
 #include "base/Paths.h"
 #include "search/ContentTypes.h"
+#include "search/LogCopier.h"
 #include "search/ReadAhead.h"
 
 #include <dirent.h>
@@ -54,6 +55,7 @@ Crawler::Crawler(FileIndex& index, ContentReader reader, Reading reading)
         // Without a cutter of its own for the second thread, the walk reads on its own.
         if (auto cutter = TermCutter::open())
             m_readAhead = std::make_unique<ReadAhead>(m_reader, std::move(*cutter));
+        m_logCopier = std::make_unique<LogCopier>(index);
     }
 }
 

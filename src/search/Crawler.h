@@ -14,6 +14,7 @@
 
 namespace nearkit::search {
 
+class LogCopier;
 class ReadAhead;
 
 // Brings the index in line with the disk under a root: new and changed items (by modification
@@ -25,7 +26,9 @@ class ReadAhead;
 class Crawler {
 public:
     // Where a walk reads the files it stores: on its own thread, or on a second one (see
-    // ReadAhead), which makes a first index about twice as fast for twice the CPU.
+    // ReadAhead), which makes a first index about twice as fast for twice the CPU. With a second
+    // thread, the log is also copied into the index file on a third, which waits for the disk
+    // in the writer's place (see LogCopier).
     enum class Reading { OnWalkingThread, OnSecondThread };
     Crawler(FileIndex& index, ContentReader reader, Reading reading = Reading::OnWalkingThread);
     ~Crawler();
@@ -72,6 +75,7 @@ private:
     FileIndex& m_index;
     ContentReader m_reader;
     std::unique_ptr<ReadAhead> m_readAhead;   // with Reading::OnSecondThread
+    std::unique_ptr<LogCopier> m_logCopier;   // likewise
     std::function<void(const std::string&)> m_folderObserver;
     std::string m_indexFolder;
     std::vector<Change> m_queue;

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -187,6 +188,12 @@ public:
     static std::string syncRequestPath(const std::string& indexPath);
 
     sqlite::Database& database() { return m_database; }
+
+    // The log is copied into the index file once it holds this many pages (64 MB).
+    static constexpr int kLogCopyPages = 16384;
+    // Hands the copying of the log to `copier`, called after each commit of this object with the
+    // pages the log holds; an empty one gives it back to this object's connection.
+    void handLogCopyingTo(std::function<void(int pagesInLog)> copier);
 
     // Moves a damaged index and its companions aside (to "….damaged"), so that the next open
     // builds it anew. False when this process already did so for `path`, or the move failed.
