@@ -16,7 +16,8 @@ namespace {
 enum WriterStatement : size_t { kUpdateItem, kInsertItem };
 constexpr const char* kWriterSql[] = {
     "UPDATE items SET modified = ?2, size = ?3, type = ?4 WHERE path = ?1 RETURNING id",
-    "INSERT INTO items(path, parent, folded_name, modified, size, type) VALUES (?1, ?2, ?3, ?4, ?5, ?6) RETURNING id",
+    "INSERT INTO items(path, parent, folded_name, modified, size, type) VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
+    "ON CONFLICT(path) DO NOTHING RETURNING id",
 };
 
 // A JSON array written as text: a batch reaches one statement as one, which json_each() unpacks.
@@ -206,25 +207,27 @@ Result<int64_t> FileIndex::upsert(const ItemRecord& item)
             return fail(std::move(row).error());
         return id;
     };
-    // An item keeps its id and name for as long as it exists, so only a new one adds its name's trigrams.
-    auto& update = *TRY(writerStatement(kUpdateItem));
-    update.bindBlob(1, item.path).bind(3, item.size).bind(4, item.type);
-    if (item.modifiedNanoseconds)
-        update.bind(2, *item.modifiedNanoseconds);
-    if (auto updated = TRY(idOf(update)))
-        return *updated;
-
+    // A new item first, as a first index stores nothing else. An item keeps its id and name for
+    // as long as it exists, so only a new one adds its name's trigrams.
     auto& insert = *TRY(writerStatement(kInsertItem));
     std::string foldedName = icu::foldedForMatching(repairedUtf8(lastPathComponent(item.path)));
     insert.bindBlob(1, item.path).bindBlob(2, parentFolder(item.path)).bind(3, foldedName);
     if (item.modifiedNanoseconds)
         insert.bind(4, *item.modifiedNanoseconds);
     insert.bind(5, item.size).bind(6, item.type);
-    auto inserted = TRY(idOf(insert));
-    if (!inserted)
+    if (auto inserted = TRY(idOf(insert))) {
+        m_pending.newNames.push_back(*inserted);
+        return *inserted;
+    }
+
+    auto& update = *TRY(writerStatement(kUpdateItem));
+    update.bindBlob(1, item.path).bind(3, item.size).bind(4, item.type);
+    if (item.modifiedNanoseconds)
+        update.bind(2, *item.modifiedNanoseconds);
+    auto updated = TRY(idOf(update));
+    if (!updated)
         return fail(Error { "cannot store " + item.path });
-    m_pending.newNames.push_back(*inserted);
-    return *inserted;
+    return *updated;
 }
 
 Status<> FileIndex::put(const ItemRecord& item)
