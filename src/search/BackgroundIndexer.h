@@ -26,7 +26,7 @@ public:
         std::string indexPath;                        // empty: the standard index
         ContentReader reader;                         // empty: the standard readers
         // A server indexes on one thread, beside the work its user asked for; the menu-bar app
-        // reads on a second one, which makes a first index twice as fast.
+        // reads on a second one, which makes a first index faster.
         Crawler::Reading reading = Crawler::Reading::OnWalkingThread;
         std::chrono::seconds rewalkInterval { 600 };
         std::chrono::seconds heartbeatInterval { 5 };

@@ -26,7 +26,7 @@ class ReadAhead;
 class Crawler {
 public:
     // Where a walk reads the files it stores: on its own thread, or on a second one (see
-    // ReadAhead), which makes a first index about twice as fast for twice the CPU. With a second
+    // ReadAhead), which spares the one thread that may write a third of its work. With a second
     // thread, the log is also copied into the index file on a third, which waits for the disk
     // in the writer's place (see LogCopier).
     enum class Reading { OnWalkingThread, OnSecondThread };
