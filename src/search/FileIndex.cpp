@@ -240,10 +240,10 @@ Status<> FileIndex::put(const ItemRecord& item)
     contents = item.textForm == TextForm::Terms ? *item.text : distinctTerms(m_tokenizer, *item.text);
     m_pending.textBytes += contents->size();
 
-    std::string_view terms = *contents;
-    for (size_t start = 0, end; start < terms.size(); start = end + 1) {
-        end = terms.find(' ', start);
-        std::string_view term = terms.substr(start, end - start);
+    std::string_view distinct = *contents;
+    for (size_t start = 0, end; start < distinct.size(); start = end + 1) {
+        end = distinct.find(' ', start);
+        std::string_view term = distinct.substr(start, end - start);
         if (!m_storedTerms.insert(term))
             m_pending.newTerms.emplace_back(term);
     }
