@@ -191,10 +191,11 @@ std::optional<Tree> madeBefore(const std::string& marker, Counts counts)
 
 enum class Indexing { Build, Reuse };
 
-// (1) First full index, by the indexers' walk alone in a process of its own (forked before this
-// one has threads) so that its memory and CPU are its own. The indexers run it at the lowest
-// priority, which on a busy machine measures the others' load: here it runs at ours. A reused
-// index is only opened, which upgrades an older one, and measured.
+// (1) First full index, by the menu-bar app's indexer's walk (reading on a second thread) alone
+// in a process of its own (forked before this one has threads) so that its memory and CPU are
+// its own. The indexers run it at the lowest priority, which on a busy machine measures the
+// others' load: here it runs at ours. A reused index is only opened, which upgrades an older
+// one, and measured.
 bool indexFirst(const std::string& home, size_t items, uint64_t textBytes, Indexing indexing)
 {
     std::string measures = "reused ";
@@ -206,7 +207,7 @@ bool indexFirst(const std::string& home, size_t items, uint64_t textBytes, Index
             auto index = search::FileIndex::open(search::FileIndex::standardPath());
             if (!index)
                 ::_exit(1);
-            search::Crawler crawler(*index, search::standardContentReader());
+            search::Crawler crawler(*index, search::standardContentReader(), search::Crawler::Reading::OnSecondThread);
             auto walked = crawler.walk(home, std::nullopt, {});
             ::_exit(walked ? 0 : 2);
         }

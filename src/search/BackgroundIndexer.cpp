@@ -165,7 +165,7 @@ BackgroundIndexer::BackgroundIndexer(Settings settings) : m_settings(std::move(s
         m_settings.reader = standardContentReader();
 }
 
-BackgroundIndexer::BackgroundIndexer() : BackgroundIndexer(Settings {}) { }
+BackgroundIndexer::BackgroundIndexer() : BackgroundIndexer(Settings { {}, {}, {}, Crawler::Reading::OnSecondThread }) { }
 
 BackgroundIndexer::~BackgroundIndexer() { stop(); }
 
@@ -207,7 +207,7 @@ void BackgroundIndexer::run(std::stop_token stop)
 
     Watches watches;
     watches.addSyncWatch(parentFolder(m_settings.indexPath));
-    Crawler crawler(index, m_settings.reader);
+    Crawler crawler(index, m_settings.reader, m_settings.reading);
     crawler.setFolderObserver([&watches](const std::string& folder) { watches.add(folder); });
     auto walkAll = [&] {
         for (const auto& root : m_settings.roots) {

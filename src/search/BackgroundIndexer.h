@@ -1,6 +1,7 @@
 #pragma once
 
 #include "search/ContentReader.h"
+#include "search/Crawler.h"
 
 #include <atomic>
 #include <chrono>
@@ -10,10 +11,10 @@
 
 namespace nearkit::search {
 
-// Keeps the file index fresh: one thread at the lowest priority (nice 19, idle I/O class) walks
-// the roots once, then follows changes through inotify watches on every folder it walked, and
-// records in the index that it is live, so that searches ask it to catch up instead of walking
-// what it covers. When the kernel's watch limit is reached it falls back to walking the roots
+// Keeps the file index fresh: one thread at the lowest priority (nice 19, idle I/O class), with a
+// second for reading files when the settings ask for it, walks the roots once, then follows
+// changes through inotify watches on every folder it walked, and records in the index that it is
+// live, so that searches ask it to catch up instead of walking what it covers. When the kernel's watch limit is reached it falls back to walking the roots
 // every `rewalkInterval` (and stops claiming to cover them). One indexer per index at a time,
 // whichever process runs it (the menu-bar app, or a server whose search found its scope not
 // completely indexed): it indexes only while it holds an advisory lock on a file beside the
@@ -24,10 +25,14 @@ public:
         std::vector<std::string> roots;               // empty: the home folder
         std::string indexPath;                        // empty: the standard index
         ContentReader reader;                         // empty: the standard readers
+        // A server indexes on one thread, beside the work its user asked for; the menu-bar app
+        // reads on a second one, which makes a first index faster.
+        Crawler::Reading reading = Crawler::Reading::OnWalkingThread;
         std::chrono::seconds rewalkInterval { 600 };
         std::chrono::seconds heartbeatInterval { 5 };
     };
 
+    // The menu-bar app's: the home folder into the standard index, reading on a second thread.
     BackgroundIndexer();
     explicit BackgroundIndexer(Settings settings);
     ~BackgroundIndexer();   // stops and joins

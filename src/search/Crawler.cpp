@@ -2,6 +2,8 @@
 
 #include "base/Paths.h"
 #include "search/ContentTypes.h"
+#include "search/LogCopier.h"
+#include "search/ReadAhead.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -44,12 +46,20 @@ struct DirectoryCloser {
 
 }
 
-Crawler::Crawler(FileIndex& index, ContentReader reader)
+Crawler::Crawler(FileIndex& index, ContentReader reader, Reading reading)
     : m_index(index)
     , m_reader(std::move(reader))
     , m_indexFolder(parentFolder(index.path()))
 {
+    if (reading == Reading::OnSecondThread) {
+        // Without a cutter of its own for the second thread, the walk reads on its own.
+        if (auto cutter = TermCutter::open())
+            m_readAhead = std::make_unique<ReadAhead>(m_reader, std::move(*cutter));
+        m_logCopier = std::make_unique<LogCopier>(index);
+    }
 }
+
+Crawler::~Crawler() = default;
 
 Status<> Crawler::queue(Change change)
 {
@@ -94,7 +104,7 @@ Status<> Crawler::finishBatch()
                 const auto& change = changes[next++];
                 if (stillTrue(change))
                     TRY(change.record ? m_index.put(*change.record) : m_index.remove(change.removed));
-            } while (next < changes.size() && SteadyClock::now() - started < kBatchTime);
+            } while (next < changes.size() && SteadyClock::now() - started + m_index.pendingWriteEstimate() < kBatchTime);
             TRY(m_index.commit());
         }
         return Ok {};
@@ -103,6 +113,21 @@ Status<> Crawler::finishBatch()
     if (!written)
         m_index.rollback();   // never left holding the write lock
     return written;
+}
+
+Status<> Crawler::queueRead(std::vector<ItemRecord> files)
+{
+    for (auto& file : files)
+        TRY(queue({ std::move(file), {} }));
+    return Ok {};
+}
+
+Status<> Crawler::read(ItemRecord file)
+{
+    if (m_readAhead)
+        return queueRead(m_readAhead->add(std::move(file)));
+    file.text = m_reader(file.path, file.type);
+    return queue({ std::move(file), {} });
 }
 
 Status<> Crawler::refresh(const std::string& path)
@@ -122,8 +147,15 @@ Result<Crawler::Outcome> Crawler::walk(const std::string& root, const std::optio
     m_deadline = deadline;
     m_progress = {};
     auto walked = walkFolders(root, deadline, stop);
-    // What was read until the walk ended is written, whatever ended it.
-    auto written = finishBatch();
+    // What was read until the walk ended is written, whatever ended it; what was not read yet
+    // is left to the next walk unless this one is complete.
+    Status<> written = Ok {};
+    if (m_readAhead) {
+        bool complete = walked && *walked == Outcome::Complete;
+        written = queueRead(m_readAhead->finish(complete ? ReadAhead::Unread::Read : ReadAhead::Unread::Drop));
+    }
+    if (written)
+        written = finishBatch();
     m_deadline.reset();
     m_index.setLockPatience(FileIndex::kLockPatience);
     if (!walked)
@@ -196,9 +228,7 @@ Result<Crawler::Outcome> Crawler::walkFolders(const std::string& root, const std
                 continue;
             ItemRecord record { path, nanoseconds(info.st_mtim), static_cast<int64_t>(info.st_size),
                 isFolder ? kFolderType : contentTypeOfFile(name), std::nullopt };
-            if (!isFolder)
-                record.text = m_reader(path, record.type);
-            TRY(queue({ std::move(record), {} }));
+            TRY(isFolder ? queue({ std::move(record), {} }) : read(std::move(record)));
         }
         if (!listedWhole) {
             pending.push_back(std::move(folder));

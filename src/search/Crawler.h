@@ -6,12 +6,16 @@
 #include "search/FileIndex.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
 
 namespace nearkit::search {
+
+class LogCopier;
+class ReadAhead;
 
 // Brings the index in line with the disk under a root: new and changed items (by modification
 // time and size) are stored with their text, vanished ones removed. Hidden folders, the folder
@@ -21,7 +25,13 @@ namespace nearkit::search {
 // Memory stays bounded by the largest single folder and the queue of what awaits writing.
 class Crawler {
 public:
-    Crawler(FileIndex& index, ContentReader reader);
+    // Where a walk reads the files it stores: on its own thread, or on a second one (see
+    // ReadAhead), which spares the one thread that may write a third of its work. With a second
+    // thread, the log is also copied into the index file on a third, which waits for the disk
+    // in the writer's place (see LogCopier).
+    enum class Reading { OnWalkingThread, OnSecondThread };
+    Crawler(FileIndex& index, ContentReader reader, Reading reading = Reading::OnWalkingThread);
+    ~Crawler();
 
     enum class Outcome { Complete, Interrupted };
     // Walks `root` (its contents, not the root item itself) until done, `deadline` passes or
@@ -56,11 +66,16 @@ private:
         std::string removed;
     };
     Status<> queue(Change change);
+    Status<> queueRead(std::vector<ItemRecord> files);
+    // Stores `file` with its text, read here or ahead on the second thread.
+    Status<> read(ItemRecord file);
     static bool stillTrue(const Change& change);
     Result<Outcome> walkFolders(const std::string& root, const std::optional<Deadline>& deadline, std::stop_token stop);
 
     FileIndex& m_index;
     ContentReader m_reader;
+    std::unique_ptr<ReadAhead> m_readAhead;   // with Reading::OnSecondThread
+    std::unique_ptr<LogCopier> m_logCopier;   // likewise
     std::function<void(const std::string&)> m_folderObserver;
     std::string m_indexFolder;
     std::vector<Change> m_queue;

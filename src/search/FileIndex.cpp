@@ -3,14 +3,92 @@
 
 #include "base/Paths.h"
 #include "base/Text.h"
+#include "base/Time.h"
 #include "search/ContentTypes.h"
 #include "wrap/icu/Folding.h"
+
+#include <cstdio>
 
 namespace nearkit::search {
 
 namespace {
 
-constexpr size_t kRememberedTermsCap = 200000;
+enum WriterStatement : size_t { kUpdateItem, kInsertItem };
+constexpr const char* kWriterSql[] = {
+    "UPDATE items SET modified = ?2, size = ?3, type = ?4 WHERE path = ?1 RETURNING id",
+    "INSERT INTO items(path, parent, folded_name, modified, size, type) VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
+    "ON CONFLICT(path) DO NOTHING RETURNING id",
+};
+
+// A JSON array written as text: a batch reaches one statement as one, which json_each() unpacks.
+class JsonArray {
+public:
+    void add(int64_t number)
+    {
+        separate();
+        m_text += std::to_string(number);
+    }
+    void add(std::string_view text)
+    {
+        separate();
+        appendString(text);
+    }
+    // The pair [number, text].
+    void add(int64_t number, std::string_view text)
+    {
+        separate();
+        m_text += '[';
+        m_text += std::to_string(number);
+        m_text += ',';
+        appendString(text);
+        m_text += ']';
+    }
+    bool empty() const { return m_text.size() == 1; }
+    std::string text() && { return std::move(m_text) + ']'; }
+
+private:
+    void separate()
+    {
+        if (!empty())
+            m_text += ',';
+    }
+    // Terms hold no quotes, backslashes or controls, but the escaping does not rely on it.
+    void appendString(std::string_view text)
+    {
+        m_text += '"';
+        for (char c : text) {
+            if (c == '"' || c == '\\') {
+                m_text += '\\';
+                m_text += c;
+            } else if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+                m_text += escaped;
+            } else {
+                m_text += c;
+            }
+        }
+        m_text += '"';
+    }
+
+    std::string m_text = "[";
+};
+
+// The distinct terms of `text` in order of first appearance, each followed by a space.
+std::string distinctTerms(const sqlite::TermTokenizer& tokenizer, std::string_view text)
+{
+    std::string joined;
+    std::unordered_set<std::string_view> seen;
+    std::vector<std::string> all;
+    tokenizer.tokenize(text, [&](std::string_view term) { all.emplace_back(term); });
+    for (const auto& term : all) {
+        if (seen.insert(term).second) {
+            joined += term;
+            joined += ' ';
+        }
+    }
+    return joined;
+}
 
 }
 
@@ -25,6 +103,18 @@ bool isWithin(const std::string& path, const std::string& folder)
 {
     auto [lower, upper] = descendantBounds(folder);
     return path == folder || (path > lower && path < upper);
+}
+
+Result<TermCutter> TermCutter::open()
+{
+    auto database = TRY(sqlite::Database::open(":memory:", sqlite::OpenMode::ReadOnly));
+    auto tokenizer = TRY(sqlite::TermTokenizer::open(database));
+    return TermCutter(std::move(database), std::move(tokenizer));
+}
+
+std::string TermCutter::cut(std::string_view text) const
+{
+    return distinctTerms(m_tokenizer, text);
 }
 
 std::vector<std::string> FileIndex::terms(std::string_view text)
@@ -60,6 +150,7 @@ Result<std::vector<IndexedItem>> FileIndex::children(const std::string& folder)
 
 void FileIndex::rollback()
 {
+    m_pending.clear();
     if (m_batch) {
         m_batch.reset();   // rolled back, and the terms it wrote with it
         m_storedTerms.clear();
@@ -78,93 +169,136 @@ Status<> FileIndex::commit()
 {
     if (!m_batch)
         return Ok {};
-    auto committed = m_batch->commit();
+    auto started = SteadyClock::now();
+    size_t textBytes = m_pending.textBytes;
+    auto written = writePendingText();
+    auto committed = written ? m_batch->commit() : std::move(written);
+    if (committed && textBytes > 0) {
+        // Halfway to the last measure, so that one slow commit (a copy of the log into the file)
+        // shortens the next transactions but does not starve them.
+        double measured = static_cast<double>(std::chrono::nanoseconds(SteadyClock::now() - started).count()) / static_cast<double>(textBytes);
+        m_writeNanosecondsPerTextByte = (m_writeNanosecondsPerTextByte + measured) / 2;
+    }
     m_batch.reset();
+    m_pending.clear();
     if (!committed)
         m_storedTerms.clear();   // they were rolled back with the batch
     return committed;
 }
 
+Result<sqlite::Statement*> FileIndex::writerStatement(size_t which)
+{
+    if (m_writerStatements.empty())
+        m_writerStatements.resize(std::size(kWriterSql));
+    auto& slot = m_writerStatements[which];
+    if (!slot)
+        slot.emplace(TRY(m_database.prepare(kWriterSql[which])));
+    return &*slot;
+}
+
 Result<int64_t> FileIndex::upsert(const ItemRecord& item)
 {
-    // An item keeps its id and name for as long as it exists, so only a new one adds its name's trigrams.
-    auto update = TRY(m_database.prepare("UPDATE items SET modified = ?2, size = ?3, type = ?4 WHERE path = ?1 RETURNING id"));
+    // The statements return a row before they are complete: each is reset once its id is read.
+    auto idOf = [](sqlite::Statement& statement) -> Result<std::optional<int64_t>> {
+        auto row = statement.step();
+        std::optional<int64_t> id = row && *row ? std::optional(statement.integer(0)) : std::nullopt;
+        statement.reset();
+        if (!row)
+            return fail(std::move(row).error());
+        return id;
+    };
+    // A new item first, as a first index stores nothing else. An item keeps its id and name for
+    // as long as it exists, so only a new one adds its name's trigrams.
+    auto& insert = *TRY(writerStatement(kInsertItem));
+    std::string foldedName = icu::foldedForMatching(repairedUtf8(lastPathComponent(item.path)));
+    insert.bindBlob(1, item.path).bindBlob(2, parentFolder(item.path)).bind(3, foldedName);
+    if (item.modifiedNanoseconds)
+        insert.bind(4, *item.modifiedNanoseconds);
+    insert.bind(5, item.size).bind(6, item.type);
+    if (auto inserted = TRY(idOf(insert))) {
+        m_pending.newNames.push_back(*inserted);
+        return *inserted;
+    }
+
+    auto& update = *TRY(writerStatement(kUpdateItem));
     update.bindBlob(1, item.path).bind(3, item.size).bind(4, item.type);
     if (item.modifiedNanoseconds)
         update.bind(2, *item.modifiedNanoseconds);
-    auto updated = TRY(update.step());
-    if (updated)
-        return update.integer(0);
-
-    auto insert = m_database.prepare("INSERT INTO items(path, parent, folded_name, modified, size, type) "
-                                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6) RETURNING id");
-    if (!insert)
-        return fail(std::move(insert).error());
-    std::string foldedName = icu::foldedForMatching(repairedUtf8(lastPathComponent(item.path)));
-    insert->bindBlob(1, item.path).bindBlob(2, parentFolder(item.path)).bind(3, foldedName);
-    if (item.modifiedNanoseconds)
-        insert->bind(4, *item.modifiedNanoseconds);
-    insert->bind(5, item.size).bind(6, item.type);
-    TRY(insert->step());
-    int64_t id = insert->integer(0);
-    auto grams = TRY(m_database.prepare("INSERT INTO name_grams(rowid, folded_name) VALUES (?1, ?2)"));
-    TRY(grams.bind(1, id).bind(2, foldedName).run());
-    return id;
+    auto updated = TRY(idOf(update));
+    if (!updated)
+        return fail(Error { "cannot store " + item.path });
+    return *updated;
 }
 
 Status<> FileIndex::put(const ItemRecord& item)
 {
-    auto upserted = TRY(upsert(item));
-    int64_t id = upserted;
-
-    auto erase = m_database.prepare("DELETE FROM contents WHERE rowid = ?1");
-    if (!erase || !erase->bind(1, id).run())
-        return fail(Error { "cannot replace the contents of " + item.path });
+    int64_t id = TRY(upsert(item));
+    auto& contents = m_pending.contents[id];   // a later put of the same item replaces an earlier one
+    contents.reset();
     if (!item.text)
         return Ok {};
+    contents = item.textForm == TextForm::Terms ? *item.text : distinctTerms(m_tokenizer, *item.text);
+    m_pending.textBytes += contents->size();
 
-    std::vector<std::string> distinct;
-    std::unordered_set<std::string_view> seen;
-    auto all = terms(*item.text);
-    for (const auto& term : all) {
-        if (seen.insert(term).second)
-            distinct.push_back(term);
+    std::string_view distinct = *contents;
+    for (size_t start = 0, end; start < distinct.size(); start = end + 1) {
+        end = distinct.find(' ', start);
+        std::string_view term = distinct.substr(start, end - start);
+        if (!m_storedTerms.insert(term))
+            m_pending.newTerms.emplace_back(term);
     }
-    std::string joined;
-    for (const auto& term : distinct) {
-        joined += term;
-        joined += ' ';
-    }
-    auto insert = m_database.prepare("INSERT INTO contents(rowid, terms) VALUES (?1, ?2)");
-    if (!insert || !insert->bind(1, id).bind(2, std::string_view(joined)).run())
-        return fail(Error { "cannot store the contents of " + item.path });
+    return Ok {};
+}
 
-    auto remember = m_database.prepare("INSERT INTO terms(term) VALUES (?1) ON CONFLICT(term) DO NOTHING RETURNING id");
-    auto grams = m_database.prepare("INSERT INTO term_grams(rowid, term) VALUES (?1, ?2)");
-    if (!remember || !grams)
-        return fail(Error { "cannot store the terms of " + item.path });
-    if (m_storedTerms.size() > kRememberedTermsCap)
-        m_storedTerms.clear();
-    for (const auto& term : distinct) {
-        if (m_storedTerms.contains(term))
+std::chrono::nanoseconds FileIndex::pendingWriteEstimate() const
+{
+    return std::chrono::nanoseconds(static_cast<int64_t>(m_writeNanosecondsPerTextByte * static_cast<double>(m_pending.textBytes)));
+}
+
+Status<> FileIndex::writePendingText()
+{
+    // The plain table first: once a full-text table is written in a transaction, every later
+    // statement that may fail halfway makes it write out what it holds.
+    JsonArray addedTerms;
+    if (!m_pending.newTerms.empty()) {
+        auto remember = TRY(m_database.prepare("INSERT INTO terms(term) SELECT value FROM json_each(?1) WHERE true "
+                                               "ON CONFLICT(term) DO NOTHING RETURNING id, term"));
+        JsonArray terms;
+        for (const auto& term : m_pending.newTerms)
+            terms.add(term);
+        remember.bind(1, std::move(terms).text());
+        while (TRY(remember.step()))
+            addedTerms.add(remember.integer(0), remember.bytes(1));
+    }
+    JsonArray ids, texts, newNames;
+    for (const auto& [id, text] : m_pending.contents) {
+        ids.add(id);
+        if (text)
+            texts.add(id, *text);
+    }
+    for (int64_t id : m_pending.newNames)
+        newNames.add(id);
+    m_pending.clear();
+    const std::pair<const char*, JsonArray*> statements[] = {
+        { "DELETE FROM contents WHERE rowid IN (SELECT value FROM json_each(?1))", &ids },
+        { "INSERT INTO contents(rowid, terms) SELECT value ->> 0, value ->> 1 FROM json_each(?1)", &texts },
+        { "INSERT INTO name_grams(rowid, folded_name) SELECT id, folded_name FROM items "
+          "WHERE id IN (SELECT value FROM json_each(?1))", &newNames },
+        { "INSERT INTO term_grams(rowid, term) SELECT value ->> 0, value ->> 1 FROM json_each(?1)", &addedTerms },
+    };
+    for (auto [sql, values] : statements) {
+        if (values->empty())
             continue;
-        remember->reset();
-        remember->bind(1, term);
-        auto added = TRY(remember->step());
-        if (added) {
-            int64_t termId = remember->integer(0);
-            remember->reset();   // the insert is complete only once its statement is
-            grams->reset();
-            if (auto done = grams->bind(1, termId).bind(2, term).run(); !done)
-                return done;
-        }
-        m_storedTerms.insert(term);
+        auto statement = TRY(m_database.prepare(sql));
+        TRY(statement.bind(1, std::move(*values).text()).run());
     }
     return Ok {};
 }
 
 Status<> FileIndex::remove(const std::string& path)
 {
+    // Items put earlier in the batch may lie below `path`: their text goes first, and then with them.
+    TRY(writePendingText());
     auto [lower, upper] = descendantBounds(path);
     for (const char* sql : {
              "DELETE FROM contents WHERE rowid IN (SELECT id FROM items WHERE path = ?1 OR (path > ?2 AND path < ?3))",

@@ -2,12 +2,15 @@
 
 #include "base/Result.h"
 #include "search/QuerySql.h"
+#include "search/TermCache.h"
 #include "search/WordQuery.h"
 #include "wrap/sqlite/Sqlite.h"
 #include "wrap/sqlite/TermTokenizer.h"
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +27,9 @@ struct IndexedItem {
     int64_t size = 0;
 };
 
+// The form of an item's text: as read, or already cut into the index's terms by a TermCutter.
+enum class TextForm { Plain, Terms };
+
 // What the crawler found on disk, to be stored.
 struct ItemRecord {
     std::string path;                          // absolute, standardised; any bytes
@@ -31,6 +37,23 @@ struct ItemRecord {
     int64_t size = 0;
     std::string_view type;
     std::optional<std::string> text;           // valid UTF-8, or nothing for items without text
+    TextForm textForm = TextForm::Plain;
+};
+
+// Cuts texts into the terms the index stores, so that the thread that reads files can spare the
+// thread that writes them that work. One thread at a time: the tokenizer keeps state as it works.
+class TermCutter {
+public:
+    static Result<TermCutter> open();
+    // The distinct terms of `text` in order of first appearance, each followed by a space: all the
+    // index keeps of a text.
+    std::string cut(std::string_view text) const;
+
+private:
+    TermCutter(sqlite::Database database, sqlite::TermTokenizer tokenizer)
+        : m_database(std::move(database)), m_tokenizer(std::move(tokenizer)) { }
+    sqlite::Database m_database;   // in memory, only for its tokenizer
+    sqlite::TermTokenizer m_tokenizer;
 };
 
 struct IndexHit {
@@ -104,12 +127,19 @@ public:
     Result<std::vector<IndexedItem>> children(const std::string& folder);
 
     // Changes are made between begin() and commit(); a batch not committed is rolled back.
+    // put() stores an item's row at once and leaves its words and its name's trigrams to
+    // commit(), which writes those of the whole batch in one statement per full-text table:
+    // the full-text tables write what they hold pending as a new segment before every
+    // statement that may fail halfway, so one statement per item would make a segment per item.
     Status<> begin();
     Status<> commit();
     void rollback();
     Status<> put(const ItemRecord& item);
     // Removes the item at `path` and everything below it.
     Status<> remove(const std::string& path);
+    // How long commit() should take to write what put() left pending, judged by what earlier
+    // commits of this object took: a writer that keeps its transactions short stops in time.
+    std::chrono::nanoseconds pendingWriteEstimate() const;
 
     // How many folders lie below `scope`, at any depth.
     Result<int64_t> countFolders(const std::string& scope);
@@ -159,6 +189,12 @@ public:
 
     sqlite::Database& database() { return m_database; }
 
+    // The log is copied into the index file once it holds this many pages (64 MB).
+    static constexpr int kLogCopyPages = 16384;
+    // Hands the copying of the log to `copier`, called after each commit of this object with the
+    // pages the log holds; an empty one gives it back to this object's connection.
+    void handLogCopyingTo(std::function<void(int pagesInLog)> copier);
+
     // Moves a damaged index and its companions aside (to "….damaged"), so that the next open
     // builds it anew. False when this process already did so for `path`, or the move failed.
     static bool setAsideDamaged(const std::string& path);
@@ -169,12 +205,27 @@ private:
         : m_path(std::move(path)), m_database(std::move(database)), m_tokenizer(std::move(tokenizer)) { }
     std::vector<std::string> terms(std::string_view text);
     Result<int64_t> upsert(const ItemRecord& item);
+    Status<> writePendingText();
+    Result<sqlite::Statement*> writerStatement(size_t which);
+
+    // What put() left for commit(): the full-text side of the batch's items.
+    struct PendingText {
+        std::map<int64_t, std::optional<std::string>> contents;   // item id: its distinct terms, or none
+        std::vector<int64_t> newNames;      // items whose names have no trigrams yet
+        std::vector<std::string> newTerms;  // terms not yet in the index, as far as this object knows
+        size_t textBytes = 0;
+        void clear() { *this = {}; }
+    };
 
     std::string m_path;
     sqlite::Database m_database;
     sqlite::TermTokenizer m_tokenizer;
     std::optional<sqlite::Transaction> m_batch;
-    std::unordered_set<std::string> m_storedTerms;   // terms this object already wrote
+    PendingText m_pending;
+    double m_writeNanosecondsPerTextByte = 100;   // a first guess, until a commit is measured
+    TermCache m_storedTerms;   // terms this object wrote, or queued in the batch
+    // The statements put() runs for every item, prepared once; finalised before the database closes.
+    std::vector<std::optional<sqlite::Statement>> m_writerStatements;
 };
 
 // The scope bounds used for "the folder or anything below it": paths p with lower < p < upper.

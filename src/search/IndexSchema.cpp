@@ -57,10 +57,13 @@ Status<> enableWal(sqlite::Database& database, std::chrono::milliseconds patienc
 {
     // A larger cache, as walks and searches touch rows all over the file, and no memory map:
     // a search on a fresh mapping pays a page fault for every page it touches, which made
-    // searches several times slower than reading the pages into the cache.
-    return database.executePatiently("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
-                                     "PRAGMA mmap_size=0; PRAGMA cache_size=-16384",
-        patience);
+    // searches several times slower than reading the pages into the cache. The log is copied
+    // into the file every 64 MB rather than every 4 MB: a first index rewrites the same pages
+    // in batch after batch, and each copy waits for the disk twice.
+    std::string pragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA mmap_size=0; PRAGMA cache_size=-16384; "
+                          "PRAGMA wal_autocheckpoint="
+        + std::to_string(FileIndex::kLogCopyPages);
+    return database.executePatiently(pragmas.c_str(), patience);
 }
 
 Result<int64_t> schemaVersion(sqlite::Database& database)
@@ -120,6 +123,14 @@ Result<FileIndex> FileIndex::openIntact(const std::string& path, std::chrono::mi
         TRY(createSchema(database));
     auto tokenizer = TRY(sqlite::TermTokenizer::open(database));
     return FileIndex(path, std::move(database), std::move(tokenizer));
+}
+
+void FileIndex::handLogCopyingTo(std::function<void(int pagesInLog)> copier)
+{
+    if (copier)
+        m_database.setCommitHook(std::move(copier));
+    else
+        (void)m_database.execute(("PRAGMA wal_autocheckpoint=" + std::to_string(kLogCopyPages)).c_str());
 }
 
 bool FileIndex::setAsideDamaged(const std::string& path)

@@ -172,15 +172,40 @@ void Database::setBusyTimeout(std::chrono::milliseconds timeout)
     sqlite3_busy_timeout(m_database, static_cast<int>(std::max<int64_t>(timeout.count(), 1)));
 }
 
-Database::Database(Database&& other) noexcept : m_database(std::exchange(other.m_database, nullptr)) { }
+Database::Database(Database&& other) noexcept
+    : m_database(std::exchange(other.m_database, nullptr))
+    , m_commitHook(std::move(other.m_commitHook))
+{
+}
 
 Database& Database::operator=(Database&& other) noexcept
 {
     if (this != &other) {
         sqlite3_close_v2(m_database);
         m_database = std::exchange(other.m_database, nullptr);
+        m_commitHook = std::move(other.m_commitHook);
     }
     return *this;
+}
+
+Status<> Database::copyLog()
+{
+    if (sqlite3_wal_checkpoint_v2(m_database, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) != SQLITE_OK)
+        return fail(lastError("copy the log"));
+    return Ok {};
+}
+
+void Database::setCommitHook(std::function<void(int pagesInLog)> hook)
+{
+    auto owned = std::make_unique<std::function<void(int)>>(std::move(hook));
+    sqlite3_wal_hook(
+        m_database,
+        [](void* context, sqlite3*, const char*, int pages) {
+            (*static_cast<std::function<void(int)>*>(context))(pages);
+            return SQLITE_OK;
+        },
+        owned.get());
+    m_commitHook = std::move(owned);
 }
 
 Database::~Database() { sqlite3_close_v2(m_database); }

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -89,12 +91,21 @@ public:
     Result<int64_t> integer(const char* sql);
     int64_t changes() const;
 
+    // Copies what the log holds into the database file, as far as no reader still needs the
+    // log's older pages, without waiting for other connections (a passive checkpoint).
+    Status<> copyLog();
+    // Calls `hook` after each commit of this connection with the pages the log then holds, in
+    // place of SQLite's own copying of the log into the file (wal_autocheckpoint), which becomes
+    // the hook's to arrange. Setting wal_autocheckpoint again gives the copying back to SQLite.
+    void setCommitHook(std::function<void(int pagesInLog)> hook);
+
 private:
     friend class TermTokenizer;
     explicit Database(sqlite3* database) : m_database(database) { }
     Error lastError(std::string_view context) const;
 
     sqlite3* m_database = nullptr;
+    std::unique_ptr<std::function<void(int)>> m_commitHook;   // where SQLite can keep pointing
 };
 
 // BEGIN IMMEDIATE … COMMIT; rolls back when destroyed uncommitted.
