@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,10 +66,13 @@ public:
             m_offset += block.size();
             return block;
         }
-        m_buffer.resize(kBlockBytes);
+        // Left uninitialised: clearing a whole block for each small file the indexer reads cost
+        // more than reading it.
+        if (!m_buffer)
+            m_buffer.reset(new char[kBlockBytes]);
         size_t filled = 0;
-        while (filled < m_buffer.size()) {
-            ssize_t got = ::read(m_fd, m_buffer.data() + filled, m_buffer.size() - filled);
+        while (filled < kBlockBytes) {
+            ssize_t got = ::read(m_fd, m_buffer.get() + filled, kBlockBytes - filled);
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0)
@@ -77,14 +81,14 @@ public:
                 break;
             filled += static_cast<size_t>(got);
         }
-        return std::string_view(m_buffer.data(), filled);
+        return std::string_view(m_buffer.get(), filled);
     }
 
 private:
     std::string_view m_bytes;
     size_t m_offset = 0;
     int m_fd = -1;
-    std::string m_buffer;
+    std::unique_ptr<char[]> m_buffer;
 };
 
 enum class Encoding { Utf8, Utf16LE, Utf16BE, Cp949, Windows1252 };
