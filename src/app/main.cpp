@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv)
 {
-    // Before any thread exists: both modes may recognise scanned pages on one thread per core.
+    // Before any thread exists: both modes may recognise scanned pages on several threads.
     nearkit::returnLargeBlocksToTheSystem();
     // The executable's own path counts too: any argument that is exactly "--mcp" selects server mode.
     for (int i = 0; i < argc; ++i) {
