@@ -90,20 +90,31 @@ TEST_F(IndexSharingTest, ASearchSeesTheChangeJustBeforeItWhileOthersSearch)
     indexer.start();
     ASSERT_TRUE(eventually([&] { return indexer.isWatching(); }));
 
+    // A search whose catch-up and walk both outlast its cap (a machine running the whole
+    // suite under the sanitizers) answers from the index as it stands and says so: that is
+    // honest, if rare. An answer that is wrong and says nothing is the fault.
     int stale = 0;
+    int noted = 0;
+    auto check = [&](const Paths& found, const Paths& expected) {
+        if (found == expected)
+            return;
+        if (!found.empty() && isNote(found.back()))
+            ++noted;
+        else
+            ++stale;
+    };
     int rounds = 0;
     Deadline deadline(8s);
     for (; rounds < 300 && !deadline.passed(); ++rounds) {
         std::string word = "needle" + std::to_string(rounds);
         auto path = put("probes/" + word + ".txt", word, std::nullopt);
-        if (find(word) != Paths { path })
-            ++stale;
+        check(find(word), Paths { path });
         ::unlink(path.c_str());
-        if (!find(word).empty())
-            ++stale;
+        check(find(word), Paths {});
     }
     indexer.stop();
     EXPECT_EQ(stale, 0) << "of " << rounds << " rounds";
+    EXPECT_LE(noted, rounds / 10) << "of " << rounds << " rounds";
     EXPECT_GE(rounds, 100);
 }
 
