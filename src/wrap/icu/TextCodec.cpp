@@ -222,11 +222,6 @@ Decoded checkUtf8(std::string_view bytes)
     return alone ? Decoded::StandingAlone : Decoded::Text;
 }
 
-bool decodeStrictly(std::string_view bytes, StrictEncoding encoding, std::string& out)
-{
-    return StrictDecoder(encoding).decode(bytes, Piece::Last, out) != Decoded::Invalid;
-}
-
 namespace {
 
 // Code page 949 or windows-1252 as a table built once from ICU's own converter, strict as it is:

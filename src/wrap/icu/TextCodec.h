@@ -9,13 +9,9 @@ namespace nearkit::icu {
 // The encodings that plain-text files are tried in, after UTF-8 (which needs no converter).
 enum class StrictEncoding { Utf16LE, Utf16BE, Cp949, Windows1252 };
 
-// Decodes all of `bytes` and appends the text to `out` as UTF-8. False, with `out` holding an
-// unspecified prefix, when any byte sequence is invalid or unassigned in the encoding: a truncated
-// sequence at the end, an unpaired surrogate, one of windows-1252's five undefined bytes, or a
-// code page 949 code without a character (ICU hands those out as private-use characters).
-bool decodeStrictly(std::string_view bytes, StrictEncoding encoding, std::string& out);
-
-// What a strict decoder says of a piece: Invalid at the first invalid sequence; otherwise its text,
+// What a strict decoder says of a piece: Invalid at the first invalid or unassigned sequence (a
+// truncated sequence at the end, an unpaired surrogate, one of windows-1252's five undefined
+// bytes, or a code page 949 code without a character); otherwise its text,
 // StandingAlone when every code point in it stands alone as a character (standsAlone).
 enum class Decoded { Invalid, Text, StandingAlone };
 
