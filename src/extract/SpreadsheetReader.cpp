@@ -209,7 +209,7 @@ private:
     uint32_t m_row = 0;
     uint32_t m_column = 0;
     bool m_anyRow = false;
-    std::string_view m_type;   // points into the parsed document, alive for the walk
+    std::string m_type;   // a copy: an attribute lives only as long as the element's call
     int64_t m_style = 0;
     CellReference m_at {};
     std::string m_value;
@@ -292,7 +292,7 @@ public:
             m_styleName = element.attribute("style:name");
         } else if (name == "style:table-properties") {
             if (element.attribute("table:display") == "false")
-                m_hiddenStyles.insert(std::string(m_styleName));
+                m_hiddenStyles.insert(m_styleName);
         } else if (name == "table:table") {
             finishSheet();
             m_out += sheetLine(element.attribute("table:name"), m_hiddenStyles.contains(std::string(element.attribute("table:style-name"))));
@@ -402,7 +402,7 @@ private:
     size_t m_maxSheetBytes;
     std::string m_out;
     std::set<std::string, std::less<>> m_hiddenStyles;
-    std::string_view m_styleName;
+    std::string m_styleName;   // a copy: an attribute lives only as long as the element's call
     std::optional<SheetText> m_sheet;
     int64_t m_row = 0;
     int64_t m_rowRepeat = 1;

@@ -115,6 +115,27 @@ Result<std::string> readWorkbook(const test::Workbook& workbook, size_t maxSheet
     return readDocument(path, "xlsx", maxSheetBytes);
 }
 
+// Found by the cell reader's fuzzer: an attribute value the parser has to rewrite (an entity,
+// bytes that are not UTF-8) lives only during the call for its element, so a reader that keeps
+// one for a later element (a cell's type, a style's name) must copy it.
+TEST(XlsxText, KeepsAttributesItNeedsAfterTheirElement)
+{
+    auto text = xlsxSheetText("<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"&#105;nlineStr\"><is><t>kept</t></is></c>"
+                              "<c r=\"B1\" t=\"&#98;\"><v>1</v></c></row></sheetData></worksheet>",
+        WorkbookCells {}, SIZE_MAX);
+    ASSERT_TRUE(text) << text.error().description;
+    EXPECT_EQ(*text, "kept\tTRUE\n");
+    auto ods = odsText("<office:document-content xmlns:office=\"o\" xmlns:table=\"t\" xmlns:style=\"s\" xmlns:text=\"x\">"
+                       "<office:automatic-styles><style:style style:name=\"t&amp;a\"><style:table-properties table:display=\"false\"/>"
+                       "</style:style></office:automatic-styles><office:body><office:spreadsheet>"
+                       "<table:table table:name=\"S\" table:style-name=\"t&amp;a\"><table:table-row><table:table-cell "
+                       "office:value-type=\"string\"><text:p>x</text:p></table:table-cell></table:table-row></table:table>"
+                       "</office:spreadsheet></office:body></office:document-content>",
+        SIZE_MAX);
+    ASSERT_TRUE(ods) << ods.error().description;
+    EXPECT_EQ(*ods, "Sheet: S (hidden)\nx\n");
+}
+
 TEST(XlsxText, ReadsEverySheetWithItsCellsAsStored)
 {
     test::Workbook workbook;
