@@ -2,6 +2,12 @@
 
 namespace nearkit {
 
+unsigned cores()
+{
+    static const unsigned count = std::max(1u, std::thread::hardware_concurrency());
+    return count;
+}
+
 WorkerPool::WorkerPool(unsigned threadCount)
 {
     m_threads.reserve(threadCount);

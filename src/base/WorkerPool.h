@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -10,6 +11,9 @@
 
 namespace nearkit {
 
+// The machine's cores (at least one), asked of the system once: each asking reads files under /sys.
+unsigned cores();
+
 // Threads for blocking work (file reading, PDF, search). Jobs queue without limit and run in
 // order of submission; a job whose stop token was triggered before it starts is handed the
 // token anyway and is expected to return at once (see runDetached).
@@ -18,7 +22,7 @@ public:
     using Job = std::function<void()>;
 
     // At least two threads, so that one long job never starves the others.
-    explicit WorkerPool(unsigned threadCount = std::max(2u, std::thread::hardware_concurrency()));
+    explicit WorkerPool(unsigned threadCount = std::max(2u, cores()));
     ~WorkerPool();   // finishes the queued jobs, then joins
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;

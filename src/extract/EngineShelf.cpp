@@ -1,7 +1,8 @@
 #include "extract/EngineShelf.h"
 
+#include "base/WorkerPool.h"
+
 #include <algorithm>
-#include <thread>
 
 namespace nearkit::TextExtractor {
 
@@ -18,8 +19,7 @@ constexpr auto kPageSegmentation = tesseract::PageSegmentation::SingleColumn;
 
 unsigned recognitionsAtOnce()
 {
-    static const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-    return count;
+    return std::min(cores(), 4u);
 }
 
 EngineShelf::EngineShelf(size_t capacity) : Shelf(capacity, [] { return tesseract::Engine::create(kPageSegmentation); }) { }

@@ -1,5 +1,6 @@
 #include "base/Text.h"
 #include "base/Time.h"
+#include "base/WorkerPool.h"
 #include "extract/OcrPool.h"
 #include "extract/PageRange.h"
 #include "extract/TextExtractor.h"
@@ -21,12 +22,7 @@ constexpr double kRenderScale = 2.0;
 // few pages' worth of memory, and a short text-layer window past the current page.
 constexpr size_t kReadAheadPositions = 16;
 constexpr size_t kReadAheadBitmapBytes = 64u << 20;
-// Asked once: each asking reads a file under /sys, and this is asked before every page.
-size_t readAheadBitmaps()
-{
-    static const size_t bitmaps = std::max(2u, std::thread::hardware_concurrency());
-    return bitmaps;
-}
+size_t readAheadBitmaps() { return std::max(2u, cores()); }
 
 nearkit::Result<std::vector<int64_t>> selection(const std::optional<std::string>& pages, int64_t pageCount)
 {

@@ -1,5 +1,6 @@
 #include "extract/TextLayerReader.h"
 
+#include "base/WorkerPool.h"
 #include "extract/PdfPageText.h"
 #include "wrap/icu/Graphemes.h"
 #include "wrap/mupdf/PdfDocument.h"
@@ -19,8 +20,7 @@ constexpr size_t kAheadPositions = 16;
 
 unsigned defaultTextLayerThreads()
 {
-    static const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-    return threads;
+    return std::min(cores(), 4u);
 }
 
 TextLayerReader::TextLayerReader(const mupdf::PdfDocument& document, std::vector<mupdf::PdfDocument>& copies,
