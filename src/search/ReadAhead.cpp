@@ -27,7 +27,8 @@ std::vector<ItemRecord> ReadAhead::finish(Unread unread)
     std::unique_lock lock(m_mutex);
     m_dropping = unread == Unread::Drop;
     m_changed.notify_all();
-    std::vector<ItemRecord> read;
+    // What was read since the last add() is taken even when nothing is left to wait for.
+    std::vector<ItemRecord> read = takeLocked();
     while (m_finished < m_added) {
         m_changed.wait(lock, [&] { return m_finished == m_added || !m_read.empty(); });
         for (auto& file : takeLocked())

@@ -6,11 +6,14 @@
 #include "support/MinimalPdf.h"
 #include "support/TempFolder.h"
 
+#include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <stop_token>
+#include <thread>
 
 namespace nearkit::search {
 namespace {
@@ -185,6 +188,35 @@ TEST(IndexWriting, ReadingOnASecondThreadStoresWhatOneThreadStores)
     EXPECT_GT(expected.size(), 1500u);
     EXPECT_EQ(walked("two", Crawler::Reading::OnSecondThread, 0), expected);
     EXPECT_EQ(walked("stopped", Crawler::Reading::OnSecondThread, 12), expected);
+}
+
+// The second thread may finish the last files while the walk still lists folders: those files
+// are stored like the others.
+TEST(IndexWriting, WhatTheSecondThreadReadWhileTheWalkWentOnIsStored)
+{
+    TempFolder folder;
+    std::string tree = folder.path() + "/tree";
+    std::filesystem::create_directories(tree + "/empty");
+    std::ofstream(tree + "/early.txt") << "alpha";
+    auto index = FileIndex::open(folder.path() + "/index/index.sqlite3");
+    ASSERT_TRUE(index);
+
+    std::atomic<bool> read = false;
+    ContentReader reader = [&](const std::string& path, std::string_view type) {
+        auto text = standardContentReader()(path, type);
+        read = true;
+        return text;
+    };
+    Crawler crawler(*index, reader, Crawler::Reading::OnSecondThread);
+    crawler.setFolderObserver([&](const std::string& listed) {
+        if (listed != tree + "/empty")
+            return;
+        while (!read)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));   // until the file waits to be taken
+    });
+    EXPECT_EQ(crawler.walk(tree, std::nullopt, {}).valueOr(Crawler::Outcome::Interrupted), Crawler::Outcome::Complete);
+    EXPECT_EQ(find(*index, "alpha"), std::vector<std::string> { tree + "/early.txt" });
 }
 
 }
