@@ -103,9 +103,10 @@ TEST_F(IndexSharingTest, ASearchSeesTheChangeJustBeforeItWhileOthersSearch)
         else
             ++stale;
     };
+    // A hundred rounds at least, however slow the machine; more while time allows.
     int rounds = 0;
     Deadline deadline(8s);
-    for (; rounds < 300 && !deadline.passed(); ++rounds) {
+    for (; rounds < 300 && (rounds < 100 || !deadline.passed()); ++rounds) {
         std::string word = "needle" + std::to_string(rounds);
         auto path = put("probes/" + word + ".txt", word, std::nullopt);
         check(find(word), Paths { path });
@@ -115,7 +116,6 @@ TEST_F(IndexSharingTest, ASearchSeesTheChangeJustBeforeItWhileOthersSearch)
     indexer.stop();
     EXPECT_EQ(stale, 0) << "of " << rounds << " rounds";
     EXPECT_LE(noted, rounds / 10) << "of " << rounds << " rounds";
-    EXPECT_GE(rounds, 100);
 }
 
 TEST_F(IndexSharingTest, OneProcessIndexesAtATimeAndAKilledOneHandsOver)
