@@ -38,7 +38,7 @@ public:
             if (m_shelf)
                 m_shelf->giveBack(std::move(m_lent));
         }
-        Lent& engine() { return *m_lent; }
+        Lent* operator->() { return m_lent.get(); }
 
     private:
         friend class Shelf;

@@ -64,7 +64,7 @@ nearkit::Result<tesseract::Orientation> detectOrientation(const GreyImage& image
 {
     static auto& detectors = *new Shelf<tesseract::OrientationDetector>(1, &tesseract::OrientationDetector::create);
     auto lease = TRY(detectors.borrow(stop));
-    return lease.engine().detect(image);
+    return lease->detect(image);
 }
 
 // A page scanned a few degrees askew reads its words well enough, but its lines lean into their
@@ -86,7 +86,7 @@ std::optional<GreyImage> levelled(const GreyImage& image, int threshold)
 nearkit::Result<std::vector<tesseract::TextLine>> recognizeBand(const GreyImage& image, tesseract::RowBand band, std::stop_token stop)
 {
     auto lease = TRY(EngineShelf::shared().borrow(stop));
-    return lease.engine().recognize(image, band, std::move(stop));
+    return lease->recognize(image, band, std::move(stop));
 }
 
 // Reads the image on the calling thread's engine, or band by band on as many engines as the

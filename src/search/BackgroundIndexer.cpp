@@ -165,7 +165,14 @@ BackgroundIndexer::BackgroundIndexer(Settings settings) : m_settings(std::move(s
         m_settings.reader = standardContentReader();
 }
 
-BackgroundIndexer::BackgroundIndexer() : BackgroundIndexer(Settings { {}, {}, {}, Crawler::Reading::OnSecondThread }) { }
+BackgroundIndexer::BackgroundIndexer()
+    : BackgroundIndexer([] {
+        Settings settings;
+        settings.reading = Crawler::Reading::OnSecondThread;
+        return settings;
+    }())
+{
+}
 
 BackgroundIndexer::~BackgroundIndexer() { stop(); }
 

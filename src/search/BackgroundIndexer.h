@@ -14,11 +14,12 @@ namespace nearkit::search {
 // Keeps the file index fresh: one thread at the lowest priority (nice 19, idle I/O class), with a
 // second for reading files when the settings ask for it, walks the roots once, then follows
 // changes through inotify watches on every folder it walked, and records in the index that it is
-// live, so that searches ask it to catch up instead of walking what it covers. When the kernel's watch limit is reached it falls back to walking the roots
-// every `rewalkInterval` (and stops claiming to cover them). One indexer per index at a time,
-// whichever process runs it (the menu-bar app, or a server whose search found its scope not
-// completely indexed): it indexes only while it holds an advisory lock on a file beside the
-// index, and waits for it otherwise. The kernel frees the lock of a process that dies.
+// live, so that searches ask it to catch up instead of walking what it covers. When the kernel's
+// watch limit is reached it falls back to walking the roots every `rewalkInterval` (and stops
+// claiming to cover them). One indexer per index at a time, whichever process runs it (the
+// menu-bar app, or a server whose search found its scope not completely indexed): it indexes only
+// while it holds an advisory lock on a file beside the index, and waits for it otherwise. The
+// kernel frees the lock of a process that dies.
 class BackgroundIndexer {
 public:
     struct Settings {

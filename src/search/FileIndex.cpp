@@ -8,6 +8,7 @@
 #include "wrap/icu/Folding.h"
 
 #include <cstdio>
+#include <unordered_set>
 
 namespace nearkit::search {
 
@@ -74,19 +75,24 @@ private:
     std::string m_text = "[";
 };
 
-// The distinct terms of `text` in order of first appearance, each followed by a space.
+struct TermHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view term) const { return std::hash<std::string_view> {}(term); }
+};
+
+// The distinct terms of `text` in order of first appearance, each followed by a space. A term
+// lives only for its call, so only the first of each is copied.
 std::string distinctTerms(const sqlite::TermTokenizer& tokenizer, std::string_view text)
 {
     std::string joined;
-    std::unordered_set<std::string_view> seen;
-    std::vector<std::string> all;
-    tokenizer.tokenize(text, [&](std::string_view term) { all.emplace_back(term); });
-    for (const auto& term : all) {
-        if (seen.insert(term).second) {
-            joined += term;
-            joined += ' ';
-        }
-    }
+    std::unordered_set<std::string, TermHash, std::equal_to<>> seen;
+    tokenizer.tokenize(text, [&](std::string_view term) {
+        if (seen.contains(term))
+            return;
+        seen.emplace(term);
+        joined += term;
+        joined += ' ';
+    });
     return joined;
 }
 
