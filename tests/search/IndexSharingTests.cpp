@@ -210,7 +210,15 @@ TEST_F(IndexSharingTest, ASearchWaitsForAnotherWriterNoLongerThanItsCap)
     EXPECT_EQ(answer.front(), old);
     EXPECT_TRUE(isNote(answer.back())) << answer.back();
     index->rollback();
-    EXPECT_EQ(ask(*server, "apple").size(), 2u);
+    // Once the writer is gone the new file is found. The answer that left the note started the
+    // server's own indexer, which a loaded machine may leave behind a few answers that say so.
+    Paths complete;
+    EXPECT_TRUE(eventually([&] {
+        complete = ask(*server, "apple");
+        return std::none_of(complete.begin(), complete.end(), isNote);
+    }));
+    std::sort(complete.begin(), complete.end());
+    EXPECT_EQ(complete, (Paths { home() + "/notes/new.txt", old }));
 }
 
 TEST_F(IndexSharingTest, AFileBeingReadHoldsNoSearchUp)
