@@ -8,8 +8,9 @@
 //
 //   nearkit_bench_extract_file [--whole] FILE
 //   nearkit_bench_extract_file FILE RUNS
+#include "base/Paths.h"
 #include "base/ProcessMemory.h"
-#include "extract/DocumentReader.h"
+#include "documents/DocumentReader.h"
 #include "extract/TextExtractor.h"
 
 #include <chrono>
@@ -29,7 +30,7 @@ int main(int argc, char** argv)
     using namespace nearkit::TextExtractor;
     std::string text;
     if (whole) {
-        auto read = nearkit::readDocument(argv[2], lowercasedExtension(argv[2]));
+        auto read = nearkit::readDocument(argv[2], nearkit::lowercasedExtension(argv[2]));
         if (!read) {
             std::fprintf(stderr, "%s\n", read.error().description.c_str());
             return 1;

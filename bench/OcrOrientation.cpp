@@ -10,8 +10,8 @@
 //   OMP_THREAD_LIMIT=1 build/bench/nearkit_bench_ocr_orientation [fixture …]
 
 #include "base/Paths.h"
-#include "extract/PageImage.h"
-#include "extract/TextRecognizer.h"
+#include "ocr/PageImage.h"
+#include "ocr/TextRecognizer.h"
 #include "support/CharacterErrorRate.h"
 #include "support/RenderedPage.h"
 #include "support/TempFolder.h"

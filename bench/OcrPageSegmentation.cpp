@@ -15,8 +15,8 @@
 
 #include "base/Paths.h"
 #include "base/Text.h"
-#include "extract/RecognizedLines.h"
-#include "extract/TextRecognizer.h"
+#include "ocr/RecognizedLines.h"
+#include "ocr/TextRecognizer.h"
 #include "support/CharacterErrorRate.h"
 #include "support/RenderedPage.h"
 #include "support/TempFolder.h"

@@ -5,7 +5,7 @@
 //   OMP_THREAD_LIMIT=1 build/bench/nearkit_bench_ocr_pool page.pgm …
 
 #include "base/ProcessMemory.h"
-#include "extract/OcrPool.h"
+#include "ocr/OcrPool.h"
 #include "support/RenderedPage.h"
 
 #include <cstdio>

@@ -12,10 +12,11 @@
 // and done by the reader itself, one page after the other. --threads sets the threads that read text
 // layers (default: as the server).
 
+#include "pdf/PdfTextReader.h"
 #include "base/ProcessMemory.h"
-#include "extract/OcrPool.h"
-#include "extract/PdfBuilder.h"
-#include "extract/TextLayerReader.h"
+#include "ocr/OcrPool.h"
+#include "support/PdfBuilder.h"
+#include "pdf/TextLayerReader.h"
 #include "extract/TextExtractor.h"
 #include "wrap/icu/Graphemes.h"
 #include "wrap/mupdf/PdfDocument.h"

@@ -4,7 +4,7 @@
 //   nearkit_bench_tables make DIR             DIR/NAME.pdf and DIR/NAME.rows (a row's cells tab-separated)
 //   nearkit_bench_tables score ROWS TEXT      "kept total": rows of ROWS whose cells share one line of TEXT, in order
 
-#include "extract/TableFixtures.h"
+#include "support/TableFixtures.h"
 
 #include <cstdio>
 #include <fstream>

@@ -6,9 +6,9 @@
 //
 //   OMP_THREAD_LIMIT=1 build/bench/nearkit_bench_text_layer_share
 
-#include "extract/OcrPool.h"
-#include "extract/PdfBuilder.h"
-#include "extract/TextLayer.h"
+#include "ocr/OcrPool.h"
+#include "support/PdfBuilder.h"
+#include "pdf/TextLayer.h"
 #include "base/Text.h"
 #include "wrap/mupdf/PdfDocument.h"
 

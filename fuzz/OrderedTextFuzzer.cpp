@@ -1,7 +1,7 @@
 // Random line boxes through the reading-order rules and the column order: every line's text
 // must come out exactly once, whatever the boxes and blocks (a cell may take in its wrapped line).
 
-#include "extract/ReadingOrder.h"
+#include "layout/ReadingOrder.h"
 
 #include <cstdint>
 #include <cstdlib>

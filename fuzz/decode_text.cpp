@@ -1,6 +1,6 @@
 // decodeText and the text sniff on any bytes: whatever they accept must be valid UTF-8.
 #include "base/Text.h"
-#include "extract/TextDecoding.h"
+#include "text/TextDecoding.h"
 
 #include <cstdlib>
 

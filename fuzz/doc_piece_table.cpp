@@ -1,7 +1,7 @@
 // The .doc piece-table reader (Word 6.0 to 2003) on any pair of streams. The input is the WordDocument
 // stream's length (4 bytes, little-endian), that stream, then the table stream.
 #include "base/Text.h"
-#include "extract/DocReader.h"
+#include "documents/DocReader.h"
 
 #include <cstdlib>
 

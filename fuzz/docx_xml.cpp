@@ -1,5 +1,5 @@
 // The walker of word/document.xml on any bytes.
-#include "extract/DocxReader.h"
+#include "documents/DocxReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,8 +1,8 @@
 // The HWP body-text record reader on any section. The first byte chooses whether the rest is
 // taken as raw-deflated (as compressed documents store sections) or as the records themselves.
 #include "base/Text.h"
-#include "extract/HwpReader.h"
-#include "extract/PlainText.h"
+#include "documents/HwpReader.h"
+#include "text/PlainText.h"
 #include "wrap/zlib/Deflate.h"
 
 #include <cstdlib>

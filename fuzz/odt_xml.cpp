@@ -1,5 +1,5 @@
 // The walker of an OpenDocument content.xml on any bytes.
-#include "extract/OdtReader.h"
+#include "documents/OdtReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,5 +1,5 @@
 #include "base/Text.h"
-#include "extract/PageRange.h"
+#include "text/PageRange.h"
 
 #include <cstdint>
 #include <cstring>

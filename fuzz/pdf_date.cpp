@@ -1,4 +1,4 @@
-#include "extract/PdfDate.h"
+#include "pdf/PdfDate.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // The RTF reader on any bytes: it must end, and what it yields must be valid UTF-8.
 #include "base/Text.h"
-#include "extract/RtfReader.h"
+#include "documents/RtfReader.h"
 
 #include <cstdlib>
 

@@ -1,5 +1,7 @@
 #include "base/Paths.h"
 
+#include "base/Text.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <pwd.h>
@@ -123,6 +125,11 @@ std::string pathExtension(std::string_view path)
     if (dot == std::string::npos || dot == 0 || dot + 1 == name.size())
         return {};
     return name.substr(dot + 1);
+}
+
+std::string lowercasedExtension(std::string_view path)
+{
+    return asciiLowercased(pathExtension(path));
 }
 
 FileKind fileKind(const std::string& path)

@@ -24,6 +24,10 @@ std::string withoutDotSegments(std::string_view path);
 
 // "/a/b/c.PDF" → "PDF"; "" when the last component has no extension (".profile" has none).
 std::string pathExtension(std::string_view path);
+
+// The extension of the path's last component, ASCII letters lower-cased; empty when it has none.
+std::string lowercasedExtension(std::string_view path);
+
 std::string lastPathComponent(std::string_view path);
 std::string parentFolder(std::string_view path);
 

@@ -1,18 +1,20 @@
 #include "extract/TextExtractor.h"
 
+#include "base/FileContents.h"
 #include "base/Paths.h"
 #include "base/Text.h"
-#include "extract/DocumentLimits.h"
-#include "extract/DocumentReader.h"
+#include "documents/DocumentReader.h"
+#include "documents/HwpReader.h"
 #include "extract/FileTypes.h"
-#include "extract/HwpReader.h"
-#include "base/FileContents.h"
-#include "extract/OcrPool.h"
-#include "extract/PagedText.h"
-#include "extract/PdfDocumentCache.h"
-#include "extract/TextDecoding.h"
-#include "extract/TextLayerReader.h"
-#include "extract/TextRecognizer.h"
+#include "ocr/ImageFiles.h"
+#include "ocr/OcrPool.h"
+#include "ocr/TextRecognizer.h"
+#include "pdf/PdfDocumentCache.h"
+#include "pdf/PdfTextReader.h"
+#include "pdf/TextLayerReader.h"
+#include "text/DocumentLimits.h"
+#include "text/PagedText.h"
+#include "text/TextDecoding.h"
 #include "wrap/mupdf/PdfDocument.h"
 
 #include <sys/stat.h>
@@ -83,11 +85,6 @@ nearkit::Result<Result> plainText(const std::string& path, const std::string& st
     return text.finish(*encoding == "utf-8" ? std::string(Method::kText) : Method::textIn(*encoding));
 }
 
-}
-
-std::string lowercasedExtension(std::string_view path)
-{
-    return asciiLowercased(pathExtension(path));
 }
 
 // The routing steps in their order: each either answers or passes the file on to the next.

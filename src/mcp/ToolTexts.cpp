@@ -3,6 +3,7 @@
 #include "base/Json.h"
 #include "base/Text.h"
 #include "extract/TextExtractor.h"
+#include "pdf/PdfInfo.h"
 #include "mcp/TokenEstimate.h"
 #include "wrap/icu/Graphemes.h"
 

@@ -2,7 +2,7 @@
 
 #include "base/Result.h"
 #include "base/Time.h"
-#include "extract/ExtractionValues.h"
+#include "text/ExtractionValues.h"
 
 #include <cstdint>
 #include <optional>

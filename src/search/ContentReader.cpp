@@ -1,8 +1,8 @@
 #include "search/ContentReader.h"
 
 #include "base/Paths.h"
-#include "extract/DocumentReader.h"
-#include "extract/TextDecoding.h"
+#include "documents/DocumentReader.h"
+#include "text/TextDecoding.h"
 #include "extract/TextExtractor.h"
 #include "search/ContentTypes.h"
 
@@ -57,7 +57,7 @@ constexpr uint64_t kMaxIndexedDocumentBytes = 32u << 20;
 
 std::optional<std::string> documentText(const std::string& path)
 {
-    std::string extension = TextExtractor::lowercasedExtension(path);
+    std::string extension = lowercasedExtension(path);
     std::string file = extension == "rtfd" ? path + "/TXT.rtf" : path;
     if (fileSize(file).value_or(UINT64_MAX) > kMaxIndexedDocumentBytes)
         return std::nullopt;

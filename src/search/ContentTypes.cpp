@@ -1,3 +1,4 @@
+#include "base/Paths.h"
 #include "search/ContentTypes.h"
 
 #include "extract/FileTypes.h"
@@ -73,7 +74,7 @@ std::string_view parentOf(std::string_view type)
 std::string_view contentTypeOfFile(std::string_view name)
 {
     // The table's types are static strings: the view outlives the extension it was looked up by.
-    return fileTypeOf(TextExtractor::lowercasedExtension(name)).contentType;
+    return fileTypeOf(lowercasedExtension(name)).contentType;
 }
 
 std::vector<std::pair<std::string_view, std::string_view>> conformancePairs()

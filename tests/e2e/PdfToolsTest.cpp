@@ -1,6 +1,6 @@
 #include "McpSession.h"
-#include "extract/PdfBuilder.h"
-#include "extract/TableFixtures.h"
+#include "support/PdfBuilder.h"
+#include "support/TableFixtures.h"
 
 #include <gtest/gtest.h>
 

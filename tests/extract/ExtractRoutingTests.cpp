@@ -1,5 +1,5 @@
 #include "extract/TextExtractor.h"
-#include "extract/TextRecognizer.h"
+#include "ocr/TextRecognizer.h"
 
 #include "support/TempFolder.h"
 

@@ -1,9 +1,9 @@
-#include "extract/PdfFixtures.h"
+#include "support/PdfFixtures.h"
 #include "extract/TextExtractor.h"
 #include "support/RenderedPage.h"
 #include "support/TempFolder.h"
 
-#include "extract/EngineShelf.h"
+#include "ocr/EngineShelf.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pdf/PdfInfo.h"
 #include "base/MainExecutor.h"
 #include "base/WorkerPool.h"
 #include "mcp/MCPServer.h"

@@ -1,3 +1,4 @@
+#include "pdf/PdfInfo.h"
 #include "ServerHarness.h"
 
 #include <atomic>

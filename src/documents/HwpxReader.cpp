@@ -1,0 +1,194 @@
+#include "documents/HwpxReader.h"
+
+#include "documents/PackageParts.h"
+#include "text/PlainText.h"
+#include "wrap/libxml2/XmlWalker.h"
+#include "wrap/zip/ZipArchive.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+namespace nearkit {
+
+namespace {
+
+constexpr std::string_view kContentList = "Contents/content.hpf";
+
+// Page headers and footers, notes and hidden comments are not body text; the rest are layout.
+bool isSkipped(std::string_view localName)
+{
+    static constexpr std::string_view kSkipped[] = { "header", "footer", "footNote", "endNote", "hiddenComment", "secPr",
+        "linesegarray", "parameters", "shapeComment" };
+    return std::find(std::begin(kSkipped), std::end(kSkipped), localName) != std::end(kSkipped);
+}
+
+bool isDrawing(std::string_view localName)
+{
+    static constexpr std::string_view kDrawings[] = { "tbl", "pic", "rect", "ellipse", "line", "arc", "polygon", "curve",
+        "container", "ole", "equation", "textart", "connectLine" };
+    return std::find(std::begin(kDrawings), std::end(kDrawings), localName) != std::end(kDrawings);
+}
+
+class SectionVisitor : public xml::Visitor {
+public:
+    bool enter(const xml::Element& element) override
+    {
+        std::string_view name = element.localName();
+        if (isSkipped(name))
+            return false;
+        if (name == "p") {
+            m_paragraphs.push_back({});
+        } else if (name == "t") {
+            ++m_textDepth;
+        } else if (m_textDepth > 0 && name == "tab") {
+            m_text.tab();
+            markText();
+        } else if (m_textDepth > 0 && name == "lineBreak") {
+            m_text.lineBreak();
+            markText();
+        } else if (m_textDepth > 0 && name == "nbSpace") {
+            m_text.append(U'\u00A0');
+        } else if (m_textDepth > 0 && name == "fwSpace") {
+            m_text.append(" ");
+        } else if (m_textDepth > 0 && name == "hyphen") {
+            m_text.append("-");
+        } else if (name == "tc") {
+            m_text.cellStart();
+        }
+        if (isDrawing(name) && !m_paragraphs.empty())
+            m_paragraphs.back().hasDrawing = true;
+        return true;
+    }
+
+    void leave(const xml::Element& element) override
+    {
+        std::string_view name = element.localName();
+        if (name == "t") {
+            --m_textDepth;
+        } else if (name == "p" && !m_paragraphs.empty()) {
+            // A paragraph that only anchors a table or drawing adds no empty line of its own.
+            Paragraph paragraph = m_paragraphs.back();
+            m_paragraphs.pop_back();
+            if (paragraph.hasText || !paragraph.hasDrawing)
+                m_text.paragraphEnd();
+        } else if (name == "tc") {
+            m_text.cellEnd();
+        } else if (name == "tr") {
+            m_text.rowEnd();
+        }
+    }
+
+    void text(std::string_view text) override
+    {
+        if (m_textDepth == 0 || text.empty())
+            return;
+        m_text.append(text);
+        markText();
+    }
+
+    std::string take() { return m_text.take(); }
+
+private:
+    struct Paragraph {
+        bool hasText = false;
+        bool hasDrawing = false;
+    };
+
+    void markText()
+    {
+        if (!m_paragraphs.empty())
+            m_paragraphs.back().hasText = true;
+    }
+
+    PlainText m_text;
+    std::vector<Paragraph> m_paragraphs;   // open paragraphs: cells hold paragraphs of their own
+    int m_textDepth = 0;
+};
+
+// The section parts that content.hpf's spine lists, in its order.
+class ContentListVisitor : public xml::ElementVisitor {
+public:
+    bool enter(const xml::Element& element) override
+    {
+        std::string_view name = element.localName();
+        if (name == "item")
+            m_items[std::string(element.attribute("id"))] = std::string(element.attribute("href"));
+        else if (name == "itemref")
+            m_spine.emplace_back(element.attribute("idref"));
+        return true;
+    }
+
+    std::vector<std::string> sectionHrefs() const
+    {
+        std::vector<std::string> hrefs;
+        for (const auto& id : m_spine) {
+            auto item = m_items.find(id);
+            if (item == m_items.end())
+                continue;
+            std::string_view href = item->second;
+            std::string_view file = href.substr(href.rfind('/') + 1);
+            if (file.starts_with("section"))
+                hrefs.push_back(item->second);
+        }
+        return hrefs;
+    }
+
+private:
+    std::map<std::string, std::string> m_items;
+    std::vector<std::string> m_spine;
+};
+
+// Sections named in the list are relative to the package's root in the files the word processor
+// writes, though the list's own folder is what its format's rules say: either is taken.
+std::vector<std::string> sectionParts(const zip::ZipArchive& package, const std::vector<std::string>& hrefs)
+{
+    std::vector<std::string> parts;
+    for (const auto& href : hrefs) {
+        std::string fromRoot = resolvePartPath("", href);
+        std::string fromList = resolvePartPath(kContentList, href);
+        if (package.contains(fromRoot))
+            parts.push_back(fromRoot);
+        else if (package.contains(fromList))
+            parts.push_back(fromList);
+    }
+    return parts;
+}
+
+}
+
+Status<> hwpxSectionText(std::string sectionXml, std::string& out)
+{
+    SectionVisitor visitor;
+    TRY(xml::walkXml(sectionXml, "", visitor));
+    out += visitor.take();
+    return Ok {};
+}
+
+Result<std::string> hwpxText(const zip::ZipArchive& package)
+{
+    std::vector<std::string> parts;
+    if (package.contains(kContentList)) {
+        std::string list = TRY(readPart(package, kContentList));
+        ContentListVisitor visitor;
+        TRY(xml::walkXml(list, "", visitor));
+        parts = sectionParts(package, visitor.sectionHrefs());
+    }
+    // Without a usable list, the sections by their numbers.
+    if (parts.empty()) {
+        for (int i = 0;; ++i) {
+            std::string name = "Contents/section" + std::to_string(i) + ".xml";
+            if (!package.contains(name))
+                break;
+            parts.push_back(std::move(name));
+        }
+    }
+    if (parts.empty())
+        return fail(Error { "HWPX: no sections" });
+    std::string out;
+    for (const auto& part : parts)
+        TRY(hwpxSectionText(TRY(readPart(package, part)), out));
+    return out;
+}
+
+}

@@ -1,0 +1,104 @@
+#include "documents/OdtReader.h"
+
+#include "base/Text.h"
+#include "text/PlainText.h"
+#include "wrap/libxml2/XmlWalker.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace nearkit {
+
+namespace {
+
+constexpr int64_t kMaxRepeatedSpaces = 1000;
+
+bool isSkipped(std::string_view name)
+{
+    static constexpr std::string_view kSkipped[] = {
+        "text:note", "office:annotation", "text:tracked-changes", "text:sequence-decls",
+        "text:variable-decls", "text:user-field-decls", "office:forms", "svg:title", "svg:desc",
+    };
+    return std::find(std::begin(kSkipped), std::end(kSkipped), name) != std::end(kSkipped);
+}
+
+bool isCell(std::string_view name)
+{
+    return name == "table:table-cell" || name == "table:covered-table-cell";
+}
+
+bool isXmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+}
+
+// Inside a paragraph, runs of white space in the XML are one space, and none at the start:
+// spaces that count are written as text:s.
+bool OdfText::enter(const xml::Element& element)
+{
+    std::string_view name = element.name();
+    if (isSkipped(name))
+        return false;
+    if (name == "text:p" || name == "text:h") {
+        ++m_paragraphDepth;
+        m_collapsing = true;
+    } else if (name == "text:s") {
+        int64_t count = parseDecimal(element.attribute("text:c"), Sign::PlusOnly).value_or(1);
+        m_target->append(std::string(static_cast<size_t>(std::clamp<int64_t>(count, 1, kMaxRepeatedSpaces)), ' '));
+        m_collapsing = false;
+    } else if (name == "text:tab") {
+        m_target->tab();
+        m_collapsing = false;
+    } else if (name == "text:line-break") {
+        m_target->lineBreak();
+        m_collapsing = true;
+    } else if (isCell(name)) {
+        m_target->cellStart();
+    }
+    return true;
+}
+
+void OdfText::leave(const xml::Element& element)
+{
+    std::string_view name = element.name();
+    if (name == "text:p" || name == "text:h") {
+        --m_paragraphDepth;
+        m_target->paragraphEnd();
+        m_collapsing = true;
+    } else if (isCell(name)) {
+        m_target->cellEnd();
+    } else if (name == "table:table-row") {
+        m_target->rowEnd();
+    }
+}
+
+void OdfText::text(std::string_view text)
+{
+    if (m_paragraphDepth == 0)
+        return;
+    std::string collapsed;
+    collapsed.reserve(text.size());
+    for (char c : text) {
+        if (isXmlSpace(c)) {
+            if (!m_collapsing)
+                collapsed += ' ';
+            m_collapsing = true;
+        } else {
+            collapsed += c;
+            m_collapsing = false;
+        }
+    }
+    m_target->append(collapsed);
+}
+
+Result<std::string> odtBodyText(std::string contentXml)
+{
+    PlainText text;
+    OdfText visitor(text);
+    TRY(xml::walkXml(contentXml, "office:body", visitor));
+    return text.take();
+}
+
+}

@@ -1,0 +1,35 @@
+#include "ocr/EngineShelf.h"
+
+#include "base/WorkerPool.h"
+
+#include <algorithm>
+
+namespace nearkit::TextExtractor {
+
+namespace {
+
+// Chosen by measuring the candidates on single-column, two-column, table and label/value
+// pages (bench/OcrPageSegmentation.cpp): the automatic mode is the only one that keeps columns
+// apart, but it drops whole table rows and headings it takes for pictures; a single column of
+// lines keeps every word, and splitting its lines at wide gaps (observedLines) recovers
+// cells, values and columns.
+constexpr auto kPageSegmentation = tesseract::PageSegmentation::SingleColumn;
+
+}
+
+unsigned recognitionsAtOnce()
+{
+    return std::min(cores(), 4u);
+}
+
+EngineShelf::EngineShelf(size_t capacity) : Shelf(capacity, [] { return tesseract::Engine::create(kPageSegmentation); }) { }
+
+EngineShelf& EngineShelf::shared()
+{
+    // Never destroyed: the OCR library's own caches are statics that die before a
+    // function-local shelf would, and the engines must not outlive what they point into.
+    static EngineShelf& shelf = *new EngineShelf(recognitionsAtOnce());
+    return shelf;
+}
+
+}

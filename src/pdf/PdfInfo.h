@@ -1,0 +1,13 @@
+#pragma once
+
+#include "base/Json.h"
+#include "base/Result.h"
+
+#include <string>
+
+namespace nearkit::TextExtractor {
+
+// The information of `local_pdf_info` as a JSON object (keys sorted when written).
+nearkit::Result<Json> pdfInfo(const std::string& path);
+
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "text/TextSink.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace nearkit {
+
+// Lays a document's text out the way every document reader does, into a sink: paragraphs and
+// line breaks as line feeds, tabs as tabs, the cells of a table row separated by tabs and each row
+// on a line of its own. Paragraphs inside one cell are joined by a space, so that a row stays one
+// line. Runs of more than two blank lines become two: empty paragraphs carry nothing worth
+// sending, and a file of millions of them must not become an answer of line feeds.
+class PlainText {
+public:
+    // Into a sink of the caller's, or into a string of its own that take() gives.
+    explicit PlainText(TextSink& sink) : m_sink(&sink) { }
+    PlainText() : m_owned(std::make_unique<KeptText>()), m_sink(m_owned.get()) { }
+
+    void append(std::string_view text);
+    void append(char32_t codePoint);
+    void tab() { append("\t"); }
+    void lineBreak() { append("\n"); }
+    void paragraphEnd() { paragraphEnd(m_cellDepth > 0); }
+    void paragraphEnd(bool insideCell);
+
+    // Readers that see where cells begin (XML formats) call cellStart; the others call only cellEnd.
+    void cellStart() { ++m_cellDepth; }
+    void cellEnd();
+    void rowEnd();
+
+    // Writes what is still held back (the tab after a last cell). Call once, at the end.
+    void finish();
+    // True once the sink keeps nothing more: a reader may stop.
+    bool isFull() const { return m_sink->isFull(); }
+
+    // The text so far and all of it, when the text has no sink of the caller's.
+    const std::string& text() const { return m_owned->text(); }
+    std::string take()
+    {
+        finish();
+        return std::move(m_owned->text());
+    }
+
+private:
+    void emit(std::string_view text);
+    void flushTab();
+
+    std::unique_ptr<KeptText> m_owned;   // moves with the object and keeps its address, so m_sink stays right
+    TextSink* m_sink;
+    char m_last = 0;              // the last byte written; 0 before any
+    int m_lineFeeds = 0;          // consecutive line feeds just written
+    int m_cellDepth = 0;
+    bool m_pendingTab = false;    // a cell ended: a tab, unless the row ends first
+    bool m_pendingSpace = false;  // a paragraph ended inside a cell: a space, if more text follows there
+};
+
+}

@@ -1,0 +1,78 @@
+#include "ocr/EngineShelf.h"
+
+#include "support/TempFolder.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <latch>
+#include <thread>
+
+namespace nearkit::TextExtractor {
+namespace {
+
+TEST(EngineShelf, LendsNoMoreEnginesThanItsCapacityToAnyNumberOfThreads)
+{
+    EngineShelf shelf(2);
+    std::atomic<int> lent { 0 }, mostLent { 0 }, failures { 0 };
+    std::latch ready { 6 };
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < 6; ++t) {
+            threads.emplace_back([&] {
+                ready.arrive_and_wait();
+                for (int round = 0; round < 3; ++round) {
+                    auto lease = shelf.borrow();
+                    if (!lease) {
+                        ++failures;
+                        continue;
+                    }
+                    int now = ++lent;
+                    int seen = mostLent.load();
+                    while (now > seen && !mostLent.compare_exchange_weak(seen, now)) { }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    --lent;
+                }
+            });
+        }
+    }
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_LE(mostLent.load(), 2);
+    EXPECT_EQ(shelf.made(), 2u);
+}
+
+TEST(EngineShelf, AThreadWaitingForAnEngineCanBeStopped)
+{
+    EngineShelf shelf(1);
+    auto held = shelf.borrow();
+    ASSERT_TRUE(held) << held.error().description;
+    std::stop_source stop;
+    std::jthread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        stop.request_stop();
+    });
+    auto waiting = shelf.borrow(stop.get_token());
+    ASSERT_FALSE(waiting);
+    EXPECT_TRUE(waiting.error().isCancellation());
+}
+
+TEST(EngineShelf, AnEngineThatCannotLoadIsNotCountedAndLaterDataIsFound)
+{
+    // Each test runs in a process of its own under CTest; the variable is put back regardless.
+    EngineShelf shelf(1);
+    test::TempFolder empty;
+    const char* previous = std::getenv("TESSDATA_PREFIX");
+    std::string saved = previous ? previous : "";
+    ::setenv("TESSDATA_PREFIX", empty.path().c_str(), 1);
+    auto missing = shelf.borrow();
+    previous ? ::setenv("TESSDATA_PREFIX", saved.c_str(), 1) : ::unsetenv("TESSDATA_PREFIX");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().description,
+        "Text recognition is unavailable: its Korean and English language data (kor+eng) could not be loaded.");
+    EXPECT_EQ(shelf.made(), 0u);
+    auto found = shelf.borrow();
+    EXPECT_TRUE(found) << found.error().description;
+}
+
+}
+}
