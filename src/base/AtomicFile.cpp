@@ -23,11 +23,11 @@ Result<std::string> linkTarget(std::string path)
         std::string target(static_cast<size_t>(info.st_size) + 1, '\0');
         ssize_t length = readlink(path.c_str(), target.data(), target.size());
         if (length < 0 || static_cast<size_t>(length) >= target.size())
-            return fail(Error { std::strerror(length < 0 ? errno : EAGAIN) });
+            return fail(Error::fromErrno(length < 0 ? errno : EAGAIN));
         target.resize(static_cast<size_t>(length));
         path = target.front() == '/' ? target : parentFolder(path) + "/" + target;
     }
-    return fail(Error { std::strerror(ELOOP) });
+    return fail(Error::fromErrno(ELOOP));
 }
 
 bool writeAll(int fd, std::string_view bytes)
@@ -59,7 +59,7 @@ int createTemporaryNextTo(const std::string& path, unsigned permissions, std::st
 
 Status<> systemFailure(const std::string& what, int code)
 {
-    return fail(Error { what + ": " + std::strerror(code) });
+    return fail(Error::fromErrno(code, what));
 }
 
 }

@@ -112,14 +112,14 @@ Result<SubprocessOutput> runCollectingOutput(const std::string& executable, cons
         deadline = std::chrono::steady_clock::now() + *timeLimit;
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0)
-        return fail(Error { std::strerror(errno) });
+        return fail(Error::fromErrno(errno));
     int reader = aboveStandardStreams(ends[0]);
     int writer = aboveStandardStreams(ends[1]);
     if (reader < 0 || writer < 0) {
         int code = errno;
         if (reader >= 0) close(reader);
         if (writer >= 0) close(writer);
-        return fail(Error { std::strerror(code) });
+        return fail(Error::fromErrno(code));
     }
 
     std::vector<std::string> argumentTexts { executable };
@@ -137,7 +137,7 @@ Result<SubprocessOutput> runCollectingOutput(const std::string& executable, cons
     close(writer);
     if (started != 0) {
         close(reader);
-        return fail(Error { std::strerror(started) });
+        return fail(Error::fromErrno(started));
     }
 
     SubprocessOutput result { {}, 0 };
