@@ -129,13 +129,12 @@ int inkThreshold(const GreyImage& image)
     return best;
 }
 
-std::optional<GreyImage> withTextDarkOnLight(const GreyImage& image, int threshold)
+namespace {
+
+// Tiles whose commonest grey (in bins of eight, so that noise and antialiasing do not scatter it)
+// is ink lie on dark ground: text, even heavy text, rarely covers most of a tile.
+std::vector<uint8_t> darkTiles(const GreyImage& image, const Tiles& tiles, int threshold)
 {
-    if (image.width <= 0 || image.height <= 0)
-        return std::nullopt;
-    // A tile lies on dark ground when its commonest grey (in bins of eight, so that noise and
-    // antialiasing do not scatter it) is ink: text, even heavy text, rarely covers most of a tile.
-    Tiles tiles(image);
     std::vector<int> levels(tiles.count() * kBins);
     for (int y = 0; y < image.height; ++y) {
         const uint8_t* pixels = row(image, y);
@@ -144,78 +143,84 @@ std::optional<GreyImage> withTextDarkOnLight(const GreyImage& image, int thresho
             ++tileRow[static_cast<size_t>(x / tiles.size) * kBins + pixels[x] / kBinWidth];
     }
     std::vector<uint8_t> dark(tiles.count());
-    bool anyDark = false;
-    for (size_t tile = 0; tile < tiles.count(); ++tile) {
-        const int* bins = levels.data() + tile * kBins;
-        bool isDark = commonestBin(bins) <= threshold;
-        dark[tile] = isDark;
-        anyDark = anyDark || isDark;
+    for (size_t tile = 0; tile < tiles.count(); ++tile)
+        dark[tile] = commonestBin(levels.data() + tile * kBins) <= threshold;
+    return dark;
+}
+
+// The tiles of the dark region that holds `seed`, each marked in `region` with `id`.
+std::vector<size_t> connectedRegion(const std::vector<uint8_t>& dark, const Tiles& tiles, size_t seed, int id, std::vector<int>& region)
+{
+    std::vector<size_t> members { seed }, pending { seed };
+    region[seed] = id;
+    while (!pending.empty()) {
+        size_t tile = pending.back();
+        pending.pop_back();
+        int r = static_cast<int>(tile / static_cast<size_t>(tiles.columns));
+        int c = static_cast<int>(tile % static_cast<size_t>(tiles.columns));
+        const std::pair<int, int> steps[] = { { -1, 0 }, { 1, 0 }, { 0, -1 }, { 0, 1 } };
+        for (auto [dr, dc] : steps) {
+            int nr = r + dr, nc = c + dc;
+            if (nr < 0 || nc < 0 || nr >= tiles.rows || nc >= tiles.columns)
+                continue;
+            size_t next = tiles.at(nc, nr);
+            if (dark[next] && region[next] < 0) {
+                region[next] = id;
+                members.push_back(next);
+                pending.push_back(next);
+            }
+        }
     }
-    if (!anyDark)
-        return std::nullopt;   // the common page: dark text on light, nothing more to look at
+    return members;
+}
 
-    // Opening drops dark spots too small to be a ground (heavy strokes, a photo's shadow);
-    // closing then fills the holes that light text of large size leaves in a dark ground.
-    dark = morphed(morphed(dark, tiles, Morphology::Erode), tiles, Morphology::Dilate);
-    dark = morphed(morphed(dark, tiles, Morphology::Dilate), tiles, Morphology::Erode);
+// The ground of a region when its text is lighter than that ground, else nothing: the ground is
+// the region's commonest grey level, its text the pixels well away from it.
+std::optional<int> groundUnderLightText(const GreyImage& image, const Tiles& tiles, const std::vector<size_t>& members)
+{
+    std::array<int64_t, 256> histogram {};
+    for (size_t tile : members)
+        forEachPixel(image, tiles, tile, [&](uint8_t pixel) { ++histogram[pixel]; });
+    std::array<int64_t, kBins> bins {};
+    for (int level = 0; level < 256; ++level)
+        bins[static_cast<size_t>(level / kBinWidth)] += histogram[static_cast<size_t>(level)];
+    int ground = commonestBin(bins.data()) + kBinWidth / 2;
+    int64_t lighter = 0, darker = 0;
+    for (int level = 0; level < 256; ++level) {
+        if (level >= ground + kTextContrast)
+            lighter += histogram[static_cast<size_t>(level)];
+        else if (level <= ground - kTextContrast)
+            darker += histogram[static_cast<size_t>(level)];
+    }
+    if (lighter > darker)
+        return ground;
+    return std::nullopt;
+}
 
-    // Each connected dark region is inverted when its text is lighter than its ground: the
-    // ground is the region's commonest grey level, its text the pixels well away from it.
+// The ground level of every tile to invert, -1 for tiles left as they are; empty when there are none.
+std::vector<int> groundsToInvert(const GreyImage& image, const Tiles& tiles, const std::vector<uint8_t>& dark)
+{
     std::vector<int> region(tiles.count(), -1);
-    std::vector<std::pair<size_t, int>> lightText;   // tiles of the regions to invert, with their ground
+    std::vector<int> ground(tiles.count(), -1);
+    bool any = false;
     for (size_t seed = 0; seed < tiles.count(); ++seed) {
         if (!dark[seed] || region[seed] >= 0)
             continue;
-        int id = static_cast<int>(seed);
-        std::vector<size_t> members { seed }, pending { seed };
-        region[seed] = id;
-        while (!pending.empty()) {
-            size_t tile = pending.back();
-            pending.pop_back();
-            int r = static_cast<int>(tile / static_cast<size_t>(tiles.columns));
-            int c = static_cast<int>(tile % static_cast<size_t>(tiles.columns));
-            const std::pair<int, int> steps[] = { { -1, 0 }, { 1, 0 }, { 0, -1 }, { 0, 1 } };
-            for (auto [dr, dc] : steps) {
-                int nr = r + dr, nc = c + dc;
-                if (nr < 0 || nc < 0 || nr >= tiles.rows || nc >= tiles.columns)
-                    continue;
-                size_t next = tiles.at(nc, nr);
-                if (dark[next] && region[next] < 0) {
-                    region[next] = id;
-                    members.push_back(next);
-                    pending.push_back(next);
-                }
-            }
-        }
-
-        std::array<int64_t, 256> histogram {};
-        for (size_t tile : members)
-            forEachPixel(image, tiles, tile, [&](uint8_t pixel) { ++histogram[pixel]; });
-        std::array<int64_t, kBins> bins {};
-        for (int level = 0; level < 256; ++level)
-            bins[static_cast<size_t>(level / kBinWidth)] += histogram[static_cast<size_t>(level)];
-        int ground = commonestBin(bins.data()) + kBinWidth / 2;
-        int64_t lighter = 0, darker = 0;
-        for (int level = 0; level < 256; ++level) {
-            if (level >= ground + kTextContrast)
-                lighter += histogram[static_cast<size_t>(level)];
-            else if (level <= ground - kTextContrast)
-                darker += histogram[static_cast<size_t>(level)];
-        }
-        if (lighter > darker) {
+        std::vector<size_t> members = connectedRegion(dark, tiles, seed, static_cast<int>(seed), region);
+        if (auto level = groundUnderLightText(image, tiles, members)) {
             for (size_t tile : members)
-                lightText.emplace_back(tile, ground);
+                ground[tile] = *level;
+            any = true;
         }
     }
-    if (lightText.empty())
-        return std::nullopt;
+    return any ? ground : std::vector<int> {};
+}
 
-    // Tiles on a region's edge also hold some of the light page beside it, which inverting
-    // would turn into black bars. Light pixels there that reach, through light pixels, a tile
-    // left as it is belong to that page and stay.
-    std::vector<int> ground(tiles.count(), -1);
-    for (auto [tile, level] : lightText)
-        ground[tile] = level;
+// Tiles on a region's edge also hold some of the light page beside it, which inverting would
+// turn into black bars. Light pixels there that reach, through light pixels, a tile left as it
+// is belong to that page and stay: they are marked here, one byte per pixel.
+std::vector<uint8_t> lightPageReaching(const GreyImage& image, const Tiles& tiles, const std::vector<int>& ground, int threshold)
+{
     auto inverting = [&](int x, int y) { return ground[tiles.at(x / tiles.size, y / tiles.size)] >= 0; };
     std::vector<uint8_t> outside(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
     std::vector<std::pair<int, int>> pending;
@@ -226,41 +231,66 @@ std::optional<GreyImage> withTextDarkOnLight(const GreyImage& image, int thresho
         outside[index] = 1;
         pending.emplace_back(x, y);
     };
+    auto reachNeighbours = [&](int x, int y) {
+        if (x > 0) reach(x - 1, y);
+        if (x + 1 < image.width) reach(x + 1, y);
+        if (y > 0) reach(x, y - 1);
+        if (y + 1 < image.height) reach(x, y + 1);
+    };
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
-            if (inverting(x, y) || row(image, y)[x] <= threshold)
-                continue;
             // A light pixel of a tile that stays: its neighbours in inverted tiles are seeds.
-            if (x > 0) reach(x - 1, y);
-            if (x + 1 < image.width) reach(x + 1, y);
-            if (y > 0) reach(x, y - 1);
-            if (y + 1 < image.height) reach(x, y + 1);
+            if (!inverting(x, y) && row(image, y)[x] > threshold)
+                reachNeighbours(x, y);
         }
     }
     while (!pending.empty()) {
         auto [x, y] = pending.back();
         pending.pop_back();
-        if (x > 0) reach(x - 1, y);
-        if (x + 1 < image.width) reach(x + 1, y);
-        if (y > 0) reach(x, y - 1);
-        if (y + 1 < image.height) reach(x, y + 1);
+        reachNeighbours(x, y);
     }
+    return outside;
+}
 
-    // Inverted, a dark ground would turn mid grey, and the recognizer's own binarisation could
-    // then take it for ink beside a white part of the page: the ground is stretched to white.
+// Inverted, a dark ground would turn mid grey, and the recognizer's own binarisation could then
+// take it for ink beside a white part of the page: the ground is stretched to white.
+GreyImage invertedTiles(const GreyImage& image, const Tiles& tiles, const std::vector<int>& ground, const std::vector<uint8_t>& kept)
+{
     GreyImage inverted = image;
     for (int y = 0; y < image.height; ++y) {
         uint8_t* pixels = row(inverted, y);
-        const uint8_t* kept = outside.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width);
+        const uint8_t* keptRow = kept.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width);
         for (int x = 0; x < image.width; ++x) {
             int level = ground[tiles.at(x / tiles.size, y / tiles.size)];
-            if (level < 0 || kept[x])
+            if (level < 0 || keptRow[x])
                 continue;
             int span = std::max(1, 255 - std::min(level + kBinWidth / 2, 254));   // all of the ground's bin becomes white
             pixels[x] = static_cast<uint8_t>(std::min(255, (255 - pixels[x]) * 255 / span));
         }
     }
     return inverted;
+}
+
+}
+
+std::optional<GreyImage> withTextDarkOnLight(const GreyImage& image, int threshold)
+{
+    if (image.width <= 0 || image.height <= 0)
+        return std::nullopt;
+    Tiles tiles(image);
+    std::vector<uint8_t> dark = darkTiles(image, tiles, threshold);
+    if (std::find(dark.begin(), dark.end(), 1) == dark.end())
+        return std::nullopt;   // the common page: dark text on light, nothing more to look at
+
+    // Opening drops dark spots too small to be a ground (heavy strokes, a photo's shadow);
+    // closing then fills the holes that light text of large size leaves in a dark ground.
+    dark = morphed(morphed(dark, tiles, Morphology::Erode), tiles, Morphology::Dilate);
+    dark = morphed(morphed(dark, tiles, Morphology::Dilate), tiles, Morphology::Erode);
+
+    std::vector<int> ground = groundsToInvert(image, tiles, dark);
+    if (ground.empty())
+        return std::nullopt;
+    return invertedTiles(image, tiles, ground, lightPageReaching(image, tiles, ground, threshold));
 }
 
 GreyImage turnedClockwise(const GreyImage& image, int quarterTurns)
