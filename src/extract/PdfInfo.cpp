@@ -1,3 +1,4 @@
+#include "base/CredentialFiles.h"
 #include "base/Paths.h"
 #include "base/Text.h"
 #include "extract/PdfDate.h"
@@ -56,6 +57,8 @@ nearkit::Result<Json> pdfInfo(const std::string& path)
     std::string standardized = standardizedPath(path);
     if (fileKind(standardized) == FileKind::Missing)
         return fail(Failure::notFound(path).error());
+    if (CredentialFiles::isRefused(standardized))
+        return fail(Failure::credentials(path).error());
     if (std::string extension = lowercasedExtension(standardized); extension != "pdf")
         return fail(Failure::unsupported(extension).error());
     auto lease = PdfDocumentCache::shared().open(standardized);
