@@ -1,5 +1,6 @@
 #include "search/Crawler.h"
 
+#include "base/CredentialFiles.h"
 #include "base/Paths.h"
 #include "search/ContentTypes.h"
 #include "search/LogCopier.h"
@@ -79,7 +80,7 @@ bool Crawler::stillTrue(const Change& change)
     struct stat info;
     bool exists = ::lstat((change.record ? change.record->path : change.removed).c_str(), &info) == 0;
     if (!change.record)
-        return !exists;
+        return !exists || change.removal == Change::Removal::Always;
     if (!exists)
         return false;
     if (!S_ISREG(info.st_mode))
@@ -118,7 +119,7 @@ Status<> Crawler::finishBatch()
 Status<> Crawler::queueRead(std::vector<ItemRecord> files)
 {
     for (auto& file : files)
-        TRY(queue({ std::move(file), {} }));
+        TRY(queue(file.withheld ? Change { std::nullopt, std::move(file.path), Change::Removal::Always } : Change { std::move(file), {} }));
     return Ok {};
 }
 
@@ -126,8 +127,8 @@ Status<> Crawler::read(ItemRecord file)
 {
     if (m_readAhead)
         return queueRead(m_readAhead->add(std::move(file)));
-    file.text = m_reader(file.path, file.type);
-    return queue({ std::move(file), {} });
+    readInto(file, m_reader);
+    return queueRead({ std::move(file) });
 }
 
 Status<> Crawler::refresh(const std::string& path)
@@ -135,11 +136,13 @@ Status<> Crawler::refresh(const std::string& path)
     struct stat info;
     if (::lstat(path.c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)))
         return queue({ std::nullopt, path });
+    if (CredentialFiles::isRefused(path))
+        return queue({ std::nullopt, path, Change::Removal::Always });
     ItemRecord record { path, nanoseconds(info.st_mtim), static_cast<int64_t>(info.st_size),
         S_ISDIR(info.st_mode) ? kFolderType : contentTypeOfFile(lastPathComponent(path)), std::nullopt };
     if (S_ISREG(info.st_mode))
-        record.text = m_reader(path, record.type);
-    return queue({ std::move(record), {} });
+        readInto(record, m_reader);
+    return queueRead({ std::move(record) });
 }
 
 Result<Crawler::Outcome> Crawler::walk(const std::string& root, const std::optional<Deadline>& deadline, std::stop_token stop)
@@ -170,6 +173,19 @@ Result<Crawler::Outcome> Crawler::walkFolders(const std::string& root, const std
     struct stat rootInfo;
     if (::stat(root.c_str(), &rootInfo) != 0 || !S_ISDIR(rootInfo.st_mode)) {
         TRY(queue({ std::nullopt, root }));
+        return Outcome::Complete;
+    }
+
+    // Credential stores are neither walked nor stored, and what an older index holds of them goes.
+    // Only the root may be reached through links, so an item's path with links resolved is the
+    // resolved root's followed by the rest of its own.
+    std::string resolvedRoot = resolvedPath(root).value_or(root);
+    auto inCredentialStore = [&](const std::string& path) {
+        return CredentialFiles::inCredentialStore(path)
+            || (resolvedRoot != root && CredentialFiles::inCredentialStore(withoutDotSegments(resolvedRoot + "/" + path.substr(root.size()))));
+    };
+    if (inCredentialStore(root)) {
+        TRY(queue({ std::nullopt, root, Change::Removal::Always }));
         return Outcome::Complete;
     }
 
@@ -219,6 +235,13 @@ Result<Crawler::Outcome> Crawler::walkFolders(const std::string& root, const std
             if (isFolder && (name.front() == '.' || path == m_indexFolder))
                 continue;
             auto known = vanished.find(std::string(name));
+            if (inCredentialStore(path)) {
+                if (known != vanished.end()) {
+                    vanished.erase(known);
+                    TRY(queue({ std::nullopt, path, Change::Removal::Always }));
+                }
+                continue;
+            }
             bool fresh = known != vanished.end() && unchanged(known->second, info);
             if (known != vanished.end())
                 vanished.erase(known);
