@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <string_view>
-#include <vector>
 
 using namespace nearkit;
 
@@ -15,23 +14,12 @@ namespace {
 constexpr std::string_view kParent = "servers";
 constexpr std::string_view kKey = "tarsel-nearkit";
 
-std::vector<std::string> comments(std::string_view text)
-{
-    std::vector<std::string> found;
-    jsonc::Scanner scanner(text);
-    while (auto token = scanner.next()) {
-        if (token->isComment())
-            found.emplace_back(text.substr(token->offset, token->length));
-    }
-    return found;
-}
-
 // Comments inside the old entry go with it; every other one must stay.
 bool keepsComments(std::string_view before, std::string_view after)
 {
-    auto kept = comments(after);
+    auto kept = jsonc::comments(after);
     size_t next = 0;
-    for (const auto& comment : comments(before)) {
+    for (const auto& comment : jsonc::comments(before)) {
         while (next < kept.size() && kept[next] != comment)
             ++next;
         if (next == kept.size())

@@ -98,6 +98,17 @@ std::optional<Token> Scanner::next()
     return fail();
 }
 
+std::vector<std::string_view> comments(std::string_view text)
+{
+    std::vector<std::string_view> found;
+    Scanner scanner(text);
+    while (auto token = scanner.next()) {
+        if (token->isComment())
+            found.push_back(text.substr(token->offset, token->length));
+    }
+    return found;
+}
+
 std::optional<std::string> blanked(std::string_view text)
 {
     std::string strict(text);

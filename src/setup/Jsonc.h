@@ -50,6 +50,9 @@ private:
     bool m_failed = false;
 };
 
+// The comments of a text as written, in order, as far as it scans.
+std::vector<std::string_view> comments(std::string_view text);
+
 // The text as strict JSON at the same offsets: every comment and every trailing comma turned
 // into spaces (line feeds kept). Nothing when the text is not JSON with comments as far as tokens
 // tell (a comma after `[`, `{`, `:` or another comma is never taken for a trailing one).

@@ -11,14 +11,9 @@ using jsonc::OrderedJson;
 // The comments of a text, in order, as written.
 std::vector<std::string> commentsOf(std::string_view text)
 {
-    std::vector<std::string> comments;
-    jsonc::Scanner scanner(text);
-    while (auto token = scanner.next()) {
-        if (token->isComment())
-            comments.emplace_back(text.substr(token->offset, token->length));
-    }
-    EXPECT_FALSE(scanner.failed()) << text;
-    return comments;
+    EXPECT_TRUE(jsonc::blanked(text).has_value()) << text;
+    auto found = jsonc::comments(text);
+    return { found.begin(), found.end() };
 }
 
 TEST(Jsonc, ReadsCommentsAndTrailingCommasAndNothingElse)

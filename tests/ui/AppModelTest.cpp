@@ -108,8 +108,7 @@ TEST(AppModel, AFiftyMegabyteClaudeJsonNeverHoldsUpTheWindow)
     ASSERT_TRUE(waitUntil([&] { return readingBigFile.load(); }));
 
     ui::SetupView view(model);
-    view.show();
-    model.refreshStatuses();
+    view.show();   // asks for the statuses again
     bool eventHandled = false;
     QTimer::singleShot(0, [&] { eventHandled = true; });
     ASSERT_TRUE(waitUntil([&] { return eventHandled; }));
@@ -117,7 +116,8 @@ TEST(AppModel, AFiftyMegabyteClaudeJsonNeverHoldsUpTheWindow)
     EXPECT_TRUE(model.statuses().empty());
 
     gate.set_value();
-    waitForStatuses(model);
+    // Two readings of 50 MB each; a loaded machine may take long over them.
+    waitForStatuses(model, std::chrono::minutes(5));
     EXPECT_EQ(model.statuses().at(Client::claudeCode), ClientSetup::Status::added());
 }
 

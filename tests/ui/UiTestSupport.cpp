@@ -143,9 +143,9 @@ void waitForUsage(ui::AppModel& model)
         throw std::runtime_error("the usage log was not read in time");
 }
 
-void waitForStatuses(ui::AppModel& model)
+void waitForStatuses(ui::AppModel& model, std::chrono::milliseconds timeout)
 {
-    if (!waitUntil([&] { return !model.statusRefreshPending(); }))
+    if (!waitUntil([&] { return !model.statusRefreshPending(); }, timeout))
         throw std::runtime_error("the statuses were not read in time");
 }
 

@@ -59,7 +59,7 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 
 // Runs the event loop until the model's background read of the usage log has come back.
 void waitForUsage(ui::AppModel& model);
-// The same for its read of the AI apps' statuses.
-void waitForStatuses(ui::AppModel& model);
+// The same for its read of the AI apps' statuses. `timeout` only bounds a hang.
+void waitForStatuses(ui::AppModel& model, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 }
