@@ -34,11 +34,20 @@ bool isAlwaysShown(Client client);
 
 // How a client's configuration file holds Nearkit's entry.
 enum class ConfigFormat {
-    mcpServersJson,   // JSON, "mcpServers" → {"command", "args"}
-    vsCodeJson,       // JSON, "servers" → {"type": "stdio", "command", "args"}
+    mcpServersJson,   // strict JSON, "mcpServers" → {"command", "args"}
+    vsCodeJson,       // JSON with comments, "servers" → {"type": "stdio", "command", "args"}
+    geminiJson,       // JSON with comments, "mcpServers" → {"command", "args"}
     codexToml,        // TOML, [mcp_servers.tarsel-nearkit] with command and args
 };
 ConfigFormat configFormat(Client client);
+
+// The language of a configuration file. Files that their app writes as strict JSON are rewritten
+// whole; JSON with comments (which the app's users edit by hand) is edited member by member.
+enum class ConfigSyntax { strictJson, jsonWithComments, toml };
+ConfigSyntax configSyntax(ConfigFormat format);
+// The member of the top-level object holding the servers ("mcpServers", or "servers" for VS
+// Code); for TOML the table "mcp_servers".
+std::string_view serversKey(ConfigFormat format);
 
 // Where one user's AI apps keep their files. Every operation below reads the places it is
 // given and nothing else of the environment, so a test can hand it a world of its own.
@@ -133,12 +142,28 @@ Json mergedServers(Json current, const std::string& executable, ConfigFormat for
 std::string withCodexServer(std::string_view text, const std::string& executable);
 // Adds or replaces Nearkit's entry in the configuration file at `path`, keeping every other
 // member, making a one-time backup "<name>.before-tarsel-nearkit" of a well-formed file, and
-// replacing the file atomically (a symbolic link stays and its target is replaced). Fails with
-// badConfig (the file is not strict JSON holding an object, or not TOML; nothing is written) or
-// writeFailed (the old file is left as it was). Registrations from several processes at once
-// take turns.
+// replacing the file atomically (a symbolic link stays and its target is replaced). Strict JSON is
+// written anew, pretty and sorted; in JSON with comments only the entry's text changes, so
+// comments, blank lines and the other entries stay byte for byte. Fails with badConfig (the file
+// is not of its format or holds no object at the top; nothing is written) or writeFailed (the
+// file or its folder cannot be written; the old file is left as it was). Registrations from
+// several processes at once take turns.
 nearkit::Result<Ok, Failure> writeConfig(const std::string& path, const std::string& executable,
                                          ConfigFormat format = ConfigFormat::mcpServersJson);
+
+// What removeFromConfig found.
+enum class Removal { removed, wasNotThere };
+// `text` (a TOML file) without the table [mcp_servers.tarsel-nearkit], in the same careful way as
+// withCodexServer; the text as it was when there is no such table. Nothing when the text is not
+// TOML or the entry cannot be taken out leaving every other value as it was.
+std::optional<std::string> withoutCodexServer(std::string_view text);
+// Takes Nearkit's entry out of the configuration file at `path`, the other way round from
+// writeConfig and as carefully: every other member (and, in JSON with comments and TOML, every
+// comment) stays, the one-time backup is made before the first change, the file is replaced in
+// one step, and registrations and removals from several processes take turns. A missing file, or
+// one without the entry, is left as it is (wasNotThere). Fails with badConfig or writeFailed as
+// writeConfig does.
+nearkit::Result<Removal, Failure> removeFromConfig(const std::string& path, ConfigFormat format);
 
 // --- Registration through Claude Code's command-line tool. ---
 

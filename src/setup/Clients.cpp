@@ -2,6 +2,7 @@
 
 #include "base/FileContents.h"
 #include "base/Paths.h"
+#include "setup/Jsonc.h"
 #include "wrap/toml/TomlDocument.h"
 
 #include <cstdlib>
@@ -31,7 +32,7 @@ const ClientFacts& facts(Client client)
         { "codex", "Codex CLI", NEARKIT_TRANSLATE_NOOP("ClientSetup", "Start a new Codex session to load it."),
           ConfigFormat::codexToml },
         { "gemini", "Gemini CLI", NEARKIT_TRANSLATE_NOOP("ClientSetup", "Restart Gemini CLI to load it."),
-          ConfigFormat::mcpServersJson },
+          ConfigFormat::geminiJson },
     };
     return table[static_cast<size_t>(client)];
 }
@@ -83,6 +84,34 @@ bool isAlwaysShown(Client client)
 }
 
 ConfigFormat configFormat(Client client) { return facts(client).format; }
+
+ConfigSyntax configSyntax(ConfigFormat format)
+{
+    switch (format) {
+    case ConfigFormat::mcpServersJson:
+        return ConfigSyntax::strictJson;
+    case ConfigFormat::vsCodeJson:
+    case ConfigFormat::geminiJson:
+        return ConfigSyntax::jsonWithComments;
+    case ConfigFormat::codexToml:
+        return ConfigSyntax::toml;
+    }
+    return ConfigSyntax::strictJson;
+}
+
+std::string_view serversKey(ConfigFormat format)
+{
+    switch (format) {
+    case ConfigFormat::vsCodeJson:
+        return "servers";
+    case ConfigFormat::codexToml:
+        return "mcp_servers";
+    case ConfigFormat::mcpServersJson:
+    case ConfigFormat::geminiJson:
+        return "mcpServers";
+    }
+    return "mcpServers";
+}
 std::string_view rawValue(Client client) { return facts(client).rawValue; }
 std::string_view displayName(Client client) { return facts(client).displayName; }
 const char* reloadHint(Client client) { return facts(client).reloadHint; }
@@ -184,16 +213,20 @@ namespace {
 // there is no entry (or the file cannot be read as its format).
 std::optional<std::string> registeredCommand(ConfigFormat format, const std::string& contents)
 {
-    if (format == ConfigFormat::codexToml) {
+    if (configSyntax(format) == ConfigSyntax::toml) {
         auto config = toml::Document::parse(contents);
-        if (!config || !config->isTable({ "mcp_servers", serverKey }))
+        if (!config || !config->isTable({ serversKey(format), serverKey }))
             return std::nullopt;
-        return config->text({ "mcp_servers", serverKey, "command" }).value_or("");
+        return config->text({ serversKey(format), serverKey, "command" }).value_or("");
     }
-    auto config = parseJson(contents);
+    // Read as leniently as the apps read them: a repeated key is no reason to say "not added".
+    std::optional<std::string> strict;
+    if (configSyntax(format) == ConfigSyntax::jsonWithComments && !(strict = jsonc::blanked(contents)))
+        return std::nullopt;
+    auto config = parseJson(strict ? std::string_view(*strict) : std::string_view(contents));
     if (!config || !config->is_object())
         return std::nullopt;
-    const Json* servers = member(*config, format == ConfigFormat::vsCodeJson ? "servers" : "mcpServers");
+    const Json* servers = member(*config, serversKey(format));
     const Json* entry = servers ? member(*servers, serverKey) : nullptr;
     if (!entry || !entry->is_object())
         return std::nullopt;

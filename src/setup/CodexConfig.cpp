@@ -42,9 +42,9 @@ std::string ourTable(const std::string& executable)
         + "args = " + toml::quotedArray({ "--mcp" }) + "\n";
 }
 
-// The text with our table (and any table below it) taken out and the fresh one in its place,
-// or added at the end when there was none.
-std::string replacedTable(std::string_view text, const std::string& executable)
+// The text with our table (and any table below it) taken out and `table` in its place, or added
+// at the end when there was none. An empty `table` only takes ours out.
+std::string replacedTable(std::string_view text, const std::string& table)
 {
     std::string out;
     std::optional<size_t> insertAt;
@@ -82,14 +82,28 @@ std::string replacedTable(std::string_view text, const std::string& executable)
     if (inOurs)
         keepTrailingComments();
     if (insertAt) {
-        out.insert(*insertAt, ourTable(executable) + "\n");
+        out.insert(*insertAt, table.empty() ? table : table + "\n");
         return out;
     }
+    if (table.empty())
+        return out;
     if (!out.empty() && !out.ends_with('\n'))
         out += '\n';
     if (!out.empty())
         out += '\n';
-    return out + ourTable(executable);
+    return out + table;
+}
+
+// Whether `after` holds what `before` holds but for our entry, and not that.
+bool differsOnlyByOurEntry(const toml::Document& before, const toml::Document& after)
+{
+    if (after.isTable({ kServersTable, serverKey }))
+        return false;
+    // The same entry set in both: any other difference survives it.
+    toml::Document a = before, b = after;
+    a.setCommand(kServersTable, serverKey, "", {});
+    b.setCommand(kServersTable, serverKey, "", {});
+    return a == b;
 }
 
 }
@@ -104,10 +118,29 @@ std::string withCodexServer(std::string_view text, const std::string& executable
 
     // Kept only when it holds exactly the values a full rewrite would: every other table and key
     // as it was, and our entry as it must be.
-    std::string edited = replacedTable(text, executable);
+    std::string edited = replacedTable(text, ourTable(executable));
     if (auto after = toml::Document::parse(edited); after && *after == expected)
         return edited;
     return expected.serialized();
+}
+
+std::optional<std::string> withoutCodexServer(std::string_view text)
+{
+    auto before = toml::Document::parse(text);
+    if (!before)
+        return std::nullopt;
+    if (!before->isTable({ kServersTable, serverKey }))
+        return std::string(text);
+    // Where the entry cannot be cut from the text as written (inline, dotted keys), it is cut from
+    // the document written anew, without its comments, as withCodexServer does.
+    toml::Document standard = *before;
+    standard.setCommand(kServersTable, serverKey, "", {});
+    for (const std::string& source : { std::string(text), standard.serialized() }) {
+        std::string edited = replacedTable(source, "");
+        if (auto after = toml::Document::parse(edited); after && differsOnlyByOurEntry(*before, *after))
+            return edited;
+    }
+    return std::nullopt;
 }
 
 }

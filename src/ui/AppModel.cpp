@@ -52,14 +52,54 @@ void AppModel::start()
     }
 }
 
+namespace {
+
+// Runs on a background thread.
+AppModel::StatusReading readStatuses(std::atomic<uint64_t>& counter, const AppModel::Environment& environment,
+                                     const ClientSetup::Places& places, const std::string& executable)
+{
+    AppModel::StatusReading reading { ++counter, {} };
+    for (auto client : ClientSetup::allClients)
+        reading.statuses[client] = environment.readStatus(client, places, executable);
+    return reading;
+}
+
+}
+
 void AppModel::refreshStatuses()
 {
-    std::map<Client, Status> statuses;
-    for (Client client : ClientSetup::allClients)
-        statuses[client] = ClientSetup::status(client, m_environment.places(), m_environment.executable());
-    m_statuses = std::move(statuses);
-    emit changed();
+    readStatusesInBackground();
     refreshUsage();
+}
+
+void AppModel::readStatusesInBackground()
+{
+    if (m_statusesReading) {
+        m_statusesStale = true;
+        return;
+    }
+    m_statusesReading = true;
+    runThenCallback(
+        this,
+        [counter = m_readingCounter, environment = m_environment, places = m_environment.places(),
+         executable = m_environment.executable()] { return readStatuses(*counter, environment, places, executable); },
+        [this](StatusReading reading) {
+            m_statusesReading = false;
+            applyStatuses(std::move(reading));
+            if (std::exchange(m_statusesStale, false))
+                readStatusesInBackground();
+        });
+}
+
+void AppModel::applyStatuses(StatusReading reading)
+{
+    if (reading.number <= m_shownReading)
+        return;
+    m_shownReading = reading.number;
+    if (reading.statuses == m_statuses)
+        return;
+    m_statuses = std::move(reading.statuses);
+    emit changed();
 }
 
 void AppModel::refreshUsage()
@@ -98,13 +138,24 @@ void AppModel::connect(Client client)
     m_setupMessage.reset();
     emit changed();
 
+    // The statuses are read again right after the registration, so that the row shows its
+    // outcome together with the message.
+    struct Outcome {
+        std::optional<Failure> failure;
+        StatusReading reading;
+    };
     runThenCallback(
         this,
-        [client, places = m_environment.places(), executable = m_environment.executable()] {
+        [client, counter = m_readingCounter, environment = m_environment, places = m_environment.places(),
+         executable = m_environment.executable()] {
             auto outcome = performConnect(client, places, executable);
-            return outcome ? std::optional<Failure>() : std::optional<Failure>(outcome.error());
+            return Outcome { outcome ? std::nullopt : std::optional<Failure>(outcome.error()),
+                             readStatuses(*counter, environment, places, executable) };
         },
-        [this, client](std::optional<Failure> failure) { finishConnect(client, failure); });
+        [this, client](Outcome outcome) {
+            applyStatuses(std::move(outcome.reading));
+            finishConnect(client, outcome.failure);
+        });
 }
 
 nearkit::Result<Ok, AppModel::Failure> AppModel::performConnect(Client client, const ClientSetup::Places& places,
@@ -120,7 +171,7 @@ nearkit::Result<Ok, AppModel::Failure> AppModel::performConnect(Client client, c
 void AppModel::finishConnect(Client client, const std::optional<Failure>& failure)
 {
     m_busyClient.reset();
-    refreshStatuses();
+    refreshUsage();
     if (failure) {
         setSetupMessage(localized(failure->localizable()));
         return;

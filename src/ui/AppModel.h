@@ -8,8 +8,10 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -17,12 +19,13 @@ namespace nearkit::ui {
 
 class DirectUpdater;
 
-// The single source of truth of the menu-bar app: the AI apps' connection states, the message
+// The single source of truth of the tray app: the AI apps' connection states, the message
 // about the last setup action, the AI app being connected, and the usage that server processes
 // record. The menu and the setup window only read it and call its operations, and redraw on
-// `changed()`. Everything here runs on the UI thread, except what may wait (the registration,
-// one at a time, and every use of the defaults store, which another process may hold locked for
-// seconds): that runs on background threads and comes back as a change.
+// `changed()`. Everything here runs on the UI thread, except what may wait (reading the AI apps'
+// configuration files, which may be tens of megabytes, the registration, one at a time, and every
+// use of the defaults store, which another process may hold locked for seconds): that runs on
+// background threads and comes back as a change.
 class AppModel : public QObject {
     Q_OBJECT
 
@@ -39,6 +42,8 @@ public:
     struct Environment {
         std::function<ClientSetup::Places()> places;
         std::function<std::string()> executable;
+        // Reads one client's status; called on background threads.
+        std::function<Status(Client, const ClientSetup::Places&, const std::string&)> readStatus = ClientSetup::status;
         static Environment standard();
     };
 
@@ -49,7 +54,10 @@ public:
     const mcp::UsageLog::Map& usage() const { return m_usage; }
     // Whether a read of the usage log is under way (tests wait for it).
     bool usageRefreshPending() const { return m_usageReading; }
+    // The statuses as last read; empty until the first read has come back.
     const std::map<Client, Status>& statuses() const { return m_statuses; }
+    // Whether a read of the statuses is under way (tests wait for it).
+    bool statusRefreshPending() const { return m_statusesReading; }
     const std::optional<QString>& setupMessage() const { return m_setupMessage; }
     std::optional<Client> busyClient() const { return m_busyClient; }
     WindowPresenter& windows() { return m_windows; }
@@ -60,7 +68,8 @@ public:
     // first launch (once the store has said so), and refreshes the statuses whenever the app
     // becomes active from then on.
     void start();
-    // Recomputes every status now, and starts a fresh read of the usage log.
+    // Starts a fresh read of every status and of the usage log in the background; each comes back
+    // as one change, and only when it differs from what is shown.
     void refreshStatuses();
     void showSetup();
 
@@ -77,9 +86,20 @@ public:
 signals:
     void changed();
 
+public:
+    // Every status, read in one go. `number` orders readings: one numbered later started later, so
+    // it saw every registration that had finished when the earlier one started.
+    struct StatusReading {
+        uint64_t number = 0;
+        std::map<Client, Status> statuses;
+    };
+
 private:
     void setSetupMessage(std::optional<QString> message);
     void refreshUsage();
+    void readStatusesInBackground();
+    // Takes in a reading unless a later one is shown already.
+    void applyStatuses(StatusReading reading);
 
     mcp::DefaultsThread& m_defaults;
     DirectUpdater& m_updater;
@@ -88,6 +108,11 @@ private:
     bool m_usageReading = false;
     bool m_usageStale = false;   // asked for again while a read was under way
     std::map<Client, Status> m_statuses;
+    bool m_statusesReading = false;
+    bool m_statusesStale = false;   // asked for again while a read was under way
+    uint64_t m_shownReading = 0;
+    // Shared with the background reads, which may outlive the model.
+    std::shared_ptr<std::atomic<uint64_t>> m_readingCounter = std::make_shared<std::atomic<uint64_t>>(0);
     std::optional<QString> m_setupMessage;
     std::optional<Client> m_busyClient;
     WindowPresenter m_windows;

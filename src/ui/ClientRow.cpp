@@ -28,7 +28,10 @@ constexpr const char* kProminentStyle =
 QString statusText(const ClientSetup::Status* status)
 {
     using Kind = ClientSetup::Status::Kind;
-    switch (status ? status->kind : Kind::notInstalled) {
+    // Not read yet: saying nothing is better than a guess.
+    if (!status)
+        return {};
+    switch (status->kind) {
     case Kind::notInstalled:
         return QCoreApplication::translate("ClientRow", "Not found on this computer");
     case Kind::notAdded:

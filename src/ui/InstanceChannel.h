@@ -6,7 +6,7 @@
 
 namespace nearkit::ui {
 
-// How a second start of the menu-bar app reaches the one already running: a local socket that
+// How a second start of the tray app reaches the one already running: a local socket that
 // only this user can open, in $XDG_RUNTIME_DIR (or the cache folder). Server processes (--mcp)
 // never take part.
 class InstanceChannel : public QObject {

@@ -81,7 +81,9 @@ void StatusMenuController::fillMenu(QMenu& menu)
                     Symbol::warningTriangle);
         }
     }
-    if (!connected)
+    // Until the configuration files have been read there is nothing true to say; the menu is
+    // filled again when they have.
+    if (!connected && !m_model.statuses().empty())
         addLine(menu, QCoreApplication::translate("StatusMenu", "Not connected to an AI app yet"), Symbol::circleDashed);
 
     if (auto total = usageTotal(usage)) {

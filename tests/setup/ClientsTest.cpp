@@ -35,7 +35,7 @@ TEST(Clients, TheAppsInListOrderWithTheirTexts)
         { Client::codex, "codex", "Codex CLI", "Start a new Codex session to load it.", "/c/config.toml",
           ConfigFormat::codexToml },
         { Client::gemini, "gemini", "Gemini CLI", "Restart Gemini CLI to load it.", "/h/.gemini/settings.json",
-          ConfigFormat::mcpServersJson },
+          ConfigFormat::geminiJson },
     };
     const Places places { "/h", "/x", "/c", "/usr/bin", {} };
     ASSERT_EQ(allClients.size(), std::size(cases));

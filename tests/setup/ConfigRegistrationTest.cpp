@@ -70,9 +70,99 @@ TEST(ConfigRegistration, VsCodeKeepsItsServersUnderServersWithTheirType)
                      R"("servers":{"github":{"type":"http","url":"https://x"},)"
                      R"("tarsel-nearkit":{"type":"stdio","command":")" + kExe + R"(","args":["--mcp"]}}})"));
     EXPECT_EQ(fileKind(backupOf(config)), FileKind::File);
-    // A file with a comment is not strict JSON: left alone, like every other client's.
-    std::string commented = home.write("Code2/mcp.json", "{ // my servers\n \"servers\": {} }");
-    EXPECT_EQ(writeConfig(commented, kExe, ConfigFormat::vsCodeJson).error(), Failure::badConfig(commented));
+}
+
+// VS Code and Gemini CLI read JSON with comments, and their users write it by hand.
+TEST(ConfigRegistration, JsonWithCommentsKeepsEveryOtherByte)
+{
+    const std::string head = "// Servers for work. Keep the GitHub one first!\n{\n\t/* the list */\n\t\"%s\": {\n"
+                             "\t\t\"github\": { \"url\": \"https://x\" }, // token in env\n\n";
+    const std::string tail = "\t},\n\t\"inputs\": [],\n}\n";
+    struct Case { const char* name; Client client; const char* servers; };
+    const Case cases[] = {
+        { "VS Code", Client::vsCode, "servers" },
+        { "Gemini CLI", Client::gemini, "mcpServers" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder home;
+        auto places = Places::insideHome(home.path());
+        std::string start = head;
+        start.replace(start.find("%s"), 2, c.servers);
+        const std::string original = start + "\t\t\"old\": {},\n" + tail;
+        std::string config = home.write(configFile(c.client, places).substr(home.path().size() + 1), original);
+        ConfigFormat format = configFormat(c.client);
+
+        ASSERT_TRUE(writeConfig(config, kExe, format));
+        std::string written = readFile(config);
+        EXPECT_TRUE(written.starts_with(start + "\t\t\"old\": {},\n\t\t\"tarsel-nearkit\": {\n")) << written;
+        EXPECT_TRUE(written.ends_with("\t\t\t\"args\": [\"--mcp\"]\n\t\t},\n" + tail)) << written;
+        EXPECT_EQ(readFile(backupOf(config)), original);
+        EXPECT_EQ(status(c.client, places, kExe), Status::added());
+
+        // Another copy: only the entry's text changes.
+        ASSERT_TRUE(writeConfig(config, "/other/nearkit", format));
+        std::string moved = written;
+        moved.replace(moved.find(kExe), kExe.size(), "/other/nearkit");
+        EXPECT_EQ(readFile(config), moved);
+        EXPECT_EQ(status(c.client, places, kExe), Status::addedElsewhere("/other/nearkit"));
+
+        // Taken out, the file is as it was.
+        EXPECT_EQ(removeFromConfig(config, format).value(), Removal::removed);
+        EXPECT_EQ(readFile(config), original);
+        EXPECT_EQ(removeFromConfig(config, format).value(), Removal::wasNotThere);
+        EXPECT_EQ(readFile(backupOf(config)), original);
+
+        // Not valid even as JSON with comments: left alone with the message to fix it.
+        const std::string broken = "{ \"servers\": { /* unfinished }\n";
+        home.write(configFile(c.client, places).substr(home.path().size() + 1), broken);
+        EXPECT_EQ(writeConfig(config, kExe, format).error(), Failure::badConfig(config));
+        EXPECT_EQ(removeFromConfig(config, format).error(), Failure::badConfig(config));
+        EXPECT_EQ(readFile(config), broken);
+    }
+}
+
+TEST(ConfigRegistration, RemovingTakesOutOnlyTheEntryInEveryFormat)
+{
+    struct Case { const char* name; ConfigFormat format; std::string original; std::string otherValue; };
+    const Case cases[] = {
+        { "strict JSON", ConfigFormat::mcpServersJson, R"({"mcpServers":{"other":{"command":"a"}},"theme":"dark"})", "theme" },
+        { "Codex TOML with comments", ConfigFormat::codexToml,
+          "# mine\nmodel = \"o3\"\n\n[mcp_servers.other]\ncommand = \"a\" # keep\n", "# keep" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder home;
+        std::string config = home.write("app/config", c.original);
+        if (c.original.find("tarsel-nearkit") == std::string::npos) {
+            ASSERT_TRUE(writeConfig(config, kExe, c.format));
+        }
+        auto removed = removeFromConfig(config, c.format);
+        ASSERT_TRUE(removed) << removed.error().description();
+        EXPECT_EQ(*removed, Removal::removed);
+        std::string after = readFile(config);
+        EXPECT_EQ(after.find("tarsel-nearkit"), std::string::npos) << after;
+        EXPECT_NE(after.find("other"), std::string::npos) << after;
+        EXPECT_NE(after.find(c.otherValue), std::string::npos) << after;
+        if (c.format == ConfigFormat::codexToml) {
+            auto before = toml::Document::parse(c.original);
+            auto now = toml::Document::parse(after);
+            ASSERT_TRUE(before && now);
+            EXPECT_EQ(now->text({ "mcp_servers", "other", "command" }), "a");
+            EXPECT_EQ(now->text({ "model" }), before->text({ "model" }));
+        }
+        EXPECT_EQ(readFile(backupOf(config)), c.original);
+    }
+    // An entry written inline cannot be cut out of the text, and the TOML library writes inline
+    // tables inline again: the file stays as it is.
+    TempFolder home;
+    const std::string inlined = "model = \"o3\"\nmcp_servers = { tarsel-nearkit = { command = \"/x\" }, other = { command = \"a\" } }\n";
+    std::string codex = home.write(".codex/config.toml", inlined);
+    EXPECT_EQ(removeFromConfig(codex, ConfigFormat::codexToml).error(), Failure::badConfig(codex));
+    EXPECT_EQ(readFile(codex), inlined);
+    // Nothing there: nothing made.
+    EXPECT_EQ(removeFromConfig(home.file("new/mcp.json"), ConfigFormat::vsCodeJson).value(), Removal::wasNotThere);
+    EXPECT_EQ(fileKind(home.file("new")), FileKind::Missing);
 }
 
 TEST(CodexRegistration, CommentsAndOtherTablesStay)
@@ -385,28 +475,36 @@ std::string configReachableByOthers(const TempFolder& home, const std::string& o
     return config;
 }
 
-TEST(ConfigRegistration, AReadOnlyFolderLeavesTheFileAsItWas)
+TEST(ConfigRegistration, AReadOnlyFolderOrFileLeavesTheFileAsItWas)
 {
-    TempFolder home;
-    const std::string original = R"({"mcpServers":{"other":{"command":"a"}}})";
-    std::string config = configReachableByOthers(home, original);
-    std::vector<std::string> command;
-    if (getuid() == 0) {
-        auto setpriv = onPath("setpriv");
-        if (!setpriv)
-            GTEST_SKIP() << "running as root without setpriv: cannot run the writer as a user the folder refuses";
-        // The folder belongs to root and is writable by root only: for "nobody" it is read-only.
-        command = { *setpriv, "--reuid=65534", "--regid=65534", "--clear-groups", registrationHelper(), config, kExe };
-    } else {
-        chmod(parentFolder(config).c_str(), 0555);
-        command = { registrationHelper(), config, kExe };
+    struct Case { const char* name; bool fileReadOnly; };
+    const Case cases[] = { { "a read-only folder", false }, { "a read-only file in a folder open to all", true } };
+    auto setpriv = onPath("setpriv");
+    if (getuid() == 0 && !setpriv)
+        GTEST_SKIP() << "running as root without setpriv: cannot run the writer as a user the file refuses";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder home;
+        const std::string original = R"({"mcpServers":{"other":{"command":"a"}}})";
+        std::string config = configReachableByOthers(home, original);
+        std::string folder = parentFolder(config);
+        std::vector<std::string> command;
+        if (getuid() == 0) {
+            // Owned by root: for "nobody" the file, or the folder, is read-only.
+            if (c.fileReadOnly)
+                chmod(folder.c_str(), 0777);
+            command = { *setpriv, "--reuid=65534", "--regid=65534", "--clear-groups", registrationHelper(), config, kExe };
+        } else {
+            chmod(c.fileReadOnly ? config.c_str() : folder.c_str(), c.fileReadOnly ? 0444 : 0555);
+            command = { registrationHelper(), config, kExe };
+        }
+        auto run = runProcess(command);
+        chmod(folder.c_str(), 0755);
+        ASSERT_EQ(run.status, 1) << run.output << run.error;
+        EXPECT_EQ(run.output, "Could not write " + config + ".\n");
+        EXPECT_EQ(readFile(config), original);
+        EXPECT_EQ(folderListing(folder), std::vector<std::string> { "claude_desktop_config.json" });
     }
-    auto run = runProcess(command);
-    chmod(parentFolder(config).c_str(), 0755);
-    ASSERT_EQ(run.status, 1) << run.output << run.error;
-    EXPECT_EQ(run.output, "Could not write " + config + ".\n");
-    EXPECT_EQ(readFile(config), original);
-    EXPECT_EQ(folderListing(parentFolder(config)), std::vector<std::string> { "claude_desktop_config.json" });
 }
 
 TEST(ConfigRegistration, AFullDiskLeavesTheFileAsItWas)

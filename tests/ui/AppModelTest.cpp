@@ -4,6 +4,7 @@
 #include "ui/ExecutableLocation.h"
 #include "ui/RelativeTime.h"
 #include "ui/UsageMatching.h"
+#include "ui/SetupView.h"
 #include "wrap/sqlite/Sqlite.h"
 
 #include <QClipboard>
@@ -12,6 +13,9 @@
 #include <QGuiApplication>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
 
 namespace nearkit::test {
 namespace {
@@ -69,6 +73,7 @@ TEST(AppModel, RefreshesEveryStatusInOneChange)
     int changes = 0;
     QObject::connect(&model, &ui::AppModel::changed, [&] { ++changes; });
     model.refreshStatuses();
+    waitForStatuses(model);
     EXPECT_EQ(changes, 1);
     std::map<Client, ClientSetup::Status> expected {
         { Client::claudeCode, ClientSetup::Status::notInstalled() },
@@ -79,6 +84,63 @@ TEST(AppModel, RefreshesEveryStatusInOneChange)
         { Client::gemini, ClientSetup::Status::notInstalled() },
     };
     EXPECT_EQ(model.statuses(), expected);
+}
+
+TEST(AppModel, AFiftyMegabyteClaudeJsonNeverHoldsUpTheWindow)
+{
+    UiHome home;
+    home.install(Client::claudeCode);
+    // As Claude Code's own file grows: every project's history in it, Nearkit's entry at the end.
+    home.folder().write(".claude.json", R"({"projects":{"/home/me/work":{"history":")" + std::string(50 << 20, 'x')
+                                            + R"("}},"mcpServers":{"tarsel-nearkit":{"command":")" + kExecutable
+                                            + R"(","args":["--mcp"]}}})");
+    // The read of the big file is held until the window has shown that its thread runs meanwhile.
+    std::promise<void> gate;
+    std::shared_future<void> open = gate.get_future().share();
+    std::atomic<bool> readingBigFile = false;
+    auto& model = home.model([&, open](Client client, const ClientSetup::Places& places, const std::string& executable) {
+        if (client == Client::claudeCode) {
+            readingBigFile = true;
+            open.wait();
+        }
+        return ClientSetup::status(client, places, executable);
+    });
+    ASSERT_TRUE(waitUntil([&] { return readingBigFile.load(); }));
+
+    ui::SetupView view(model);
+    view.show();   // asks for the statuses again
+    bool eventHandled = false;
+    QTimer::singleShot(0, [&] { eventHandled = true; });
+    ASSERT_TRUE(waitUntil([&] { return eventHandled; }));
+    EXPECT_TRUE(model.statusRefreshPending());
+    EXPECT_TRUE(model.statuses().empty());
+
+    gate.set_value();
+    // Two readings of 50 MB each; a loaded machine may take long over them.
+    waitForStatuses(model, std::chrono::minutes(5));
+    EXPECT_EQ(model.statuses().at(Client::claudeCode), ClientSetup::Status::added());
+}
+
+TEST(AppModel, ALaterReadingIsNeverReplacedByAnEarlierOne)
+{
+    // A refresh that started before a registration must not undo what the registration shows.
+    UiHome home;
+    home.install(Client::cursor);
+    std::promise<void> gate;
+    std::shared_future<void> open = gate.get_future().share();
+    std::atomic<int> cursorReads = 0;
+    auto& model = home.model([&, open](Client client, const ClientSetup::Places& places, const std::string& executable) {
+        if (client == Client::cursor && ++cursorReads == 1)
+            open.wait();   // the first reading, from before the registration, is held
+        return ClientSetup::status(client, places, executable);
+    });
+    ASSERT_TRUE(waitUntil([&] { return cursorReads.load() == 1; }));
+    model.connect(Client::cursor);
+    ASSERT_TRUE(waitUntil([&] { return !model.busyClient(); }));
+    EXPECT_EQ(model.statuses().at(Client::cursor), ClientSetup::Status::added());
+    gate.set_value();
+    waitForStatuses(model);
+    EXPECT_EQ(model.statuses().at(Client::cursor), ClientSetup::Status::added());
 }
 
 TEST(AppModel, ConnectingCursorWritesItsConfigurationAndSaysHowToLoadIt)

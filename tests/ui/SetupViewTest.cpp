@@ -97,6 +97,7 @@ TEST(SetupView, RowsShowTheStatusUsageAndTheActionThatFits)
         auto& model = home.model(testCase.executable);
         model.refreshStatuses();
         waitForUsage(model);
+        waitForStatuses(model);
         ui::SetupView view(model);
         EXPECT_EQ(describeRow(view, Client::claudeCode), testCase.claudeCode);
         EXPECT_EQ(describeRow(view, Client::claudeDesktop), testCase.claudeDesktop);
@@ -111,6 +112,7 @@ TEST(SetupView, ABusyRowShowsOnlyItsProgressWhileOthersKeepTheirButtons)
     home.install(Client::claudeCode, 2);
     home.install(Client::cursor);
     auto& model = home.model();
+    waitForStatuses(model);
     ui::SetupView view(model);
     QTest::mouseClick(view.findChild<ui::ClientRow*>("row-claudeCode")->findChild<QPushButton*>("action"), Qt::LeftButton);
     EXPECT_EQ(describeRow(view, Client::claudeCode), "Not added | busy");
@@ -134,6 +136,7 @@ TEST(SetupView, IsExactly520WideAndTallEnoughForEveryText)
     home.install(Client::cursor);
     home.folder().write(".cursor/mcp.json", "[1]");
     auto& model = home.model();
+    waitForStatuses(model);
     ui::SetupView view(model);
     int before = view.height();
     // A long failure message, with a path that wraps over several lines.
@@ -171,6 +174,7 @@ TEST(SetupView, ListsTheLinuxAppsOnlyWhereTheyAreInstalledAndGrowsOnlyInHeight)
     home.install(Client::codex);
     home.install(Client::vsCode);
     model.refreshStatuses();
+    waitForStatuses(model);
     EXPECT_EQ(listed(), (std::vector<std::string> { "Claude Code", "Claude for Desktop", "Cursor", "VS Code", "Codex CLI" }));
     EXPECT_EQ(view.width(), ui::SetupView::kWidth);
     EXPECT_GT(view.height(), before);

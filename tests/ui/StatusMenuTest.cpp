@@ -88,7 +88,7 @@ TEST(StatusMenu, ShowsOneLinePerRegisteredAppAndTheUsageTotal)
         // Opened as the user opens it: the usage log's lines arrive in the open menu.
         QMenu& menu = controller.menu();
         menu.popup(QPoint(10, 10));
-        ASSERT_TRUE(waitUntil([&] { return menu.isVisible() && !model.usageRefreshPending(); }));
+        ASSERT_TRUE(waitUntil([&] { return menu.isVisible() && !model.usageRefreshPending() && !model.statusRefreshPending(); }));
         EXPECT_EQ(menuLines(menu), testCase.lines);
         menu.close();
     }
@@ -99,7 +99,9 @@ TEST(StatusMenu, LinesCarryTheirPicturesAndCommandsTheirShortcuts)
     UiHome home;
     home.install(Client::cursor);
     home.registerAt(Client::cursor, kExecutable);
-    ui::StatusMenuController controller(home.model());
+    auto& model = home.model();
+    waitForStatuses(model);
+    ui::StatusMenuController controller(model);
     QMenu menu;
     controller.rebuildMenu(menu);
     auto actions = menu.actions();
@@ -124,7 +126,7 @@ TEST(StatusMenu, IsRebuiltAtEveryOpeningAndCtrlCommaOpensTheSetupWindow)
     // Registered by hand while the app runs: the next opening shows it.
     home.registerAt(Client::cursor, kExecutable);
     menu.popup(QPoint(10, 10));
-    ASSERT_TRUE(waitUntil([&] { return menu.isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return menu.isVisible() && !model.statusRefreshPending(); }));
     EXPECT_EQ(menuLines(menu).front(), "Cursor: connected (off)");
 
     QTest::keyClick(&menu, Qt::Key_Comma, Qt::ControlModifier);
@@ -140,6 +142,7 @@ TEST(StatusMenu, OpensOverACorruptOrLockedDefaultsStore)
         home.folder().write(".config/nearkit/defaults.sqlite3", std::string(4096, 'x'));
         auto& model = home.model();
         model.start();   // the first-launch flag cannot be read: the window opens, nothing fails
+        waitForStatuses(model);
         ui::StatusMenuController controller(model);
         QMenu menu;
         controller.rebuildMenu(menu);
@@ -159,7 +162,7 @@ TEST(StatusMenu, OpensOverACorruptOrLockedDefaultsStore)
         timer.start();
         menu.popup(QPoint(10, 10));
         EXPECT_LT(timer.elapsed(), 1000);
-        ASSERT_TRUE(waitUntil([&] { return menu.isVisible() && !model.usageRefreshPending(); }));
+        ASSERT_TRUE(waitUntil([&] { return menu.isVisible() && !model.usageRefreshPending() && !model.statusRefreshPending(); }));
         EXPECT_EQ(menuLines(menu), withCommands({ "Not connected to an AI app yet (off)", "7 tool calls, last 2 minutes ago (off)" }));
         (void)other->execute("ROLLBACK");
         menu.close();

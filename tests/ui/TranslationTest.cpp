@@ -94,7 +94,9 @@ TEST(Translation, KoreanForKoreanAndEnglishForEveryOtherLanguage)
     ASSERT_NE(korean, nullptr);
     QCoreApplication::installTranslator(korean.get());
     UiHome home;
-    ui::SetupView view(home.model());
+    auto& model = home.model();
+    waitForStatuses(model);
+    ui::SetupView view(model);
     QStringList texts;
     for (auto* label : view.findChildren<QLabel*>())
         texts << label->text();

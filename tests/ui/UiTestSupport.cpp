@@ -105,6 +105,16 @@ ui::AppModel& UiHome::model(std::string executable)
     return *m_model;
 }
 
+ui::AppModel& UiHome::model(
+    std::function<ClientSetup::Status(ClientSetup::Client, const ClientSetup::Places&, const std::string&)> readStatus)
+{
+    m_model.reset();
+    m_model = std::make_unique<ui::AppModel>(*m_defaultsThread, *m_updater,
+        ui::AppModel::Environment { [this] { return ClientSetup::Places::insideHome(path()); },
+                                   [] { return std::string(kExecutable); }, std::move(readStatus) });
+    return *m_model;
+}
+
 void UiHome::recordUsage(const std::string& client, int64_t calls, double secondsAgo)
 {
     auto at = WallClock::now() - std::chrono::duration_cast<WallClock::duration>(std::chrono::duration<double>(secondsAgo));
@@ -131,6 +141,12 @@ void waitForUsage(ui::AppModel& model)
 {
     if (!waitUntil([&] { return !model.usageRefreshPending(); }))
         throw std::runtime_error("the usage log was not read in time");
+}
+
+void waitForStatuses(ui::AppModel& model, std::chrono::milliseconds timeout)
+{
+    if (!waitUntil([&] { return !model.statusRefreshPending(); }, timeout))
+        throw std::runtime_error("the statuses were not read in time");
 }
 
 }

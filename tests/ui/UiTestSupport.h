@@ -19,7 +19,7 @@ namespace nearkit::test {
 inline constexpr const char* kExecutable = "/opt/nearkit/bin/nearkit";
 
 // A temporary home folder with the AI apps installed, registered or not, and the model of the
-// menu-bar app over it. HOME and the XDG folders point into it while it lives.
+// tray app over it. HOME and the XDG folders point into it while it lives.
 class UiHome {
 public:
     UiHome();
@@ -38,6 +38,8 @@ public:
 
     // A model over this home; `executable` is what it takes for its own path.
     ui::AppModel& model(std::string executable = kExecutable);
+    // A model over this home that reads statuses with `readStatus`.
+    ui::AppModel& model(std::function<ClientSetup::Status(ClientSetup::Client, const ClientSetup::Places&, const std::string&)> readStatus);
     mcp::DefaultsStore& defaults() { return *m_defaults; }
 
     // Records usage as server processes do, at `secondsAgo` before now.
@@ -57,5 +59,7 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 
 // Runs the event loop until the model's background read of the usage log has come back.
 void waitForUsage(ui::AppModel& model);
+// The same for its read of the AI apps' statuses. `timeout` only bounds a hang.
+void waitForStatuses(ui::AppModel& model, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 }
