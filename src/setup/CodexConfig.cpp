@@ -42,9 +42,9 @@ std::string ourTable(const std::string& executable)
         + "args = " + toml::quotedArray({ "--mcp" }) + "\n";
 }
 
-// The text with our table (and any table below it) taken out and the fresh one in its place,
-// or added at the end when there was none.
-std::string replacedTable(std::string_view text, const std::string& executable)
+// The text with our table (and any table below it) taken out and, given an executable, the fresh
+// one in its place, or added at the end when there was none.
+std::string replacedTable(std::string_view text, const std::optional<std::string>& executable)
 {
     std::string out;
     std::optional<size_t> insertAt;
@@ -81,15 +81,25 @@ std::string replacedTable(std::string_view text, const std::string& executable)
     }
     if (inOurs)
         keepTrailingComments();
+    if (!executable)
+        return out;
     if (insertAt) {
-        out.insert(*insertAt, ourTable(executable) + "\n");
+        out.insert(*insertAt, ourTable(*executable) + "\n");
         return out;
     }
     if (!out.empty() && !out.ends_with('\n'))
         out += '\n';
     if (!out.empty())
         out += '\n';
-    return out + ourTable(executable);
+    return out + ourTable(*executable);
+}
+
+// The edited text where it holds exactly the values of `expected`, else `expected` written anew.
+std::string keptIfSame(std::string edited, const toml::Document& expected)
+{
+    if (auto after = toml::Document::parse(edited); after && *after == expected)
+        return edited;
+    return expected.serialized();
 }
 
 }
@@ -104,10 +114,24 @@ std::string withCodexServer(std::string_view text, const std::string& executable
 
     // Kept only when it holds exactly the values a full rewrite would: every other table and key
     // as it was, and our entry as it must be.
-    std::string edited = replacedTable(text, executable);
-    if (auto after = toml::Document::parse(edited); after && *after == expected)
+    return keptIfSame(replacedTable(text, executable), expected);
+}
+
+std::string withoutCodexServer(std::string_view text)
+{
+    auto before = toml::Document::parse(text);
+    if (!before || !before->isTable({ kServersTable, serverKey }))
+        return std::string(text);
+    // Our table out of the text leaves no [mcp_servers] behind unless the file had it written
+    // out; either is the same file for Codex.
+    std::string edited = replacedTable(text, std::nullopt);
+    toml::Document expected = *before;
+    expected.removeMember(kServersTable, serverKey, toml::Document::EmptyTable::Keep);
+    toml::Document withoutEmpty = *before;
+    withoutEmpty.removeMember(kServersTable, serverKey, toml::Document::EmptyTable::Drop);
+    if (auto after = toml::Document::parse(edited); after && *after == withoutEmpty)
         return edited;
-    return expected.serialized();
+    return keptIfSame(std::move(edited), expected);
 }
 
 }

@@ -97,9 +97,31 @@ std::optional<std::string> rewritten(std::string_view contents, const std::strin
     return prettySortedJson(config) + "\n";
 }
 
+// The configuration without Nearkit's entry, or nothing when it is not of the client's format.
+std::optional<std::string> withoutEntry(std::string_view contents, ConfigFormat format)
+{
+    if (format == ConfigFormat::codexToml) {
+        if (!toml::Document::parse(contents))
+            return std::nullopt;
+        return withoutCodexServer(contents);
+    }
+    if (contents.empty())
+        return std::string();
+    auto config = parseStrictJson(contents);
+    if (!config || !config->is_object())
+        return std::nullopt;
+    auto servers = config->find(format == ConfigFormat::vsCodeJson ? "servers" : "mcpServers");
+    if (servers == config->end() || !servers->is_object() || !servers->contains(serverKey))
+        return std::string(contents);
+    servers->erase(std::string(serverKey));
+    return prettySortedJson(*config) + "\n";
 }
 
-nearkit::Result<Ok, Failure> writeConfig(const std::string& path, const std::string& executable, ConfigFormat format)
+// Reads the configuration at `path` under the folder's lock, and replaces it with what `edit`
+// makes of it (nothing: not of the client's format), keeping a one-time backup of the old text.
+// An edit that changes nothing writes nothing.
+template<typename Edit>
+nearkit::Result<Ok, Failure> editConfig(const std::string& path, Edit edit)
 {
     // The folder is made before the file is read, not after, because the lock lives on it.
     // Nothing changes by that: where the folder is missing, so is the file.
@@ -112,22 +134,37 @@ nearkit::Result<Ok, Failure> writeConfig(const std::string& path, const std::str
     if (!contents && contents.error() == ReadFailure::Unreadable)
         return fail(Failure::badConfig(path));
     std::string old = contents ? std::move(*contents) : std::string();
-    auto updated = rewritten(old, executable, format);
+    std::optional<std::string> updated = edit(old);
     if (!updated)
         return fail(Failure::badConfig(path));
+    if (*updated == old && contents)
+        return Ok {};
     if (!old.empty()) {
         // Made once, before the first change, and never replaced; a failure costs only the backup.
         (void)writeFileAtomically(folder + "/" + lastPathComponent(path) + std::string(kBackupSuffix), old,
                                   IfExists::Keep, permissionsOf(path));
     }
+    if (!writeFileAtomically(path, *updated))
+        return fail(Failure::writeFailed(path));
+    return Ok {};
+}
 
+}
+
+nearkit::Result<Ok, Failure> writeConfig(const std::string& path, const std::string& executable, ConfigFormat format)
+{
     // A path that is not UTF-8 cannot be written into JSON or TOML without changing it, and a
     // changed command would not start Nearkit.
     if (!isValidUtf8(executable))
         return fail(Failure::writeFailed(path));
-    if (!writeFileAtomically(path, *updated))
-        return fail(Failure::writeFailed(path));
-    return Ok {};
+    return editConfig(path, [&](std::string_view old) { return rewritten(old, executable, format); });
+}
+
+nearkit::Result<Ok, Failure> removeFromConfig(const std::string& path, ConfigFormat format)
+{
+    if (fileKind(path) == FileKind::Missing)
+        return Ok {};
+    return editConfig(path, [&](std::string_view old) { return withoutEntry(old, format); });
 }
 
 }

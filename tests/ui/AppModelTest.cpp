@@ -1,7 +1,6 @@
 #include "UiTestSupport.h"
 
 #include "base/Paths.h"
-#include "ui/ExecutableLocation.h"
 #include "ui/RelativeTime.h"
 #include "ui/UsageMatching.h"
 #include "wrap/sqlite/Sqlite.h"
@@ -194,26 +193,6 @@ TEST(RelativeTime, SaysJustNowUnderAMinuteAndSpellsOutTheRest)
     // A usage log edited by hand may hold any date; the text stays a text.
     EXPECT_FALSE(ui::relativeTime(WallClock::time_point::min(), WallClock::time_point::max()).isEmpty());
     EXPECT_EQ(ui::relativeTime(WallClock::time_point::max(), WallClock::time_point::min()).toStdString(), "just now");
-}
-
-TEST(ExecutableLocation, AsksForAMoveOnlyFromVolumesAndTranslocatedCopies)
-{
-    struct Case {
-        const char* path;
-        bool needsMove;
-    };
-    const Case cases[] = {
-        { "/Volumes/Nearkit/Nearkit.app/Contents/MacOS/Nearkit", true },
-        { "/private/var/folders/x/AppTranslocation/ABC/d/Nearkit.app/Contents/MacOS/Nearkit", true },
-        { "/volumes/Nearkit/nearkit", false },
-        { "/home/me/Volumes/nearkit", false },
-        { "/home/me/.local/bin/nearkit", false },
-    };
-    for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.path);
-        EXPECT_EQ(ui::needsMoveToApplications(testCase.path), testCase.needsMove);
-    }
-    EXPECT_TRUE(ui::currentExecutablePath().starts_with("/"));
 }
 
 TEST(UsageMatching, MapsTheNamesAIAppsGiveThemselves)
