@@ -12,13 +12,13 @@ set(NEARKIT_UNIT_EXECUTABLE ${NEARKIT_PACKAGE_PREFIX}/bin/nearkit)
 configure_file(${packaging}/nearkit-indexer.service.in ${generated}/nearkit-indexer.service @ONLY)
 set(NEARKIT_DESKTOP_EXECUTABLE nearkit)
 configure_file(${packaging}/nearkit.desktop.in ${generated}/nearkit.desktop @ONLY)
-# Debian wants a changelog in every package; dated by SOURCE_DATE_EPOCH where it is set.
+# Debian wants a changelog in every package (a native one: changelog.gz); dated by SOURCE_DATE_EPOCH where it is set.
 string(TIMESTAMP NEARKIT_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
-configure_file(${packaging}/changelog.in ${generated}/changelog.Debian @ONLY)
-add_custom_command(OUTPUT ${generated}/changelog.Debian.gz
-    COMMAND gzip -9nc ${generated}/changelog.Debian > ${generated}/changelog.Debian.gz
-    DEPENDS ${generated}/changelog.Debian)
-add_custom_target(nearkit_changelog ALL DEPENDS ${generated}/changelog.Debian.gz)
+configure_file(${packaging}/changelog.in ${generated}/changelog @ONLY)
+add_custom_command(OUTPUT ${generated}/changelog.gz
+    COMMAND gzip -9nc ${generated}/changelog > ${generated}/changelog.gz
+    DEPENDS ${generated}/changelog)
+add_custom_target(nearkit_changelog ALL DEPENDS ${generated}/changelog.gz)
 
 install(TARGETS nearkit RUNTIME DESTINATION bin COMPONENT nearkit)
 install(TARGETS nearkit_engines LIBRARY DESTINATION lib/nearkit COMPONENT nearkit)
@@ -30,7 +30,7 @@ if(NEARKIT_MENUBAR)
             DESTINATION share/icons/hicolor/scalable/apps COMPONENT nearkit-desktop)
 endif()
 foreach(component nearkit nearkit-desktop)
-    install(FILES ${packaging}/copyright ${generated}/changelog.Debian.gz
+    install(FILES ${packaging}/copyright ${generated}/changelog.gz
             DESTINATION share/doc/${component} COMPONENT ${component})
 endforeach()
 
@@ -62,11 +62,12 @@ set(CPACK_DEBIAN_NEARKIT_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_NEARKIT_PACKAGE_DEPENDS "tesseract-ocr-kor, tesseract-ocr-eng, tesseract-ocr-osd")
 set(CPACK_COMPONENT_NEARKIT_DESCRIPTION
     "local files as plain text for AI apps (MCP server)\n"
-    "Nearkit gives AI apps such as Claude Code, Codex CLI, Gemini CLI, Cursor and VS Code tools\n"
-    "that turn files on this computer into plain text: PDF text layers with Korean and English\n"
-    "OCR for scanned pages, images, Word, OpenDocument, RTF, HWP and HWPX documents,\n"
-    "spreadsheets, slides and e-books, and a search of local files by words in their names\n"
-    "or contents. This package holds the MCP server, the nearkit command line and a systemd\n"
+    "Nearkit gives AI apps such as Claude Code, Codex CLI, Gemini CLI, Cursor\n"
+    "and VS Code tools that turn files on this computer into plain text: PDF\n"
+    "text layers with Korean and English OCR for scanned pages, images, Word,\n"
+    "OpenDocument, RTF, HWP and HWPX documents, spreadsheets, slides and\n"
+    "e-books, and a search of local files by words in their names or contents.\n"
+    "This package holds the MCP server, the nearkit command line and a systemd\n"
     "user unit that keeps the file index fresh without a desktop.")
 
 set(CPACK_DEBIAN_NEARKIT-DESKTOP_PACKAGE_NAME nearkit-desktop)
@@ -74,8 +75,8 @@ set(CPACK_DEBIAN_NEARKIT-DESKTOP_PACKAGE_SECTION utils)
 set(CPACK_COMPONENT_NEARKIT-DESKTOP_DEPENDS nearkit)
 set(CPACK_COMPONENT_NEARKIT-DESKTOP_DESCRIPTION
     "local files as plain text for AI apps (tray app)\n"
-    "The tray app of Nearkit: it connects the AI apps to Nearkit's tools with one click each,\n"
-    "shows how many tool calls each made, and keeps the file index fresh while the desktop\n"
-    "session runs.")
+    "The tray app of Nearkit: it connects the AI apps to Nearkit's tools with\n"
+    "one click each, shows how many tool calls each made, and keeps the file\n"
+    "index fresh while the desktop session runs.")
 
 include(CPack)
