@@ -128,7 +128,7 @@ TEST(AppModel, ShowsFailuresAsTheSetupMessage)
         Kind statusAfter;
     };
     const Case cases[] = {
-        { "from a mounted volume nothing is written", "/Volumes/Nearkit/Nearkit.app/Contents/MacOS/Nearkit", Client::cursor,
+        { "from a temporary mount nothing is written", "/tmp/.mount_NearkiAbc/usr/bin/nearkit", Client::cursor,
           [](UiHome& home) { home.install(Client::cursor); },
           "Move Tarsel Nearkit to the Applications folder first, then open it from there.", Kind::notAdded },
         { "a broken configuration file", kExecutable, Client::cursor,
@@ -150,7 +150,7 @@ TEST(AppModel, ShowsFailuresAsTheSetupMessage)
         EXPECT_EQ(model.setupMessage(), testCase.message.contains("%1") ? testCase.message.arg(QString::fromStdString(home.path()))
                                                                        : testCase.message);
         EXPECT_EQ(model.statuses().at(testCase.client).kind, testCase.statusAfter);
-        if (testCase.executable.starts_with("/Volumes/")) {
+        if (testCase.executable.starts_with("/tmp/")) {
             EXPECT_EQ(fileKind(home.folder().file(".cursor/mcp.json")), FileKind::Missing);
         }
     }
