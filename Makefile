@@ -1,9 +1,10 @@
-# The two commands of README: `make run` and `make test`. Each installs what is missing first.
+# The three commands of README: `make run`, `make test` and `make package`. Each installs what is
+# missing first.
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run node-deps test test-sanitize fuzz bench install uninstall clean
+.PHONY: all deps build run node-deps test test-sanitize fuzz bench package install uninstall clean
 
 all: build
 
@@ -47,6 +48,11 @@ bench: deps
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DNEARKIT_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build build -j $(JOBS)
 	bash bench/run-all build
+
+# build/nearkit_<version>_amd64.deb and build/nearkit-desktop_<version>_amd64.deb, checked by lintian.
+package: build
+	cd build && cpack -G DEB
+	lintian --fail-on error build/nearkit_*_amd64.deb build/nearkit-desktop_*_amd64.deb
 
 # For the current user: ~/.local/bin/nearkit, its menu-bar module, a launcher and icons.
 install: build

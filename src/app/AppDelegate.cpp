@@ -1,5 +1,7 @@
 #include "app/AppDelegate.h"
 
+#include "app/MenuBarApp.h"
+
 #include "ui/Icons.h"
 #include "ui/Localization.h"
 
@@ -14,27 +16,14 @@ namespace nearkit::app {
 
 namespace {
 
-constexpr const char* kNoDisplay =
-    "Nearkit's menu-bar app needs a desktop session, and no display was found (AI apps start "
-    "the tool server themselves as \"nearkit --mcp\").\n";
-
 constexpr const char* kNotAnswering =
     "Tarsel Nearkit is already running but does not answer; end that process and start it again.\n";
 
 [[noreturn]] void endWithoutDisplay()
 {
-    std::fputs(kNoDisplay, stderr);
+    std::fputs(kNoDisplaySentence, stderr);
     std::fflush(stderr);
     ::_exit(1);
-}
-
-bool hasDisplay()
-{
-    auto isSet = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value && *value;
-    };
-    return isSet("QT_QPA_PLATFORM") || isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
 }
 
 // Qt ends the process when its platform cannot start (a display that is set but unreachable);

@@ -11,7 +11,7 @@ int runMenuBarApp(int& argc, char** argv)
 #ifdef NEARKIT_SERVER_ONLY
     (void)argc;
     (void)argv;
-    std::fprintf(stderr, "This build of Nearkit has no menu-bar app; AI apps start it with --mcp.\n");
+    std::fprintf(stderr, "This build of Nearkit has no tray app; connect your AI apps with \"nearkit setup\".\n");
     return 1;
 #else
     auto entry = loadModuleEntry(kMenuBarModuleName, "nearkit_run_menu_bar", "menu-bar app");

@@ -1,10 +1,14 @@
+#include "app/Commands.h"
 #include "app/Engines.h"
-#include "app/MenuBarApp.h"
 #include "base/ProcessMemory.h"
 #include "mcp/ServerMode.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -22,5 +26,11 @@ int main(int argc, char** argv)
             nearkit::mcp::runServerMode(nearkit::app::lazilyLoadedEngines());
         }
     }
-    return nearkit::app::runMenuBarApp(argc, argv);
+    std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+    auto invocation = nearkit::app::parseCommandLine(arguments);
+    if (!invocation) {
+        std::fprintf(stderr, "%s\n", invocation.error().message.c_str());
+        return nearkit::app::kUsageErrorStatus;
+    }
+    return nearkit::app::runCommand(*invocation, argc, argv);
 }

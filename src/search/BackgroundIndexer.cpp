@@ -133,22 +133,30 @@ void lowerPriority()
     (void)::syscall(SYS_ioprio_set, kWhoThread, 0, kIdleClass << 13);
 }
 
-// Takes the index's indexer lock, waiting while another process holds it, until `stop`. The
-// descriptor holds the lock until it is closed; nothing when stopped or the lock cannot be had.
-std::optional<FileDescriptor> takeIndexerLock(const std::string& indexPath, int wake, const std::stop_token& stop)
+// Takes the index's indexer lock, waiting while another process holds it until `stop` (telling
+// the observer once), or not at all with IfLocked::GiveUp. The descriptor holds the lock until it
+// is closed; nothing when stopped or given up, and the cause when the lock cannot be had.
+Result<std::optional<FileDescriptor>> takeIndexerLock(const std::string& indexPath, int wake, const std::stop_token& stop,
+    const BackgroundIndexer::Settings& settings)
 {
-    FileDescriptor lock(::open(FileIndex::indexerLockPath(indexPath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    std::string path = FileIndex::indexerLockPath(indexPath);
+    FileDescriptor lock(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (lock.get() < 0)
-        return std::nullopt;
+        return fail(Error::fromErrno(errno, path));
+    bool told = false;
     while (!stop.stop_requested()) {
         if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0)
-            return lock;
+            return std::optional<FileDescriptor>(std::move(lock));
         if (errno != EWOULDBLOCK && errno != EINTR)
-            return std::nullopt;
+            return fail(Error::fromErrno(errno, path));
+        if (errno == EWOULDBLOCK && !std::exchange(told, true) && settings.observer.lockBusy)
+            settings.observer.lockBusy(FileIndex::indexerLockHolder(indexPath));
+        if (settings.ifLocked == BackgroundIndexer::Settings::IfLocked::GiveUp)
+            break;
         pollfd waits { wake, POLLIN, 0 };
         ::poll(&waits, 1, 1000);
     }
-    return std::nullopt;
+    return std::optional<FileDescriptor>();
 }
 
 }
@@ -198,11 +206,18 @@ void BackgroundIndexer::run(std::stop_token stop)
     FileDescriptor wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     std::stop_callback onStop(stop, [&wake] { uint64_t one = 1; (void)!::write(wake.get(), &one, sizeof one); });
 
+    const auto& observer = m_settings.observer;
+    auto ended = [&observer](const Status<>& outcome) {
+        if (observer.firstWalkEnded)
+            observer.firstWalkEnded(outcome);
+    };
     auto opened = FileIndex::open(m_settings.indexPath);
     if (!opened)
-        return;
-    auto lock = takeIndexerLock(m_settings.indexPath, wake.get(), stop);
+        return ended(fail(opened.error()));
+    auto lock = takeIndexerLock(m_settings.indexPath, wake.get(), stop, m_settings);
     if (!lock)
+        return ended(fail(lock.error()));
+    if (!*lock)
         return;
     m_indexing = true;
     FileIndex& index = *opened;
@@ -216,16 +231,25 @@ void BackgroundIndexer::run(std::stop_token stop)
     watches.addSyncWatch(parentFolder(m_settings.indexPath));
     Crawler crawler(index, m_settings.reader, m_settings.reading);
     crawler.setFolderObserver([&watches](const std::string& folder) { watches.add(folder); });
-    auto walkAll = [&] {
+    auto walkAll = [&]() -> Status<> {
+        Status<> outcome = Ok {};
         for (const auto& root : m_settings.roots) {
             if (stop.stop_requested())
-                return;
-            (void)crawler.walk(root, std::nullopt, stop);
+                break;
+            if (observer.progress) {
+                size_t known = static_cast<size_t>(index.countFolders(root).valueOr(0)) + 1;
+                crawler.setProgressObserver([&, known](const Crawler::Progress& progress) { observer.progress(root, progress, known); });
+            }
+            auto walked = crawler.walk(root, std::nullopt, stop);
+            if (!walked && outcome)
+                outcome = fail(std::move(walked).error());
         }
+        crawler.setProgressObserver({});
+        return outcome;
     };
 
     record(false);
-    walkAll();
+    auto firstWalk = walkAll();
     m_walkedOnce = true;
     // Recorded before it is reported, so that whoever sees isWatching() also finds the record.
     bool watching = watches.usable() && !stop.stop_requested();
@@ -233,6 +257,8 @@ void BackgroundIndexer::run(std::stop_token stop)
     m_watching = watching;
     if (!watching)
         crawler.setFolderObserver({});
+    if (!stop.stop_requested())
+        ended(firstWalk);
 
     auto nextHeartbeat = SteadyClock::now() + m_settings.heartbeatInterval;
     auto nextWalk = SteadyClock::now() + m_settings.rewalkInterval;
@@ -259,7 +285,7 @@ void BackgroundIndexer::run(std::stop_token stop)
             }
             applied = crawler.finishBatch().hasValue() && applied;
             if (drained.overflowed)
-                walkAll();
+                (void)walkAll();
             if (drained.syncRequested && applied && !drained.overflowed)
                 (void)index.markCaughtUp(pid, drained.readAllBefore);
             if (!watches.usable()) {
@@ -269,7 +295,7 @@ void BackgroundIndexer::run(std::stop_token stop)
             }
         }
         if (!m_watching && SteadyClock::now() >= nextWalk) {
-            walkAll();
+            (void)walkAll();
             nextWalk = SteadyClock::now() + m_settings.rewalkInterval;
         }
         if (SteadyClock::now() >= nextHeartbeat) {

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +33,23 @@ public:
         Crawler::Reading reading = Crawler::Reading::OnWalkingThread;
         std::chrono::seconds rewalkInterval { 600 };
         std::chrono::seconds heartbeatInterval { 5 };
+
+        // What an indexer someone watches (`nearkit index`) tells them, on its own thread; each
+        // may be left empty.
+        struct Observer {
+            // Once, when another process holds the indexer lock: its id where it can be told.
+            std::function<void(std::optional<int64_t> holder)> lockBusy;
+            // After each folder listed in the first walk of `root`; `foldersKnown` is how many
+            // folders the index knew below it when the walk began (the root included).
+            std::function<void(const std::string& root, const Crawler::Progress&, size_t foldersKnown)> progress;
+            // Once the first walk of every root has ended, with its first failure; also when the
+            // index or its lock cannot be opened at all.
+            std::function<void(const Status<>& outcome)> firstWalkEnded;
+        };
+        Observer observer;
+        // Whether to wait for the lock while another process indexes, or end at once.
+        enum class IfLocked { Wait, GiveUp };
+        IfLocked ifLocked = IfLocked::Wait;
     };
 
     // The menu-bar app's: the home folder into the standard index, reading on a second thread.

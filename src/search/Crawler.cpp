@@ -125,6 +125,7 @@ Status<> Crawler::queueRead(std::vector<ItemRecord> files)
 
 Status<> Crawler::read(ItemRecord file)
 {
+    ++m_progress.filesRead;
     if (m_readAhead)
         return queueRead(m_readAhead->add(std::move(file)));
     readInto(file, m_reader);
@@ -261,6 +262,10 @@ Result<Crawler::Outcome> Crawler::walkFolders(const std::string& root, const std
         for (const auto& entry : vanished)
             TRY(queue({ std::nullopt, entry.second.path }));
         ++m_progress.listed;
+        if (m_progressObserver) {
+            m_progress.pending = pending.size();
+            m_progressObserver(m_progress);
+        }
     }
     m_progress.pending = pending.size();
     return outcome;

@@ -39,13 +39,16 @@ public:
     // for another process's write lock ends at it too, and fails as busy.
     Result<Outcome> walk(const std::string& root, const std::optional<Deadline>& deadline, std::stop_token stop);
 
-    // Folders whose listing the last walk finished, and folders it had found but not listed
-    // when it ended.
+    // Folders whose listing the last walk finished, folders it had found but not listed when it
+    // ended, and files whose text it read (new or changed ones).
     struct Progress {
         size_t listed = 0;
         size_t pending = 0;
+        size_t filesRead = 0;
     };
     Progress progress() const { return m_progress; }
+    // Called on the walking thread after each folder a walk lists, for someone who watches it.
+    void setProgressObserver(std::function<void(const Progress&)> observer) { m_progressObserver = std::move(observer); }
 
     // Brings one path up to date after a change notice: stored, updated or removed. A folder
     // is stored without walking into it. The change is written by finishBatch() at the latest.
@@ -79,6 +82,7 @@ private:
     std::unique_ptr<ReadAhead> m_readAhead;   // with Reading::OnSecondThread
     std::unique_ptr<LogCopier> m_logCopier;   // likewise
     std::function<void(const std::string&)> m_folderObserver;
+    std::function<void(const Progress&)> m_progressObserver;
     std::string m_indexFolder;
     std::vector<Change> m_queue;
     size_t m_queuedBytes = 0;

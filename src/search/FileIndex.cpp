@@ -328,4 +328,13 @@ Result<int64_t> FileIndex::countFolders(const std::string& scope)
     return statement.integer(0);
 }
 
+Result<FileIndex::Counts> FileIndex::counts()
+{
+    auto statement = TRY(m_database.prepare("SELECT count(*), count(*) FILTER (WHERE type = ?1) FROM items"));
+    statement.bind(1, kFolderType);
+    TRY(statement.step());
+    int64_t folders = statement.integer(1);
+    return Counts { statement.integer(0) - folders, folders };
+}
+
 }

@@ -143,6 +143,12 @@ public:
 
     // How many folders lie below `scope`, at any depth.
     Result<int64_t> countFolders(const std::string& scope);
+    // How many files and how many folders the whole index holds.
+    struct Counts {
+        int64_t files = 0;
+        int64_t folders = 0;
+    };
+    Result<Counts> counts();
 
     // The newest items meeting the query of words, inside `scope` when given (the folder itself
     // or anything below it), newest first, undated last, at most `limit`, by a plan that reads
@@ -161,6 +167,17 @@ public:
     Status<> forgetIndexer(int64_t pid);
     // The process id of a live indexer whose watches keep `scope` fresh, if there is one.
     std::optional<int64_t> liveIndexerCovering(const std::string& scope);
+    // The roots that running processes record themselves as indexing, and whether each follows
+    // changes with watches yet.
+    struct IndexerRecord {
+        int64_t pid = 0;
+        std::string root;
+        bool watching = false;
+    };
+    Result<std::vector<IndexerRecord>> runningIndexers();
+    // The process that holds the indexer lock of the index at `indexPath`, as the kernel lists
+    // it; nothing when none does or it cannot be told.
+    static std::optional<int64_t> indexerLockHolder(const std::string& indexPath);
 
     // A request to the live indexers to apply every change made before it, stamped on the
     // catch-up clock.

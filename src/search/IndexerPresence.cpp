@@ -12,6 +12,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 
@@ -112,6 +113,43 @@ std::optional<int64_t> FileIndex::liveIndexerCovering(const std::string& scope)
         if (inside && !hidden && beating && (::kill(pid, 0) == 0 || errno == EPERM))
             return pid;
     }
+}
+
+Result<std::vector<FileIndex::IndexerRecord>> FileIndex::runningIndexers()
+{
+    auto statement = TRY(m_database.prepare("SELECT pid, root, watching FROM indexers ORDER BY pid, root"));
+    std::vector<IndexerRecord> records;
+    while (TRY(statement.step())) {
+        auto pid = static_cast<pid_t>(statement.integer(0));
+        if (::kill(pid, 0) == 0 || errno == EPERM)
+            records.push_back({ pid, statement.blob(1), statement.integer(2) != 0 });
+    }
+    return records;
+}
+
+std::optional<int64_t> FileIndex::indexerLockHolder(const std::string& indexPath)
+{
+    struct stat lock {};
+    if (::stat(indexerLockPath(indexPath).c_str(), &lock) != 0)
+        return std::nullopt;
+    // Lines such as "1: FLOCK  ADVISORY  WRITE 4242 fd:01:1234 0 EOF"; blocked waiters ("->") are not holders.
+    FILE* locks = std::fopen("/proc/locks", "re");
+    if (!locks)
+        return std::nullopt;
+    std::optional<int64_t> holder;
+    char line[256];
+    while (!holder && std::fgets(line, sizeof line, locks)) {
+        char kind[16], arrowOrAdvisory[16];
+        long long pid = 0;
+        unsigned major = 0, minor = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(line, "%*d: %15s %15s %*s %lld %x:%x:%llu", kind, arrowOrAdvisory, &pid, &major, &minor, &inode) == 6
+            && std::string_view(kind) == "FLOCK" && inode == lock.st_ino && major == ::major(lock.st_dev)
+            && minor == ::minor(lock.st_dev) && pid > 0)
+            holder = pid;
+    }
+    std::fclose(locks);
+    return holder;
 }
 
 std::string FileIndex::indexerLockPath(const std::string& indexPath)

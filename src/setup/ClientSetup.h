@@ -95,7 +95,10 @@ struct Status {
 // The failures of every registration path. `description()` is the exact English sentence;
 // `localizable()` is the same sentence as a translation key with its values.
 struct Failure {
-    enum class Kind { claudeFailed, badConfig, writeFailed, notInApplications, claudeNotFound, claudeTimedOut };
+    enum class Kind {
+        claudeFailed, badConfig, writeFailed, notInApplications, claudeNotFound, claudeTimedOut, claudeRemoveFailed,
+        executableUnknown,
+    };
 
     Kind kind;
     // claudeFailed: what the tool said; badConfig, writeFailed: the configuration file's full path.
@@ -107,6 +110,8 @@ struct Failure {
     static Failure notInApplications() { return { Kind::notInApplications, {} }; }
     static Failure claudeNotFound() { return { Kind::claudeNotFound, {} }; }
     static Failure claudeTimedOut() { return { Kind::claudeTimedOut, {} }; }
+    static Failure claudeRemoveFailed(std::string output) { return { Kind::claudeRemoveFailed, std::move(output) }; }
+    static Failure executableUnknown() { return { Kind::executableUnknown, {} }; }
 
     LocalizableText localizable() const;
     std::string description() const { return localizable().english(); }
@@ -181,8 +186,21 @@ nearkit::Result<std::string, Failure> runClaude(const std::string& claude, const
 // already there, and succeeds only once ".claude.json" shows the entry. Fails with
 // claudeNotFound or claudeFailed.
 nearkit::Result<Ok, Failure> registerWithClaudeCode(const Places& places, const std::string& executable);
+// Removes Nearkit's entry in the user scope where ".claude.json" shows one. Fails with
+// claudeNotFound or claudeRemoveFailed.
+nearkit::Result<Ok, Failure> unregisterFromClaudeCode(const Places& places);
 // The one-line shell command that does the same by hand: "claude mcp add --scope user
 // tarsel-nearkit -- <executable> --mcp", the path quoted for the shell when it needs it.
 std::string terminalCommand(const std::string& executable);
+
+// --- What the setup window's button and `nearkit setup` do; both block. ---
+
+// Adds Nearkit, as `executable`, to `client`. An empty executable is one the system could not
+// tell (executableUnknown), and one that would go away is refused (notInApplications): either
+// would leave AI apps starting a path that is not Nearkit.
+nearkit::Result<Ok, Failure> connect(Client client, const Places& places, const std::string& executable);
+// Takes Nearkit out of `client`, leaving everything else in its configuration as it was; succeeds
+// when it was not there.
+nearkit::Result<Ok, Failure> disconnect(Client client, const Places& places);
 
 }

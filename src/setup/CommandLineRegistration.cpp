@@ -95,6 +95,23 @@ nearkit::Result<Ok, Failure> registerWithClaudeCode(const Places& places, const 
     return fail(Failure::claudeFailed(trimmedOutput(*added)));
 }
 
+nearkit::Result<Ok, Failure> unregisterFromClaudeCode(const Places& places)
+{
+    auto claude = findClaude(places);
+    if (!claude)
+        return fail(Failure::claudeNotFound());
+    // Any command in the entry counts: the removal is of the name, not of this copy.
+    auto registered = [&] { return status(Client::claudeCode, places, "").kind != Status::Kind::notAdded; };
+    if (!registered())
+        return Ok {};
+    auto removed = runClaude(*claude, { "mcp", "remove", "--scope", "user", std::string(serverKey) });
+    if (!removed && removed.error().kind != Failure::Kind::claudeFailed)
+        return fail(std::move(removed).error());
+    if (!registered())
+        return Ok {};
+    return fail(Failure::claudeRemoveFailed(removed ? trimmedOutput(*removed) : removed.error().payload));
+}
+
 std::string terminalCommand(const std::string& executable)
 {
     std::string command = "claude mcp add --scope user tarsel-nearkit -- ";

@@ -29,6 +29,14 @@ LocalizableText Failure::localizable() const
                                         "claude mcp add did not finish in 30 seconds, so Nearkit stopped it. Copy the "
                                         "command and run it in a terminal."),
                  {} };
+    case Kind::claudeRemoveFailed:
+        return { kTranslationContext, NEARKIT_TRANSLATE_NOOP("ClientSetup", "claude mcp remove failed: %1"), { payload } };
+    case Kind::executableUnknown:
+        return { kTranslationContext,
+                 NEARKIT_TRANSLATE_NOOP("ClientSetup",
+                                        "Nearkit could not tell where its own executable is, so it wrote nothing. Start it "
+                                        "again from where it is installed."),
+                 {} };
     }
     return { kTranslationContext, "", {} };
 }

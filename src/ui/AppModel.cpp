@@ -1,9 +1,9 @@
 #include "ui/AppModel.h"
 
 #include "base/Paths.h"
+#include "setup/ExecutableLocation.h"
 #include "ui/BackgroundTask.h"
 #include "ui/DirectUpdater.h"
-#include "ui/ExecutableLocation.h"
 #include "ui/Localization.h"
 #include "ui/SetupView.h"
 
@@ -15,7 +15,7 @@ namespace nearkit::ui {
 
 AppModel::Environment AppModel::Environment::standard()
 {
-    return { [] { return ClientSetup::Places::current(); }, [] { return currentExecutablePath(); } };
+    return { [] { return ClientSetup::Places::current(); }, [] { return ClientSetup::currentExecutablePath().value_or(""); } };
 }
 
 AppModel::AppModel(mcp::DefaultsThread& defaults, DirectUpdater& updater, Environment environment)
@@ -161,11 +161,7 @@ void AppModel::connect(Client client)
 nearkit::Result<Ok, AppModel::Failure> AppModel::performConnect(Client client, const ClientSetup::Places& places,
                                                                const std::string& executable)
 {
-    if (needsMoveToApplications(executable))
-        return fail(Failure::notInApplications());
-    if (client == Client::claudeCode)
-        return ClientSetup::registerWithClaudeCode(places, executable);
-    return ClientSetup::writeConfig(ClientSetup::configFile(client, places), executable, ClientSetup::configFormat(client));
+    return ClientSetup::connect(client, places, executable);
 }
 
 void AppModel::finishConnect(Client client, const std::optional<Failure>& failure)

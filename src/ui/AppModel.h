@@ -38,7 +38,7 @@ public:
     static constexpr const char* kSetupWindowKey = "setup";
 
     // Where the model looks for the AI apps and its own executable; read afresh at every use.
-    // The defaults are the current user's places and /proc/self/exe.
+    // The defaults are the current user's places and /proc/self/exe (empty when it cannot be read).
     struct Environment {
         std::function<ClientSetup::Places()> places;
         std::function<std::string()> executable;

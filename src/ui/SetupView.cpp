@@ -1,8 +1,8 @@
 #include "ui/SetupView.h"
 
+#include "setup/ExecutableLocation.h"
 #include "ui/AppModel.h"
 #include "ui/ClientRow.h"
-#include "ui/ExecutableLocation.h"
 #include "ui/Icons.h"
 #include "ui/Typography.h"
 #include "ui/UsageMatching.h"
@@ -132,7 +132,7 @@ SetupView::SetupView(AppModel& model)
 
 void SetupView::refresh()
 {
-    bool locationWarning = needsMoveToApplications(m_model.executablePath());
+    bool locationWarning = ClientSetup::wouldGoAway(m_model.executablePath());
     m_warning->setVisible(locationWarning);
 
     std::optional<ClientSetup::Client> prominentClient;

@@ -31,8 +31,8 @@ TEST(MenuBarApp, WithoutADisplaySaysSoInOneSentenceAndEndsWithStatus1)
     ChildProcess app({ nearkitExecutable() }, appEnvironment(home, false));
     EXPECT_EQ(app.wait(), 1);
     std::string error = app.standardError();
-    EXPECT_EQ(error, "Nearkit's menu-bar app needs a desktop session, and no display was found (AI apps start "
-                     "the tool server themselves as \"nearkit --mcp\").\n");
+    EXPECT_EQ(error, "Nearkit's tray app needs a desktop session and no display was found, so connect your AI apps "
+                     "from the terminal with \"nearkit setup\" (nearkit --help lists every command).\n");
 }
 
 TEST(MenuBarApp, ASecondStartReachesTheRunningAppAndEnds)

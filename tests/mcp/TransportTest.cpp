@@ -62,8 +62,8 @@ TEST(Transport, SelectsServerModeOnlyForTheExactArgument)
         server.process.closeInput();
         std::string output = server.process.readRemaining();
         EXPECT_EQ(output == "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n", c.server) << output;
-        // The menu-bar app says it needs a display and ends with status 1.
-        EXPECT_EQ(server.process.wait(), c.server ? 0 : 1);
+        // Anything else is a command line that no command takes: a usage error.
+        EXPECT_EQ(server.process.wait(), c.server ? 0 : 2);
     }
 }
 

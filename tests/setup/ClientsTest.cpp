@@ -72,6 +72,10 @@ TEST(Failure, SentencesAndTheirTranslationKeys)
         { Failure::claudeTimedOut(),
           "claude mcp add did not finish in 30 seconds, so Nearkit stopped it. Copy the command and run it in a terminal.",
           "claude mcp add did not finish in 30 seconds, so Nearkit stopped it. Copy the command and run it in a terminal.", {} },
+        { Failure::claudeRemoveFailed("busy"), "claude mcp remove failed: busy", "claude mcp remove failed: %1", { "busy" } },
+        { Failure::executableUnknown(),
+          "Nearkit could not tell where its own executable is, so it wrote nothing. Start it again from where it is installed.",
+          "Nearkit could not tell where its own executable is, so it wrote nothing. Start it again from where it is installed.", {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.description);
@@ -315,6 +319,38 @@ TEST(Clients, NotInstalledWhateverTheConfigurationSays)
     home.write(".local/bin/claude", "#!/bin/sh\n");
     EXPECT_EQ(status(Client::claudeCode, Places::insideHome(home.path()), exe), Status::notInstalled());
     EXPECT_EQ(status(Client::claudeDesktop, Places::insideHome(home.path()), exe), Status::notInstalled());
+}
+
+}
+}
+
+#include "setup/ExecutableLocation.h"
+
+namespace nearkit::test {
+namespace {
+
+TEST(ExecutableLocation, GoesAwayOnlyFromTemporaryPlaces)
+{
+    struct Case { const char* path; const char* runtime; bool goesAway; };
+    const Case cases[] = {
+        { "/tmp/.mount_NearkiAbc/usr/bin/nearkit", "", true },
+        { "/tmp/nearkit", "", true },
+        { "/run/user/1000/app/nearkit", "/run/user/1000", true },
+        { "/run/user/1000/app/nearkit", "/run/user/1000/", true },
+        { "/run/user/10000/nearkit", "/run/user/1000", false },
+        { "/tmpfiles/nearkit", "", false },
+        { "/usr/bin/nearkit", "/run/user/1000", false },
+        { "/home/me/.local/bin/nearkit", "relative/run", false },
+        { "/home/me/tmp/nearkit", "", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(ClientSetup::wouldGoAway(c.path, c.runtime), c.goesAway);
+    }
+    auto running = ClientSetup::currentExecutablePath();
+    ASSERT_TRUE(running);
+    EXPECT_TRUE(running->starts_with("/"));
+    EXPECT_TRUE(isExecutableFile(*running));
 }
 
 }

@@ -558,3 +558,74 @@ TEST(ConfigRegistration, RegistrationsAtTheSameMomentNeverLeaveHalfAFile)
 
 }
 }
+
+namespace nearkit::test {
+namespace {
+
+using namespace ClientSetup;
+
+TEST(ConfigRemoval, TakesOutOnlyNearkitsEntry)
+{
+    const std::string ours = "[mcp_servers.tarsel-nearkit]\ncommand = \"/usr/bin/nearkit\"\nargs = [ \"--mcp\" ]\n";
+    struct Case { const char* name; ConfigFormat format; std::string before; std::string after; };
+    const Case cases[] = {
+        { "json: the other servers and members stay", ConfigFormat::mcpServersJson,
+          R"({"mcpServers":{"docs":{"command":"npx"},"tarsel-nearkit":{"command":"/usr/bin/nearkit","args":["--mcp"]}},"theme":"dark"})",
+          "{\n  \"mcpServers\" : {\n    \"docs\" : {\n      \"command\" : \"npx\"\n    }\n  },\n  \"theme\" : \"dark\"\n}\n" },
+        { "json without our entry is left byte for byte", ConfigFormat::mcpServersJson,
+          "{ \"mcpServers\": { \"docs\": {} } }", "{ \"mcpServers\": { \"docs\": {} } }" },
+        { "vs code keeps its servers under servers, and the rest of its text as written", ConfigFormat::vsCodeJson,
+          R"({"servers":{"tarsel-nearkit":{"type":"stdio"}},"mcpServers":{"tarsel-nearkit":{}}})",
+          R"({"servers":{},"mcpServers":{"tarsel-nearkit":{}}})" },
+        { "toml: comments and other tables stay", ConfigFormat::codexToml,
+          "# mine\nmodel = \"o3\"\n\n" + ours + "\n# after us\n[tui]\nanimations = false\n",
+          "# mine\nmodel = \"o3\"\n\n# after us\n[tui]\nanimations = false\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder home;
+        std::string config = home.write("config", c.before);
+        ASSERT_TRUE(removeFromConfig(config, c.format));
+        EXPECT_EQ(readFile(config), c.after);
+        // The first state is kept once, as for an addition; a file left alone needs none.
+        EXPECT_EQ(fileKind(config + ".before-tarsel-nearkit") != FileKind::Missing, c.after != c.before);
+    }
+}
+
+TEST(ConfigRemoval, AFileThatIsNotItsFormatIsLeftAloneAndNoFileIsNothingToDo)
+{
+    TempFolder home;
+    std::string commented = home.write("mcp.json", "{ // mine\n \"mcpServers\": {} }");
+    auto removed = removeFromConfig(commented, ConfigFormat::mcpServersJson);
+    ASSERT_FALSE(removed);
+    EXPECT_EQ(removed.error(), Failure::badConfig(commented));
+    EXPECT_EQ(readFile(commented), "{ // mine\n \"mcpServers\": {} }");
+
+    EXPECT_TRUE(removeFromConfig(home.file("none/mcp.json"), ConfigFormat::mcpServersJson));
+    EXPECT_EQ(fileKind(home.file("none")), FileKind::Missing);
+}
+
+TEST(Registration, ConnectRefusesAPathThatIsUnknownOrWouldGoAway)
+{
+    TempFolder home;
+    Places places = Places::insideHome(home.path());
+    struct Case { const char* executable; Failure failure; };
+    const Case cases[] = {
+        { "", Failure::executableUnknown() },
+        { "/tmp/.mount_NearkiXyz/usr/bin/nearkit", Failure::notInApplications() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.executable);
+        auto connected = connect(Client::cursor, places, c.executable);
+        ASSERT_FALSE(connected);
+        EXPECT_EQ(connected.error(), c.failure);
+        EXPECT_EQ(fileKind(configFile(Client::cursor, places)), FileKind::Missing) << "nothing may be written";
+    }
+    ASSERT_TRUE(connect(Client::cursor, places, "/usr/bin/nearkit"));
+    EXPECT_EQ(status(Client::cursor, places, "/usr/bin/nearkit"), Status::added());
+    ASSERT_TRUE(disconnect(Client::cursor, places));
+    EXPECT_EQ(status(Client::cursor, places, "/usr/bin/nearkit"), Status::notAdded());
+}
+
+}
+}

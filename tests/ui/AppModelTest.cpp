@@ -1,7 +1,6 @@
 #include "UiTestSupport.h"
 
 #include "base/Paths.h"
-#include "ui/ExecutableLocation.h"
 #include "ui/RelativeTime.h"
 #include "ui/UsageMatching.h"
 #include "ui/SetupView.h"
@@ -191,7 +190,7 @@ TEST(AppModel, ShowsFailuresAsTheSetupMessage)
         Kind statusAfter;
     };
     const Case cases[] = {
-        { "from a mounted volume nothing is written", "/Volumes/Nearkit/Nearkit.app/Contents/MacOS/Nearkit", Client::cursor,
+        { "from a temporary mount nothing is written", "/tmp/.mount_NearkiAbc/usr/bin/nearkit", Client::cursor,
           [](UiHome& home) { home.install(Client::cursor); },
           "Move Tarsel Nearkit to the Applications folder first, then open it from there.", Kind::notAdded },
         { "a broken configuration file", kExecutable, Client::cursor,
@@ -213,7 +212,7 @@ TEST(AppModel, ShowsFailuresAsTheSetupMessage)
         EXPECT_EQ(model.setupMessage(), testCase.message.contains("%1") ? testCase.message.arg(QString::fromStdString(home.path()))
                                                                        : testCase.message);
         EXPECT_EQ(model.statuses().at(testCase.client).kind, testCase.statusAfter);
-        if (testCase.executable.starts_with("/Volumes/")) {
+        if (testCase.executable.starts_with("/tmp/")) {
             EXPECT_EQ(fileKind(home.folder().file(".cursor/mcp.json")), FileKind::Missing);
         }
     }
@@ -256,26 +255,6 @@ TEST(RelativeTime, SaysJustNowUnderAMinuteAndSpellsOutTheRest)
     // A usage log edited by hand may hold any date; the text stays a text.
     EXPECT_FALSE(ui::relativeTime(WallClock::time_point::min(), WallClock::time_point::max()).isEmpty());
     EXPECT_EQ(ui::relativeTime(WallClock::time_point::max(), WallClock::time_point::min()).toStdString(), "just now");
-}
-
-TEST(ExecutableLocation, AsksForAMoveOnlyFromVolumesAndTranslocatedCopies)
-{
-    struct Case {
-        const char* path;
-        bool needsMove;
-    };
-    const Case cases[] = {
-        { "/Volumes/Nearkit/Nearkit.app/Contents/MacOS/Nearkit", true },
-        { "/private/var/folders/x/AppTranslocation/ABC/d/Nearkit.app/Contents/MacOS/Nearkit", true },
-        { "/volumes/Nearkit/nearkit", false },
-        { "/home/me/Volumes/nearkit", false },
-        { "/home/me/.local/bin/nearkit", false },
-    };
-    for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.path);
-        EXPECT_EQ(ui::needsMoveToApplications(testCase.path), testCase.needsMove);
-    }
-    EXPECT_TRUE(ui::currentExecutablePath().starts_with("/"));
 }
 
 TEST(UsageMatching, MapsTheNamesAIAppsGiveThemselves)

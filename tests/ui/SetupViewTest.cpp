@@ -81,7 +81,7 @@ TEST(SetupView, RowsShowTheStatusUsageAndTheActionThatFits)
               home.recordUsage("Cursor", 3, 10);
           },
           "Not found on this computer | Copy Command", "Added | 12 calls, last 10 minutes ago | check", "Not added | Add*" },
-        { "running from a mounted volume: every button disabled", "/Volumes/Nearkit/Nearkit",
+        { "running from a temporary mount: every button disabled", "/tmp/.mount_NearkiAbc/usr/bin/nearkit",
           [](UiHome& home) {
               home.install(Client::claudeCode);
               home.install(Client::cursor);
@@ -102,7 +102,7 @@ TEST(SetupView, RowsShowTheStatusUsageAndTheActionThatFits)
         EXPECT_EQ(describeRow(view, Client::claudeCode), testCase.claudeCode);
         EXPECT_EQ(describeRow(view, Client::claudeDesktop), testCase.claudeDesktop);
         EXPECT_EQ(describeRow(view, Client::cursor), testCase.cursor);
-        EXPECT_EQ(view.findChild<QWidget*>("warning")->isVisibleTo(&view), testCase.executable.starts_with("/Volumes/"));
+        EXPECT_EQ(view.findChild<QWidget*>("warning")->isVisibleTo(&view), testCase.executable.starts_with("/tmp/"));
     }
 }
 

@@ -1,7 +1,6 @@
 #include "UiTestSupport.h"
 
 #include "base/Paths.h"
-#include "ui/ExecutableLocation.h"
 
 #include <stdexcept>
 #include <QCoreApplication>

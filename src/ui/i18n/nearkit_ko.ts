@@ -82,6 +82,14 @@
         <translation>claude mcp add 실패: %1</translation>
     </message>
     <message>
+        <source>claude mcp remove failed: %1</source>
+        <translation>claude mcp remove 실패: %1</translation>
+    </message>
+    <message>
+        <source>Nearkit could not tell where its own executable is, so it wrote nothing. Start it again from where it is installed.</source>
+        <translation>Nearkit 실행 파일의 위치를 알 수 없어 아무것도 기록하지 않았습니다. 설치된 위치에서 다시 시작하세요.</translation>
+    </message>
+    <message>
         <source>Could not read %1. Fix or remove the file, then try again.</source>
         <translation>%1 파일을 읽을 수 없습니다. 파일을 고치거나 지운 다음 다시 시도하세요.</translation>
     </message>

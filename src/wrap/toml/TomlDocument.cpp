@@ -85,6 +85,16 @@ void Document::setCommand(std::string_view table, std::string_view name, const s
     servers->insert_or_assign(name, std::move(entry));
 }
 
+void Document::removeMember(std::string_view table, std::string_view name, EmptyTable emptyTable)
+{
+    auto* servers = m_impl->table.get_as<::toml::table>(table);
+    if (!servers)
+        return;
+    servers->erase(name);
+    if (servers->empty() && emptyTable == EmptyTable::Drop)
+        m_impl->table.erase(table);
+}
+
 std::string Document::serialized() const
 {
     return formatted(m_impl->table) + "\n";

@@ -31,6 +31,11 @@ public:
     void setCommand(std::string_view table, std::string_view name, const std::string& command,
                     const std::vector<std::string>& arguments);
 
+    // Removes table[name] where it is there, and with EmptyTable::Drop the table too when that
+    // leaves it empty; every other value stays.
+    enum class EmptyTable { Keep, Drop };
+    void removeMember(std::string_view table, std::string_view name, EmptyTable emptyTable);
+
     // The whole document as TOML, in the library's own layout (comments are gone).
     std::string serialized() const;
 
