@@ -231,34 +231,48 @@ void BackgroundIndexer::run(std::stop_token stop)
     watches.addSyncWatch(parentFolder(m_settings.indexPath));
     Crawler crawler(index, m_settings.reader, m_settings.reading);
     crawler.setFolderObserver([&watches](const std::string& folder) { watches.add(folder); });
-    auto walkAll = [&]() -> Status<> {
-        Status<> outcome = Ok {};
+    // Walks every root; `whole` when each was walked to its end: a walk that failed (a full disk,
+    // an index kept busy past the lock's patience) or was stopped left out what it did not reach.
+    struct WalkOutcome {
+        Status<> status = Ok {};
+        bool whole = true;
+    };
+    auto walkAll = [&] {
+        WalkOutcome outcome;
         for (const auto& root : m_settings.roots) {
-            if (stop.stop_requested())
+            if (stop.stop_requested()) {
+                outcome.whole = false;
                 break;
+            }
             if (observer.progress) {
                 size_t known = static_cast<size_t>(index.countFolders(root).valueOr(0)) + 1;
                 crawler.setProgressObserver([&, known](const Crawler::Progress& progress) { observer.progress(root, progress, known); });
             }
             auto walked = crawler.walk(root, std::nullopt, stop);
-            if (!walked && outcome)
-                outcome = fail(std::move(walked).error());
+            outcome.whole = walked && *walked == Crawler::Outcome::Complete && outcome.whole;
+            if (!walked && outcome.status)
+                outcome.status = fail(std::move(walked).error());
         }
         crawler.setProgressObserver({});
         return outcome;
+    };
+    // Only an index that holds everything under the roots may be kept fresh by the watches alone;
+    // otherwise searches walk their scopes themselves, and say when they could not finish. Recorded
+    // before it is reported, so that whoever sees isWatching() also finds the record.
+    auto claimWatching = [&](bool whole) {
+        bool watching = whole && watches.usable() && !stop.stop_requested();
+        record(watching);
+        m_watching = watching;
+        if (!watches.usable())
+            crawler.setFolderObserver({});
     };
 
     record(false);
     auto firstWalk = walkAll();
     m_walkedOnce = true;
-    // Recorded before it is reported, so that whoever sees isWatching() also finds the record.
-    bool watching = watches.usable() && !stop.stop_requested();
-    record(watching);
-    m_watching = watching;
-    if (!watching)
-        crawler.setFolderObserver({});
+    claimWatching(firstWalk.whole);
     if (!stop.stop_requested())
-        ended(firstWalk);
+        ended(firstWalk.status);
 
     auto nextHeartbeat = SteadyClock::now() + m_settings.heartbeatInterval;
     auto nextWalk = SteadyClock::now() + m_settings.rewalkInterval;
@@ -284,18 +298,16 @@ void BackgroundIndexer::run(std::stop_token stop)
                     applied = crawler.walk(path, std::nullopt, stop).hasValue() && applied;
             }
             applied = crawler.finishBatch().hasValue() && applied;
-            if (drained.overflowed)
-                (void)walkAll();
+            if (drained.overflowed && !walkAll().whole)
+                claimWatching(false);
             if (drained.syncRequested && applied && !drained.overflowed)
                 (void)index.markCaughtUp(pid, drained.readAllBefore);
-            if (!watches.usable()) {
-                m_watching = false;
-                record(false);
-                crawler.setFolderObserver({});
-            }
+            if (!watches.usable())
+                claimWatching(false);
         }
         if (!m_watching && SteadyClock::now() >= nextWalk) {
-            (void)walkAll();
+            // A whole walk after a failed one hands the roots back to the watches it kept.
+            claimWatching(walkAll().whole);
             nextWalk = SteadyClock::now() + m_settings.rewalkInterval;
         }
         if (SteadyClock::now() >= nextHeartbeat) {

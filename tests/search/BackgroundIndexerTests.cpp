@@ -3,6 +3,7 @@
 #include "search/FileIndex.h"
 #include "search/QueryLanguage.h"
 #include "search/SearchFixture.h"
+#include "support/Eventually.h"
 
 #include <filesystem>
 #include <fstream>
@@ -15,19 +16,7 @@
 namespace nearkit::test {
 namespace {
 
-class BackgroundIndexerTest : public SearchFixture {
-protected:
-    // Polls until `done` holds or five seconds pass.
-    static bool eventually(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 500; ++i) {
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return done();
-    }
-};
+using BackgroundIndexerTest = SearchFixture;
 
 TEST_F(BackgroundIndexerTest, WatchesTheHomeFolderAndRecordsThatItIsLive)
 {
@@ -140,15 +129,64 @@ TEST_F(BackgroundIndexerTest, WalksAgainAndClaimsNothingWhenTheWatchLimitIsMet)
     EXPECT_EQ(outcome, 0) << "1: no first walk, 2: claimed to watch, 3: the later file was not found";
 }
 
+// A first walk that could not write what it read (here another process keeps the index busy
+// past the lock's patience) must not hand the roots to the watches: the index lacks what the walk
+// lost, and searches that trusted it would answer without saying so.
+TEST_F(BackgroundIndexerTest, AFailedFirstWalkLeavesSearchesWalkingAndSayingSo)
+{
+    put("notes/lost.txt", "apple");
+    std::latch reading(1);
+    std::latch mayRead(1);
+    std::atomic<bool> first = true;
+    search::BackgroundIndexer::Settings settings;
+    settings.reader = [&](const std::string&, std::string_view) -> std::optional<std::string> {
+        if (first.exchange(false)) {
+            reading.count_down();
+            mayRead.wait();
+        }
+        return "apple";
+    };
+    search::BackgroundIndexer indexer(std::move(settings));
+    indexer.start();
+    // The indexer has recorded itself and is inside its walk, where the write lock is taken next.
+    reading.wait();
+    auto writer = search::FileIndex::open(search::FileIndex::standardPath());
+    ASSERT_TRUE(writer && writer->begin());
+    mayRead.count_down();
+    ASSERT_TRUE(eventually([&] { return indexer.hasWalkedOnce(); }));
+    writer->rollback();
+
+    auto index = search::FileIndex::open(search::FileIndex::standardPath());
+    ASSERT_TRUE(index);
+    EXPECT_EQ(index->liveIndexerCovering(home()), std::nullopt);
+    // A search whose own walk is cut at once has only the index to go by, and says it is not whole.
+    auto answer = SpotlightSearch::Searcher({ std::chrono::milliseconds(0), SpotlightSearch::kIndexerPatience })
+                      .search("apple", std::nullopt, std::nullopt, 20);
+    ASSERT_TRUE(answer) << answer.error().description;
+    EXPECT_TRUE(answer->note.starts_with("The index of the folders searched is not complete yet (")) << answer->note;
+    EXPECT_FALSE(indexer.isWatching());
+    indexer.stop();
+}
+
 TEST_F(BackgroundIndexerTest, StopsPromptlyDuringTheFirstWalk)
 {
-    for (int i = 0; i < 2000; ++i)
+    constexpr int kFiles = 2000;
+    for (int i = 0; i < kFiles; ++i)
         put("bulk/" + std::to_string(i) + ".txt", "words " + std::to_string(i), std::nullopt);
-    search::BackgroundIndexer indexer;
-    auto started = SteadyClock::now();
+    std::atomic<int> read = 0;
+    std::latch reading(1);
+    search::BackgroundIndexer::Settings settings;
+    settings.reader = [&](const std::string& path, std::string_view type) {
+        if (++read == 1)
+            reading.count_down();
+        return search::standardContentReader()(path, type);
+    };
+    search::BackgroundIndexer indexer(std::move(settings));
     indexer.start();
+    reading.wait();
     indexer.stop();
-    EXPECT_LT(SteadyClock::now() - started, std::chrono::seconds(2));
+    // Stopped inside the one folder it was listing, not once the walk was done.
+    EXPECT_LT(read.load(), kFiles);
     EXPECT_FALSE(indexer.isWatching());
 }
 
