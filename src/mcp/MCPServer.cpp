@@ -11,7 +11,8 @@ namespace nearkit::mcp {
 const char* const kServerInstructions =
     "Tools that read files on this computer without uploading them: text from PDFs, scans and images "
     "(OCR, Korean and English), PDF page counts and outlines, file search. "
-    "Prefer local_extract_text over reading PDFs or images directly to save tokens.";
+    "Prefer local_extract_text over reading PDFs or images directly to save tokens. "
+    "To find something in a long file, ask local_find_in_file which pages hold it, then read only those.";
 
 namespace {
 

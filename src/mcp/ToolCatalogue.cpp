@@ -15,7 +15,7 @@ Json schema(const ToolSpec& tool)
         property["description"] = argument.description;
         properties[std::string(argument.name)] = std::move(property);
     }
-    return { { "type", "object" }, { "properties", std::move(properties) }, { "required", Json::array({ tool.required }) } };
+    return { { "type", "object" }, { "properties", std::move(properties) }, { "required", tool.required } };
 }
 
 }

@@ -25,6 +25,17 @@ struct SearchFilesRequest {
     int64_t limit = 20;                 // not clamped: the search does that
 };
 
+// How many matching pages a search of one file lists: by default, and at most.
+inline constexpr int64_t kDefaultFindLimit = 20;
+inline constexpr int64_t kMaxFindLimit = 100;
+
+struct FindInFileRequest {
+    std::string path;                   // as the AI app wrote it
+    std::string query;                  // likewise: words that must all be on a page
+    std::optional<std::string> pages;   // nothing: all pages
+    int64_t limit = kDefaultFindLimit;  // pages listed, within 1 and kMaxFindLimit
+};
+
 // The engine of one tool: given checked arguments, it yields the text the AI app receives or a
 // failure whose description is the sentence to show. Runs on a worker thread; work that can take
 // long looks at the stop token and fails with Error::cancellation().
@@ -36,6 +47,7 @@ struct ToolEngines {
     ToolEngine<ExtractTextRequest> extractText;
     ToolEngine<std::string> pdfInfo;   // the path as the AI app wrote it
     ToolEngine<SearchFilesRequest> searchFiles;
+    ToolEngine<FindInFileRequest> findInFile;
 
     // The engines of this build.
     static ToolEngines standard();

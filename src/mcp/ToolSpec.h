@@ -33,7 +33,7 @@ struct ToolSpec {
     std::string_view title;
     std::string_view description;          // written for the AI model: when to use the tool
     std::vector<ToolArgument> arguments;   // in the order people read them
-    std::string_view required;             // the one argument that must be given
+    std::vector<std::string_view> required;   // the arguments that must be given
     // Reads the call's arguments on the main thread: the work to run, or the sentence that refuses them.
     std::function<Result<ToolWork>(const Json& arguments, SteadyClock::time_point start)> prepare;
 };

@@ -2,6 +2,8 @@
 #include "mcp/ToolArguments.h"
 #include "mcp/ToolSpec.h"
 
+#include "base/Text.h"
+
 #include <algorithm>
 
 namespace nearkit::mcp {
@@ -30,6 +32,17 @@ Result<SearchFilesRequest> readSearchFiles(const Json& arguments, SteadyClock::t
     };
 }
 
+Result<FindInFileRequest> readFindInFile(const Json& arguments, SteadyClock::time_point)
+{
+    auto path = TRY(requiredString("path", arguments));
+    auto query = TRY(requiredString("query", arguments));
+    // Line breaks alone are no words either.
+    if (isBlank(query, Blank::SpacesAndNewlines))
+        return fail(Error { "Missing \"query\"." });
+    int64_t limit = integerArgument(member(arguments, "limit")).value_or(kDefaultFindLimit);
+    return FindInFileRequest { std::move(path), std::move(query), pagesArgument(arguments), std::clamp<int64_t>(limit, 1, kMaxFindLimit) };
+}
+
 const std::vector<ToolSpec>& rows()
 {
     static const std::vector<ToolSpec> table {
@@ -47,7 +60,7 @@ const std::vector<ToolSpec>& rows()
                     "Pages to read, 1-based, e.g. \"1-3,7\" or \"10-\". For documents and text files a page is about 4,000 "
                     "characters. Default: all pages." },
             },
-            "path",
+            { "path" },
             readsInto(readExtractText, &ToolEngines::extractText),
         },
         {
@@ -57,7 +70,7 @@ const std::vector<ToolSpec>& rows()
             "for a PDF on this computer. Fast: does not read the pages. "
             "Use it before local_extract_text on a long PDF to pick the pages you need.",
             { { "path", "string", "Absolute path to a .pdf, or a path starting with ~" } },
-            "path",
+            { "path" },
             readsInto(readPdfInfo, &ToolEngines::pdfInfo),
         },
         {
@@ -71,8 +84,25 @@ const std::vector<ToolSpec>& rows()
                 { "kind", "string", "Only this kind of file", { { "enum", { "pdf", "image", "text", "document" } } } },
                 { "limit", "integer", "Default 20", { { "minimum", 1 }, { "maximum", 100 } } },
             },
-            "query",
+            { "query" },
             readsInto(readSearchFiles, &ToolEngines::searchFiles),
+        },
+        {
+            "local_find_in_file",
+            "Find the pages of a file that hold words",
+            "Find which pages of a PDF, scan, image, document or text file on this computer hold the given words, with "
+            "each page's line around the first occurrence, best pages first. Prefer this over reading a long file whole: "
+            "it costs a few lines instead of every page. Then read only those pages with local_extract_text. "
+            "Words match as in local_search_files: case and width do not count, and a word is found inside longer words. "
+            "The file never leaves this computer.",
+            {
+                { "path", "string", "Absolute path, or a path starting with ~" },
+                { "query", "string", "Words that must all appear on the page" },
+                { "pages", "string", "Pages to search, 1-based, as for local_extract_text, e.g. \"1-50\". Default: all pages." },
+                { "limit", "integer", "Pages to list. Default 20", { { "minimum", 1 }, { "maximum", kMaxFindLimit } } },
+            },
+            { "path", "query" },
+            readsInto(readFindInFile, &ToolEngines::findInFile),
         },
     };
     return table;

@@ -102,6 +102,10 @@ mcp::ToolEngines sleepingEngines()
         return "query=" + request.query + " folder=" + request.folder.value_or("-") + " kind=" + request.kind.value_or("-")
             + " limit=" + std::to_string(request.limit);
     };
+    engines.findInFile = [](const mcp::FindInFileRequest& request, std::stop_token) -> Result<std::string> {
+        return "path=" + request.path + " query=" + request.query + " pages=" + request.pages.value_or("-")
+            + " limit=" + std::to_string(request.limit);
+    };
     return engines;
 }
 

@@ -64,8 +64,8 @@ auto ServerHarness::onMain(F&& work) -> decltype(work(std::declval<mcp::MCPServe
 }
 
 // Engines whose extractText sleeps for the number of milliseconds given as the path, looking at
-// the stop token every 5 ms, then answers "slept {path} pages={pages}". pdfInfo fails at once and
-// searchFiles echoes its request.
+// the stop token every 5 ms, then answers "slept {path} pages={pages}". pdfInfo fails at once;
+// searchFiles and findInFile echo their requests.
 mcp::ToolEngines sleepingEngines();
 
 }
