@@ -15,6 +15,7 @@ mcp::ToolEngines instantEngines()
         [=](const mcp::ExtractTextRequest& request, std::stop_token) { return echo(request.path + request.pages.value_or("")); },
         [=](const std::string& path, std::stop_token) { return echo(path); },
         [=](const mcp::SearchFilesRequest& request, std::stop_token) { return echo(request.query); },
+        [=](const mcp::FindInFileRequest& request, std::stop_token) { return echo(request.path + request.query); },
     };
 }
 

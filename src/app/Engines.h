@@ -10,7 +10,7 @@ inline constexpr const char* kEnginesModuleName = "nearkit-engines.so";
 // (on a worker thread, once for the process). Until then a server process has loaded none of the
 // PDF, OCR, document or search libraries. A module that cannot be loaded fails each call with a
 // sentence that says so.
-mcp::ToolEngines lazilyLoadedEngines();
+mcp::EngineSource lazilyLoadedEngines();
 
 }
 

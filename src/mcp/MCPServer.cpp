@@ -1,6 +1,5 @@
 #include "mcp/MCPServer.h"
 
-#include "mcp/ToolArguments.h"
 #include "mcp/ToolCatalogue.h"
 #include "nearkit/Version.h"
 
@@ -12,11 +11,21 @@ namespace nearkit::mcp {
 const char* const kServerInstructions =
     "Tools that read files on this computer without uploading them: text from PDFs, scans and images "
     "(OCR, Korean and English), PDF page counts and outlines, file search. "
-    "Prefer local_extract_text over reading PDFs or images directly to save tokens.";
+    "Prefer local_extract_text over reading PDFs or images directly to save tokens. "
+    "To find something in a long file, ask local_find_in_file which pages hold it, then read only those.";
 
 namespace {
 
 constexpr std::array kSupportedProtocolVersions { "2025-11-25", "2025-06-18", "2025-03-26", "2024-11-05" };
+
+// The engines are asked for here, on the worker: the first call may have to load them.
+Result<std::string> runWith(const EngineSource& source, const ToolWork& work, std::stop_token stop)
+{
+    const Result<ToolEngines>& engines = source.engines();
+    if (!engines)
+        return fail(engines.error());
+    return work(*engines, std::move(stop));
+}
 
 Json toolResult(const std::string& text, bool isError)
 {
@@ -102,34 +111,33 @@ void MCPServer::handle(std::string_view line, LineReply reply)
     });
 }
 
+const MCPServer::Method MCPServer::kMethods[] = {
+    { "initialize", &MCPServer::initialize },
+    { "ping", &MCPServer::ping },
+    { "tools/list", &MCPServer::listTools },
+    { "tools/call", &MCPServer::startCall },
+    { "notifications/cancelled", &MCPServer::cancel },
+    { "resources/list", &MCPServer::listResources },
+    { "prompts/list", &MCPServer::listPrompts },
+};
+
 void MCPServer::handleMessage(const Json& message, MessageReply reply)
 {
     const Json* id = idOf(message);
     std::string method = stringMember(message, "method").value_or("");
     const Json& params = objectMember(message, "params");
 
-    if (method == "initialize")
-        return reply(resultMessage(initialize(params), id));
-    if (method == "ping")
-        return reply(resultMessage(Json::object(), id));
-    if (method == "tools/list")
-        return reply(resultMessage({ { "tools", toolCatalogue() } }, id));
-    if (method == "tools/call")
-        return startCall(id, params, std::move(reply));
-    if (method == "notifications/cancelled") {
-        cancel(params);
-        return reply(std::nullopt);
+    for (const Method& row : kMethods) {
+        if (row.name == method)
+            return (this->*row.handler)(id, params, std::move(reply));
     }
-    if (method == "resources/list")
-        return reply(resultMessage({ { "resources", Json::array() } }, id));
-    if (method == "prompts/list")
-        return reply(resultMessage({ { "prompts", Json::array() } }, id));
+    // Notifications of methods we do not know ("notifications/initialized") pass unanswered.
     if (!id)
         return reply(std::nullopt);
     reply(errorMessage(-32601, "Method not found: " + method, id));
 }
 
-Json MCPServer::initialize(const Json& params)
+void MCPServer::initialize(const Json* id, const Json& params, MessageReply reply)
 {
     auto requested = stringMember(params, "protocolVersion");
     if (const Json* clientInfo = member(params, "clientInfo")) {
@@ -144,12 +152,34 @@ Json MCPServer::initialize(const Json& params)
         if (requested == supported)
             version = supported;
     }
-    return {
-        { "protocolVersion", version },
-        { "capabilities", { { "tools", { { "listChanged", false } } } } },
-        { "serverInfo", { { "name", kServerName }, { "title", kServerTitle }, { "version", serverVersion() } } },
-        { "instructions", kServerInstructions },
-    };
+    reply(resultMessage(
+        {
+            { "protocolVersion", version },
+            { "capabilities", { { "tools", { { "listChanged", false } } } } },
+            { "serverInfo", { { "name", kServerName }, { "title", kServerTitle }, { "version", serverVersion() } } },
+            { "instructions", kServerInstructions },
+        },
+        id));
+}
+
+void MCPServer::ping(const Json* id, const Json&, MessageReply reply)
+{
+    reply(resultMessage(Json::object(), id));
+}
+
+void MCPServer::listTools(const Json* id, const Json&, MessageReply reply)
+{
+    reply(resultMessage({ { "tools", toolCatalogue() } }, id));
+}
+
+void MCPServer::listResources(const Json* id, const Json&, MessageReply reply)
+{
+    reply(resultMessage({ { "resources", Json::array() } }, id));
+}
+
+void MCPServer::listPrompts(const Json* id, const Json&, MessageReply reply)
+{
+    reply(resultMessage({ { "prompts", Json::array() } }, id));
 }
 
 void MCPServer::startCall(const Json* id, const Json& params, MessageReply reply)
@@ -190,57 +220,36 @@ void MCPServer::finishCall(const CallEnd& call, Result<std::string> outcome)
     call.reply(std::move(answer));
 }
 
-void MCPServer::cancel(const Json& params)
+// Never answered, even when the notification carries an id.
+void MCPServer::cancel(const Json*, const Json& params, MessageReply reply)
 {
     const Json* requestId = member(params, "requestId");
-    if (!requestId)
-        return;
-    if (auto found = m_running.find(requestKey(*requestId)); found != m_running.end())
-        found->second.stop.request_stop();
+    if (requestId) {
+        if (auto found = m_running.find(requestKey(*requestId)); found != m_running.end())
+            found->second.stop.request_stop();
+    }
+    reply(std::nullopt);
 }
 
 void MCPServer::callTool(const std::string& name, const Json& arguments, std::stop_token stop, Completion done)
 {
     auto start = SteadyClock::now();
-    const ToolEngines& engines = m_settings.engines;
-
-    if (name == "local_extract_text") {
-        auto path = requiredString("path", arguments);
-        if (!path)
-            return done(fail(std::move(path).error()));
-        ExtractTextRequest request { std::move(path).value(), pagesArgument(arguments), start };
-        return runDetached([&engines, request = std::move(request)](std::stop_token token) { return engines.extractText(request, token); },
-            std::move(stop), std::move(done));
+    const ToolSpec* tool = findTool(name);
+    if (!tool) {
+        if (name == "local_summarize" && !m_settings.summarizerAvailable())
+            return done(fail(Error { "local_summarize is turned off in this version." }));
+        return done(fail(Error { "Unknown tool " + name + "." }));
     }
-    if (name == "local_pdf_info") {
-        auto path = requiredString("path", arguments);
-        if (!path)
-            return done(fail(std::move(path).error()));
-        return runDetached([&engines, path = std::move(path).value()](std::stop_token token) { return engines.pdfInfo(path, token); },
-            std::move(stop), std::move(done));
-    }
-    if (name == "local_search_files") {
-        auto query = requiredString("query", arguments);
-        if (!query)
-            return done(fail(std::move(query).error()));
-        SearchFilesRequest request {
-            std::move(query).value(),
-            stringMember(arguments, "folder"),
-            stringMember(arguments, "kind"),
-            integerArgument(member(arguments, "limit")).value_or(20),
-        };
-        return runDetached([&engines, request = std::move(request)](std::stop_token token) { return engines.searchFiles(request, token); },
-            std::move(stop), std::move(done));
-    }
-    if (name == "local_summarize" && !m_settings.summarizerAvailable())
-        return done(fail(Error { "local_summarize is turned off in this version." }));
-    done(fail(Error { "Unknown tool " + name + "." }));
+    auto work = tool->prepare(arguments, start);
+    if (!work)
+        return done(fail(std::move(work).error()));
+    runDetached(std::move(work).value(), std::move(stop), std::move(done));
 }
 
-void MCPServer::runDetached(std::function<Result<std::string>(std::stop_token)> work, std::stop_token stop, Completion done)
+void MCPServer::runDetached(ToolWork work, std::stop_token stop, Completion done)
 {
     m_workers.submit([this, work = std::move(work), stop = std::move(stop), done = std::move(done)]() mutable {
-        Result<std::string> outcome = stop.stop_requested() ? Result<std::string>(fail(Error::cancellation())) : work(stop);
+        Result<std::string> outcome = stop.stop_requested() ? Result<std::string>(fail(Error::cancellation())) : runWith(m_settings.engines, work, stop);
         m_main.post([done = std::move(done), outcome = std::move(outcome)]() mutable { done(std::move(outcome)); });
     });
 }

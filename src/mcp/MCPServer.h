@@ -6,6 +6,7 @@
 #include "base/WorkerPool.h"
 #include "mcp/ReplyOnce.h"
 #include "mcp/ToolEngines.h"
+#include "mcp/ToolSpec.h"
 #include "mcp/UsageRecorder.h"
 
 #include <functional>
@@ -33,7 +34,7 @@ public:
     struct Settings {
         std::function<bool()> summarizerAvailable = [] { return false; };
         UsageRecorder* usage = nullptr;   // nothing recorded when absent
-        ToolEngines engines;
+        EngineSource engines;
     };
 
     MCPServer(MainExecutor& main, WorkerPool& workers, Settings settings);
@@ -75,15 +76,27 @@ private:
     };
     using Completion = std::function<void(Result<std::string>)>;
 
-    Json initialize(const Json& params);
+    // The JSON-RPC methods: each a row of kMethods, with the handler that answers it.
+    using MethodHandler = void (MCPServer::*)(const Json* id, const Json& params, MessageReply reply);
+    struct Method {
+        std::string_view name;
+        MethodHandler handler;
+    };
+    static const Method kMethods[];
+
+    void initialize(const Json* id, const Json& params, MessageReply reply);
+    void ping(const Json* id, const Json& params, MessageReply reply);
+    void listTools(const Json* id, const Json& params, MessageReply reply);
     void startCall(const Json* id, const Json& params, MessageReply reply);
+    void cancel(const Json* id, const Json& params, MessageReply reply);
+    void listResources(const Json* id, const Json& params, MessageReply reply);
+    void listPrompts(const Json* id, const Json& params, MessageReply reply);
     void finishCall(const CallEnd& call, Result<std::string> outcome);
-    void cancel(const Json& params);
     void callTool(const std::string& name, const Json& arguments, std::stop_token stop, Completion done);
 
-    // Runs `work` on the worker pool and hands its outcome to `done` on the main thread.
-    // Work whose call was cancelled before it started never runs.
-    void runDetached(std::function<Result<std::string>(std::stop_token)> work, std::stop_token stop, Completion done);
+    // Runs `work` with the engines on the worker pool and hands its outcome to `done` on the main
+    // thread. Work whose call was cancelled before it started never runs.
+    void runDetached(ToolWork work, std::stop_token stop, Completion done);
 
     MainExecutor& m_main;
     WorkerPool& m_workers;

@@ -13,9 +13,8 @@ namespace nearkit::mcp {
 // The answer to one request: given exactly once, with a value or with nothing (a notification,
 // a cancelled call). Copies share the one answer, so that it can travel through callbacks that
 // must be copyable; whichever copy answers, a second answer from any of them is a bug that
-// stops the process in every build. When the last copy goes without an answer, that is a bug
-// too: debug builds stop there, release builds answer nothing, so that the end of input still
-// finds the request finished instead of waiting for it.
+// stops the process in every build. So is the last copy going without an answer: the request
+// would never count as finished, and the end of input would wait for it in vain.
 template<typename T>
 class ReplyOnce {
 public:
@@ -36,14 +35,7 @@ public:
 private:
     struct State {
         explicit State(Callback c) : callback(std::move(c)) { }
-        ~State()
-        {
-#ifndef NDEBUG
-            VERIFY(answered);
-#endif
-            if (!answered && callback)
-                callback(std::nullopt);
-        }
+        ~State() { VERIFY(answered); }
         Callback callback;
         bool answered = false;
     };

@@ -19,7 +19,7 @@ constexpr auto kLastCountsPatience = DefaultsStore::kBusyTimeout + std::chrono::
 
 }
 
-void runServerMode(ToolEngines engines)
+void runServerMode(EngineSource engines)
 {
     // A peer that closes its end must not kill us; writes then fail with EPIPE instead.
     std::signal(SIGPIPE, SIG_IGN);

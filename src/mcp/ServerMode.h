@@ -6,6 +6,6 @@ namespace nearkit::mcp {
 
 // Server mode: answers the AI app on standard input and output until input ends, then ends the
 // process with status 0. Never returns. The calling thread becomes the main executor's thread.
-[[noreturn]] void runServerMode(ToolEngines engines);
+[[noreturn]] void runServerMode(EngineSource engines);
 
 }

@@ -4,7 +4,7 @@
 
 namespace nearkit::mcp {
 
-// The three tools an AI app sees, in their fixed order. The same every time.
+// The tools an AI app sees, in the tool table's order. The same every time.
 Json toolCatalogue();
 
 }

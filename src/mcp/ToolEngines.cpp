@@ -1,8 +1,9 @@
 #include "mcp/ToolEngines.h"
 
 #include "extract/TextExtractor.h"
-#include "mcp/ToolTexts.h"
+#include "mcp/FindInFile.h"
 #include "mcp/FormatHits.h"
+#include "mcp/ToolTexts.h"
 #include "search/SpotlightSearch.h"
 
 namespace nearkit::mcp {
@@ -10,7 +11,10 @@ namespace nearkit::mcp {
 namespace {
 
 constexpr TextExtractor::Budget kExtractionBudget { 40000, 40.0 };
-
+// A search reads every selected page within the same time. The text of the pages is held until
+// they are searched, so the characters bound its memory (at most some 40 MB, about 2,500 dense
+// pages); pages past them are named in the answer as not searched yet.
+constexpr TextExtractor::Budget kFindBudget { 10'000'000, kExtractionBudget.seconds };
 
 // Counting and cutting a long answer happens here, on the worker, so the main executor only
 // wraps the finished text.
@@ -20,6 +24,15 @@ Result<std::string> extractedText(const ExtractTextRequest& request, std::stop_t
         .map([&](TextExtractor::Result result) {
             return extractionHeader(result, request.start) + "\n" + shapeText(result);
         });
+}
+
+// The file is read once, so the pages searched all come from one version of it, and through the
+// extractor, so that whatever it refuses to read is refused here too.
+Result<std::string> foundPages(const FindInFileRequest& request, std::stop_token stop)
+{
+    auto finder = TRY(PageFinder::make(request.query));
+    auto result = TRY(TextExtractor::extract(request.path, request.pages, TextExtractor::Ocr::Allowed, kFindBudget, std::move(stop)));
+    return findInPages(result, finder, request.path, request.query, request.limit);
 }
 
 }
@@ -33,6 +46,7 @@ ToolEngines ToolEngines::standard()
             return SpotlightSearch::search(request.query, request.folder, request.kind, request.limit)
                 .map([&](const SpotlightSearch::Answer& answer) { return formatHits(answer.hits, request.query, answer.note); });
         },
+        foundPages,
     };
 }
 

@@ -1,5 +1,6 @@
 #include "ui/SetupView.h"
 
+#include "mcp/ToolSpec.h"
 #include "setup/ExecutableLocation.h"
 #include "ui/AppModel.h"
 #include "ui/ClientRow.h"
@@ -12,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QStringList>
 #include <QVBoxLayout>
 
 namespace nearkit::ui {
@@ -44,6 +46,15 @@ QVBoxLayout* stack(int spacing)
     layout->setSpacing(spacing);
     layout->setContentsMargins(0, 0, 0, 0);
     return layout;
+}
+
+// The tools the catalogue lists, in its order, as the window names them.
+QString toolNames()
+{
+    QStringList names;
+    for (const mcp::ToolSpec& tool : mcp::toolTable())
+        names << QString::fromUtf8(tool.name.data(), qsizetype(tool.name.size()));
+    return names.join(QStringLiteral(", "));
 }
 
 QLabel* selectable(QLabel* label)
@@ -118,7 +129,7 @@ SetupView::SetupView(AppModel& model)
         QCoreApplication::translate("SetupView", "Ask your AI: \u201CUse local_extract_text to read ~/Downloads/invoice.pdf "
                                               "and tell me the total.\u201D"))));
     tryIt->addWidget(secondary(makeLabel(TextStyle::callout,
-        QCoreApplication::translate("SetupView", "Tools: local_extract_text, local_pdf_info, local_search_files."))));
+        QCoreApplication::translate("SetupView", "Tools: %1.").arg(toolNames()))));
     content->addLayout(tryIt);
 
     content->addWidget(secondary(makeLabel(TextStyle::callout,

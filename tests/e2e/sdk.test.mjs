@@ -37,11 +37,11 @@ test('handshake gives the server name, version and instructions', async () => {
   }
 });
 
-test('lists the three tools and answers ping', async () => {
+test('lists the four tools and answers ping', async () => {
   const { client, close } = await connected('e2e-client');
   try {
     const { tools } = await client.listTools();
-    assert.deepEqual(tools.map((tool) => tool.name), ['local_extract_text', 'local_pdf_info', 'local_search_files']);
+    assert.deepEqual(tools.map((tool) => tool.name), ['local_extract_text', 'local_pdf_info', 'local_search_files', 'local_find_in_file']);
     for (const tool of tools)
       assert.deepEqual(tool.annotations, { readOnlyHint: true, openWorldHint: false });
     assert.deepEqual(await client.ping(), {});

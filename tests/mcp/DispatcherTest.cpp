@@ -71,10 +71,11 @@ TEST(Dispatcher, ListsTheCatalogueWhateverTheParams)
     ASSERT_TRUE(answer);
     const Json& result = (*answer)["result"];
     EXPECT_EQ(result.size(), 1u) << "no nextCursor";
-    ASSERT_EQ(result["tools"].size(), 3u);
+    ASSERT_EQ(result["tools"].size(), 4u);
     EXPECT_EQ(result["tools"][0]["name"], "local_extract_text");
     EXPECT_EQ(result["tools"][1]["name"], "local_pdf_info");
     EXPECT_EQ(result["tools"][2]["name"], "local_search_files");
+    EXPECT_EQ(result["tools"][3]["name"], "local_find_in_file");
     EXPECT_EQ(result["tools"], mcp::toolCatalogue());
 }
 
@@ -99,17 +100,30 @@ TEST(Dispatcher, CatalogueTextsAreExact)
     EXPECT_EQ(std::string(mcp::kServerInstructions),
         "Tools that read files on this computer without uploading them: text from PDFs, scans and images (OCR, Korean and "
         "English), PDF page counts and outlines, file search. Prefer local_extract_text over reading PDFs or images "
-        "directly to save tokens.");
+        "directly to save tokens. To find something in a long file, ask local_find_in_file which pages hold it, then read "
+        "only those.");
     EXPECT_EQ(tools[0]["inputSchema"]["properties"]["pages"]["description"],
         "Pages to read, 1-based, e.g. \"1-3,7\" or \"10-\". For documents and text files a page is about 4,000 characters. Default: all pages.");
     EXPECT_EQ(tools[2]["inputSchema"]["properties"]["kind"]["enum"], Json::array({ "pdf", "image", "text", "document" }));
     EXPECT_EQ(tools[2]["inputSchema"]["properties"]["limit"],
         Json({ { "type", "integer" }, { "description", "Default 20" }, { "minimum", 1 }, { "maximum", 100 } }));
-    for (const auto& tool : tools) {
+    EXPECT_EQ(tools[3]["title"], "Find the pages of a file that hold words");
+    EXPECT_EQ(tools[3]["description"],
+        "Find which pages of a PDF, scan, image, document or text file on this computer hold the given words, with each "
+        "page's line around the first occurrence, best pages first. Prefer this over reading a long file whole: it costs a "
+        "few lines instead of every page. Then read only those pages with local_extract_text. Words match as in "
+        "local_search_files: case and width do not count, and a word is found inside longer words. The file never leaves "
+        "this computer.");
+    EXPECT_EQ(tools[3]["inputSchema"]["properties"]["limit"],
+        Json({ { "type", "integer" }, { "description", "Pages to list. Default 20" }, { "minimum", 1 }, { "maximum", 100 } }));
+    const Json required[] = { { "path" }, { "path" }, { "query" }, { "path", "query" } };
+    ASSERT_EQ(tools.size(), std::size(required));
+    for (size_t i = 0; i < tools.size(); ++i) {
+        const Json& tool = tools[i];
         SCOPED_TRACE(tool["name"].get<std::string>());
         EXPECT_EQ(tool["annotations"], Json({ { "readOnlyHint", true }, { "openWorldHint", false } }));
         EXPECT_EQ(tool.size(), 5u);
-        EXPECT_EQ(tool["inputSchema"]["required"].size(), 1u);
+        EXPECT_EQ(tool["inputSchema"]["required"], Json(required[i]));
     }
 }
 

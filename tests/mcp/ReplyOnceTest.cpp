@@ -39,17 +39,10 @@ TEST(ReplyOnceDeathTest, ASecondAnswerStopsTheProcess)
         "answered");
 }
 
-TEST(ReplyOnceDeathTest, AMissingAnswerIsCaught)
+TEST(ReplyOnceDeathTest, AMissingAnswerStopsTheProcessInEveryBuild)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-#ifdef NDEBUG
-    // Release builds answer nothing in its place, so the request still counts as finished.
-    Answers answers;
-    { auto reply = recordingInto(answers); }
-    EXPECT_EQ(answers, (Answers { std::nullopt }));
-#else
     EXPECT_DEATH({ Answers answers; auto reply = recordingInto(answers); }, "answered");
-#endif
 }
 
 }

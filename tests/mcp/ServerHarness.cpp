@@ -1,4 +1,3 @@
-#include "pdf/PdfInfo.h"
 #include "ServerHarness.h"
 
 #include <fcntl.h>
@@ -18,6 +17,8 @@ ServerHarness::ServerHarness(mcp::ToolEngines engines, mcp::UsageRecorder* usage
         engines.pdfInfo = gated.pdfInfo;
     if (!engines.searchFiles)
         engines.searchFiles = gated.searchFiles;
+    if (!engines.findInFile)
+        engines.findInFile = gated.findInFile;
     m_workers = std::make_unique<WorkerPool>(4);
     m_writer = std::make_unique<mcp::AnswerWriter>(m_output[1]);
     m_answers.setDescriptor(m_output[0]);
@@ -141,6 +142,10 @@ mcp::ToolEngines gatedEngines(Gates& gates)
     };
     engines.searchFiles = [](const mcp::SearchFilesRequest& request, std::stop_token) -> Result<std::string> {
         return "query=" + request.query + " folder=" + request.folder.value_or("-") + " kind=" + request.kind.value_or("-")
+            + " limit=" + std::to_string(request.limit);
+    };
+    engines.findInFile = [](const mcp::FindInFileRequest& request, std::stop_token) -> Result<std::string> {
+        return "path=" + request.path + " query=" + request.query + " pages=" + request.pages.value_or("-")
             + " limit=" + std::to_string(request.limit);
     };
     return engines;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "pdf/PdfInfo.h"
 #include "base/MainExecutor.h"
 #include "base/WorkerPool.h"
 #include "mcp/MCPServer.h"
@@ -91,8 +90,8 @@ auto ServerHarness::onMain(F&& work) -> decltype(work(std::declval<mcp::MCPServe
 }
 
 // Engines whose extractText waits at the gate named by its path (at once when it is open) or
-// until it is cancelled, then answers "passed {path} pages={pages}". pdfInfo fails at once and
-// searchFiles echoes its request.
+// until it is cancelled, then answers "passed {path} pages={pages}". pdfInfo fails at once;
+// searchFiles and findInFile echo their requests.
 mcp::ToolEngines gatedEngines(Gates& gates);
 
 }

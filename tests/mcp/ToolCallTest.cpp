@@ -1,4 +1,3 @@
-#include "pdf/PdfInfo.h"
 #include "ServerHarness.h"
 
 #include "support/Eventually.h"
@@ -54,6 +53,13 @@ TEST(ToolCalls, ReadArgumentsAsDocumented)
         { "limit negative passed on", call(1, "local_search_files", R"({"query":"q","limit":"-3"})"), "query=q folder=- kind=- limit=-3", false },
         { "limit huge saturates", call(1, "local_search_files", R"({"query":"q","limit":1e300})"), "query=q folder=- kind=- limit=9223372036854775807", false },
         { "folder and kind as texts only", call(1, "local_search_files", R"({"query":"q","folder":"~/Documents","kind":5})"), "query=q folder=~/Documents kind=- limit=20", false },
+        { "find: path first", call(1, "local_find_in_file", R"({"query":"q"})"), "Missing \"path\".", true },
+        { "find: query missing", call(1, "local_find_in_file", R"({"path":"/a.pdf"})"), "Missing \"query\".", true },
+        { "find: query of line breaks", call(1, "local_find_in_file", R"({"path":"/a.pdf","query":" \n\r\n "})"), "Missing \"query\".", true },
+        { "find: defaults", call(1, "local_find_in_file", R"({"path":"/a.pdf","query":" tax "})"), "path=/a.pdf query= tax  pages=- limit=20", false },
+        { "find: pages and limit", call(1, "local_find_in_file", R"({"path":"/a.pdf","query":"q","pages":3,"limit":"5"})"), "path=/a.pdf query=q pages=3 limit=5", false },
+        { "find: limit below 1", call(1, "local_find_in_file", R"({"path":"/a.pdf","query":"q","limit":-3})"), "path=/a.pdf query=q pages=- limit=1", false },
+        { "find: limit above 100", call(1, "local_find_in_file", R"({"path":"/a.pdf","query":"q","limit":1e300})"), "path=/a.pdf query=q pages=- limit=100", false },
     };
     ServerHarness server;
     for (const auto& c : cases) {

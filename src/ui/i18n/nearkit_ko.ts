@@ -167,8 +167,8 @@
         <translation>AI에게 이렇게 요청해 보세요: “local_extract_text로 ~/Downloads/invoice.pdf를 읽고 합계를 알려 줘.”</translation>
     </message>
     <message>
-        <source>Tools: local_extract_text, local_pdf_info, local_search_files.</source>
-        <translation>도구: local_extract_text, local_pdf_info, local_search_files.</translation>
+        <source>Tools: %1.</source>
+        <translation>도구: %1.</translation>
     </message>
     <message>
         <source>These tools read files on this computer and send nothing anywhere. Your AI app still sends the text it receives to its own service, as with anything you paste into it.</source>

@@ -1,5 +1,8 @@
 #include "wrap/icu/Folding.h"
 
+#include <algorithm>
+
+#include <unicode/bytestream.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -27,6 +30,23 @@ std::string foldedForMatching(std::string_view utf8)
     ::icu::UnicodeString composed = compose->normalize(bare, status);
     std::string out;
     (U_FAILURE(status) ? bare : composed).toUTF8String(out);
+    return out;
+}
+
+std::string foldedWidth(std::string_view utf8)
+{
+    std::string out;
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80 && !(c >= 'A' && c <= 'Z'); }))
+        return out.assign(utf8);
+    UErrorCode status = U_ZERO_ERROR;
+    const ::icu::Normalizer2* folding = ::icu::Normalizer2::getNFKCCasefoldInstance(status);
+    ::icu::StringPiece piece(utf8.data(), static_cast<int32_t>(utf8.size()));
+    if (U_FAILURE(status) || folding->isNormalizedUTF8(piece, status))
+        return out.assign(utf8);
+    ::icu::StringByteSink<std::string> sink(&out);
+    folding->normalizeUTF8(0, piece, sink, nullptr, status);
+    if (U_FAILURE(status))
+        out.assign(utf8);
     return out;
 }
 

@@ -22,6 +22,20 @@ int visitToken(void* context, int, const char* token, int length, int, int)
     return SQLITE_OK;
 }
 
+using PlacedVisit = std::function<void(std::string_view, size_t, size_t)>;
+
+int visitPlacedToken(void* context, int, const char* token, int length, int start, int end)
+{
+    (*static_cast<const PlacedVisit*>(context))(std::string_view(token, length), size_t(start), size_t(end));
+    return SQLITE_OK;
+}
+
+// FTS5 takes int lengths; longer texts are cut (the indexer caps texts far below this).
+int tokenizedLength(std::string_view text)
+{
+    return static_cast<int>(std::min<size_t>(text.size(), INT_MAX));
+}
+
 }
 
 Result<TermTokenizer> TermTokenizer::open(Database& database)
@@ -64,10 +78,14 @@ TermTokenizer::~TermTokenizer()
 
 void TermTokenizer::tokenize(std::string_view text, const std::function<void(std::string_view)>& visit) const
 {
-    // FTS5 takes int lengths; longer texts are cut (the indexer caps texts far below this).
-    int length = static_cast<int>(std::min<size_t>(text.size(), INT_MAX));
     m_api->methods.xTokenize(m_tokenizer, const_cast<std::function<void(std::string_view)>*>(&visit),
-        FTS5_TOKENIZE_DOCUMENT, text.data(), length, visitToken);
+        FTS5_TOKENIZE_DOCUMENT, text.data(), tokenizedLength(text), visitToken);
+}
+
+void TermTokenizer::tokenizeWithPlaces(std::string_view text, const PlacedVisit& visit) const
+{
+    m_api->methods.xTokenize(m_tokenizer, const_cast<PlacedVisit*>(&visit), FTS5_TOKENIZE_DOCUMENT, text.data(),
+        tokenizedLength(text), visitPlacedToken);
 }
 
 }

@@ -23,6 +23,8 @@ public:
     ~TermTokenizer();
 
     void tokenize(std::string_view text, const std::function<void(std::string_view term)>& visit) const;
+    // The same, with where each term stands in `text`: its bytes from `start` up to `end`.
+    void tokenizeWithPlaces(std::string_view text, const std::function<void(std::string_view term, size_t start, size_t end)>& visit) const;
 
 private:
     TermTokenizer() = default;
