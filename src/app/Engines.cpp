@@ -2,9 +2,13 @@
 
 #include "app/Modules.h"
 
+#include <atomic>
+
 namespace nearkit::app {
 
 namespace {
+
+std::atomic<decltype(&nearkit_finish_engines)> g_finish { nullptr };
 
 const Result<mcp::ToolEngines>& loadedEngines()
 {
@@ -13,6 +17,8 @@ const Result<mcp::ToolEngines>& loadedEngines()
         auto entry = loadModuleEntry(kEnginesModuleName, "nearkit_standard_engines", "engine module");
         if (!entry)
             return fail(entry.error());
+        if (auto finish = loadModuleEntry(kEnginesModuleName, "nearkit_finish_engines", "engine module"))
+            g_finish = reinterpret_cast<decltype(&nearkit_finish_engines)>(*finish);
         mcp::ToolEngines standard;
         reinterpret_cast<decltype(&nearkit_standard_engines)>(*entry)(&standard);
         return standard;
@@ -32,6 +38,12 @@ auto forwarded()
     };
 }
 
+}
+
+void finishLoadedEngines(SteadyClock::time_point deadline)
+{
+    if (auto finish = g_finish.load())
+        finish(std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count());
 }
 
 mcp::ToolEngines lazilyLoadedEngines()

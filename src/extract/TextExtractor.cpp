@@ -8,6 +8,7 @@
 #include "extract/FileTypes.h"
 #include "ocr/ImageFiles.h"
 #include "ocr/OcrPool.h"
+#include "ocr/RecognizedPageCache.h"
 #include "ocr/TextRecognizer.h"
 #include "pdf/PdfDocumentCache.h"
 #include "pdf/PdfTextReader.h"
@@ -37,17 +38,34 @@ Result wholeText(std::string text, std::string method)
     return Result { std::move(text), std::move(method), 1, { 1 }, {}, {} };
 }
 
-nearkit::Result<Result> recognizedImage(const std::string& path, const std::string& standardized, const std::string& extension,
-    std::stop_token stop)
+// Where the recognised pages of this version of the file are kept across calls, if anywhere.
+std::optional<RecognizedPages> keptPagesOf(const std::string& standardized, const std::optional<FileIdentity>& identity)
 {
+    RecognizedPageCache* cache = RecognizedPageCache::shared();
+    if (!cache || !identity)
+        return std::nullopt;
+    return RecognizedPages { *cache, standardized, *identity };
+}
+
+nearkit::Result<Result> recognizedImage(const std::string& path, const std::string& standardized, const std::string& extension,
+    Ocr ocr, std::stop_token stop)
+{
+    std::optional<FileIdentity> identity = fileIdentity(standardized);
+    auto kept = keptPagesOf(standardized, identity);
+    if (auto text = kept ? kept->find(1) : std::nullopt)
+        return wholeText(std::move(*text), Method::kOcr);
+    if (ocr == Ocr::KeptOnly)
+        return fail(Failure::unreadable(path).error());
     auto image = decodeImageFile(standardized, extension);
     if (!image)
         return fail(Failure::unreadable(path).error());
     // An image alone has no other pages to keep the OCR threads busy: its bands share them.
     // The recognizer's own error is passed on as it is.
-    return recognizeText(*image, std::move(stop), Spread::Bands).map([](std::string text) {
-        return wholeText(std::move(text), Method::kOcr);
-    });
+    auto text = TRY(recognizeText(*image, std::move(stop), Spread::Bands));
+    // Kept only when the image read was the version looked up: a file replaced meanwhile is not.
+    if (kept && fileIdentity(standardized) == identity)
+        kept->store(1, text);
+    return wholeText(std::move(text), Method::kOcr);
 }
 
 nearkit::Result<Result> document(const std::string& path, const std::string& standardized, const std::string& extension,
@@ -108,14 +126,15 @@ nearkit::Result<Result> extract(const std::string& path, const std::optional<std
             return fail(Failure::unreadable(path).error());
         if ((*document)->isLocked())
             return fail(Failure::locked(path).error());
+        auto kept = keptPagesOf(standardized, (*document)->fileIdentity());
         return extractPDF(**document, document->copies(), pages, ocr, budget, std::move(stop), OcrPool::shared(),
-            threads == Threads::Several ? defaultTextLayerThreads() : 1);
+            threads == Threads::Several ? defaultTextLayerThreads() : 1, kept ? &*kept : nullptr);
     }
 
     if (kind == FileKind::File && !isRegularFile(standardized))
         return fail(Failure::unreadable(path).error());
     if (route == Route::Image)
-        return recognizedImage(path, standardized, extension, std::move(stop));
+        return recognizedImage(path, standardized, extension, ocr, std::move(stop));
     if (route == Route::Document || route == Route::RichText)
         return document(path, standardized, extension, pages, budget);
     if (extension.empty() || route == Route::Text || looksLikeText(standardized))

@@ -15,6 +15,16 @@ namespace {
 // cells, values and columns.
 constexpr auto kPageSegmentation = tesseract::PageSegmentation::SingleColumn;
 
+// Raised whenever something else that shapes a page's recognised text changes: the languages, the
+// scale PDF pages are rendered at, the reading-order rules.
+constexpr int kRecognitionRevision = 1;
+
+}
+
+std::string recognitionSettingsVersion()
+{
+    return std::to_string(kRecognitionRevision) + " psm " + std::to_string(static_cast<int>(kPageSegmentation)) + " tesseract "
+        + tesseract::Engine::libraryVersion();
 }
 
 unsigned recognitionsAtOnce()

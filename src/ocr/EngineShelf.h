@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <stop_token>
 #include <utility>
 #include <vector>
@@ -108,6 +109,10 @@ private:
 // flight holds about 60 MB (its engine, the network's working memory and the page's words), so
 // eight at once held over 350 MB for six scanned pages, to finish them in half the time.
 unsigned recognitionsAtOnce();
+
+// What a recognised page's text depends on besides the page itself: the recognizer's version and
+// its settings. Texts kept from other settings are never taken for this one's.
+std::string recognitionSettingsVersion();
 
 // The recognition engines of the process: at most one per recognition at once for the shared shelf.
 class EngineShelf : public Shelf<tesseract::Engine> {

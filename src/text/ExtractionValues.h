@@ -8,8 +8,10 @@
 
 namespace nearkit::TextExtractor {
 
-// Whether PDF pages without a usable text layer may be recognised. Image files are always recognised.
-enum class Ocr { Allowed, Off };
+// Whether PDF pages without a usable text layer may be recognised. Image files are always
+// recognised, except with KeptOnly: then pages and images take the text an earlier recognition
+// kept, when there is one, and nothing is recognised (the index reads files so).
+enum class Ocr { Allowed, Off, KeptOnly };
 
 // The limits of one extraction. Only the PDF reader applies them: it stops before further
 // pages once either is spent.

@@ -11,9 +11,9 @@ namespace nearkit::test {
 // A server with its own home folder, driven through its standard input and output.
 class Server {
 public:
-    explicit Server(const TempFolder& home)
-        : m_process({ nearkitExecutable(), "--mcp" },
-              { { "HOME", home.path() }, { "XDG_CONFIG_HOME", home.file(".config") }, { "XDG_CACHE_HOME", home.file(".cache") } })
+    // `environment` is set on top of the home folder's variables.
+    explicit Server(const TempFolder& home, std::map<std::string, std::string> environment = {})
+        : m_process({ nearkitExecutable(), "--mcp" }, withHome(home, std::move(environment)))
     {
         call(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-06-18","clientInfo":{"name":"e2e"}}})");
     }
@@ -51,7 +51,20 @@ public:
 
     ChildProcess& process() { return m_process; }
 
+    // Ends the session as an AI app does, by closing the server's input; the exit status.
+    std::optional<int> end()
+    {
+        m_process.closeInput();
+        return m_process.wait();
+    }
+
 private:
+    static std::map<std::string, std::string> withHome(const TempFolder& home, std::map<std::string, std::string> environment)
+    {
+        environment.insert({ { "HOME", home.path() }, { "XDG_CONFIG_HOME", home.file(".config") }, { "XDG_CACHE_HOME", home.file(".cache") } });
+        return environment;
+    }
+
     ChildProcess m_process;
 };
 
