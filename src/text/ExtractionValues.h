@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nearkit::TextExtractor {
@@ -51,6 +52,9 @@ inline constexpr const char* kOcr = "ocr";
 inline constexpr const char* kText = "text";
 // "text (cp949)": a plain-text file decoded in an encoding other than UTF-8.
 std::string textIn(const std::string& encoding);
+// Whether the pages of a result of this method are Nearkit's own (documents and text files cut
+// into pages of about kPageCharacters) rather than pages the file itself has.
+bool hasOwnPages(std::string_view method);
 }
 
 // Why an extraction failed. The path carried is always the path exactly as the caller wrote it.
