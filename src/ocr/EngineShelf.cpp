@@ -1,5 +1,6 @@
 #include "ocr/EngineShelf.h"
 
+#include "base/ProcessMemory.h"
 #include "base/WorkerPool.h"
 
 #include <algorithm>
@@ -27,9 +28,15 @@ std::string recognitionSettingsVersion()
         + tesseract::Engine::libraryVersion();
 }
 
+unsigned recognitionsAtOnce(unsigned cores, std::optional<uint64_t> availableBytes)
+{
+    uint64_t byMemory = availableBytes ? *availableBytes / 4 / kRecognitionBytes : cores;
+    return static_cast<unsigned>(std::max<uint64_t>(1, std::min<uint64_t>(cores, byMemory)));
+}
+
 unsigned recognitionsAtOnce()
 {
-    return std::min(cores(), 4u);
+    return recognitionsAtOnce(nearkit::cores(), availableMemory());
 }
 
 EngineShelf::EngineShelf(size_t capacity) : Shelf(capacity, [] { return tesseract::Engine::create(kPageSegmentation); }) { }
