@@ -5,6 +5,7 @@
 #include "base/Text.h"
 #include "documents/DocumentReader.h"
 #include "documents/HwpReader.h"
+#include "extract/DecodedTextCache.h"
 #include "extract/FileTypes.h"
 #include "ocr/ImageFiles.h"
 #include "ocr/OcrPool.h"
@@ -68,9 +69,70 @@ nearkit::Result<Result> recognizedImage(const std::string& path, const std::stri
     return wholeText(std::move(text), Method::kOcr);
 }
 
+// The pages of a text decoded by an earlier call.
+nearkit::Result<Result> pagesOf(const DecodedFile& decoded, const std::optional<std::string>& pages, Budget budget)
+{
+    PagedText paged(pages, budget);
+    paged.append(decoded.text);
+    return paged.finish(decoded.method);
+}
+
+// Keeps what was decoded of the version `identity` for the next calls, unless the file changed meanwhile.
+void keepDecoded(const std::string& standardized, const std::optional<FileIdentity>& identity, std::string text, std::string method)
+{
+    if (identity && fileIdentity(standardized) == identity)
+        DecodedTextCache::shared().keep(standardized, *identity, std::make_shared<const DecodedFile>(DecodedFile { std::move(text), std::move(method) }));
+}
+
+std::shared_ptr<const DecodedFile> keptDecoded(const std::string& standardized, const std::optional<FileIdentity>& identity)
+{
+    return identity ? DecodedTextCache::shared().find(standardized, *identity) : nullptr;
+}
+
+// Passes a decoder's text on to the pages, keeping a copy for the next calls while it stays
+// within the cache's bound.
+class KeepingSink final : public TextSink {
+public:
+    explicit KeepingSink(PagedText& pages) : m_pages(pages) { }
+    void append(std::string_view utf8) override
+    {
+        m_pages.append(utf8);
+        copy(utf8);
+    }
+    void appendStandingAlone(std::string_view utf8) override
+    {
+        m_pages.appendStandingAlone(utf8);
+        copy(utf8);
+    }
+    void restart() override
+    {
+        m_pages.restart();
+        m_copy.clear();
+        m_whole = true;
+    }
+    std::optional<std::string> take() { return m_whole ? std::optional(std::move(m_copy)) : std::nullopt; }
+
+private:
+    void copy(std::string_view utf8)
+    {
+        if (m_whole && m_copy.size() + utf8.size() <= DecodedTextCache::Limits {}.bytes)
+            m_copy.append(utf8);
+        else {
+            m_whole = false;
+            m_copy = std::string();
+        }
+    }
+    PagedText& m_pages;
+    std::string m_copy;
+    bool m_whole = true;
+};
+
 nearkit::Result<Result> document(const std::string& path, const std::string& standardized, const std::string& extension,
     const std::optional<std::string>& pages, Budget budget)
 {
+    std::optional<FileIdentity> identity = fileIdentity(standardized);
+    if (auto kept = keptDecoded(standardized, identity))
+        return pagesOf(*kept, pages, budget);
     auto text = readDocument(standardized, extension, kMaxDocumentTextBytes);
     if (!text) {
         if (extension == "hwp" && text.error().kind == Error::Kind::Failure) {
@@ -85,7 +147,7 @@ nearkit::Result<Result> document(const std::string& path, const std::string& sta
     }
     PagedText paged(pages, budget);
     paged.append(*text);
-    text->clear();
+    keepDecoded(standardized, identity, std::move(*text), Method::kText);
     return paged.finish(Method::kText);
 }
 
@@ -93,14 +155,21 @@ nearkit::Result<Result> document(const std::string& path, const std::string& sta
 nearkit::Result<Result> plainText(const std::string& path, const std::string& standardized, const std::string& extension,
     const std::optional<std::string>& pages, Budget budget)
 {
+    std::optional<FileIdentity> identity = fileIdentity(standardized);
+    if (auto kept = keptDecoded(standardized, identity))
+        return pagesOf(*kept, pages, budget);
     PagedText text(pages, budget);
-    auto encoding = decodeTextFile(standardized, text);
+    KeepingSink keeping(text);
+    auto encoding = decodeTextFile(standardized, keeping);
     if (!encoding) {
         if (!extension.empty() && routeOf(extension) == Route::Text)
             return fail(Failure::unreadable(path).error());
         return fail(Failure::unsupported(extension).error());
     }
-    return text.finish(*encoding == "utf-8" ? std::string(Method::kText) : Method::textIn(*encoding));
+    std::string method = *encoding == "utf-8" ? std::string(Method::kText) : Method::textIn(*encoding);
+    if (auto copy = keeping.take())
+        keepDecoded(standardized, identity, std::move(*copy), method);
+    return text.finish(std::move(method));
 }
 
 }
