@@ -5,7 +5,7 @@ Checks that every page was read, and prints "calls pages reading-seconds session
 characters": reading counts from the first tool call to the last answer, session from spawn to
 exit, characters are those of the answers' texts after their header lines, notes included.
 
-    bench/follow_notes.py build/nearkit file.pdf"""
+    bench/follow_notes.py build/nearkit file.pdf [home folder, default a new one]"""
 import json
 import os
 import re
@@ -15,7 +15,7 @@ import tempfile
 import time
 
 nearkit, pdf = sys.argv[1], os.path.abspath(sys.argv[2])
-home = tempfile.mkdtemp()
+home = sys.argv[3] if len(sys.argv) > 3 else tempfile.mkdtemp()
 env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=f"{home}/.config", XDG_CACHE_HOME=f"{home}/.cache", OMP_THREAD_LIMIT="1")
 session_start = time.perf_counter()
 server = subprocess.Popen([nearkit, "--mcp"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env, text=True, bufsize=1)
