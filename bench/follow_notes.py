@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Reads a PDF to its end as an AI app does: one `nearkit --mcp` session, local_extract_text
 first without pages, then with the pages each answer's note names, until an answer has no note.
-Checks that every page was read, and prints "calls pages reading-seconds session-seconds":
-reading counts from the first tool call to the last answer, session from spawn to exit.
+Checks that every page was read, and prints "calls pages reading-seconds session-seconds
+characters": reading counts from the first tool call to the last answer, session from spawn to
+exit, characters are those of the answers' texts after their header lines, notes included.
 
-    bench/follow_notes.py build/nearkit file.pdf"""
+    bench/follow_notes.py build/nearkit file.pdf [home folder, default a new one]"""
 import json
 import os
 import re
@@ -14,7 +15,7 @@ import tempfile
 import time
 
 nearkit, pdf = sys.argv[1], os.path.abspath(sys.argv[2])
-home = tempfile.mkdtemp()
+home = sys.argv[3] if len(sys.argv) > 3 else tempfile.mkdtemp()
 env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=f"{home}/.config", XDG_CACHE_HOME=f"{home}/.cache", OMP_THREAD_LIMIT="1")
 session_start = time.perf_counter()
 server = subprocess.Popen([nearkit, "--mcp"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env, text=True, bufsize=1)
@@ -33,7 +34,7 @@ call(0, "initialize", {"protocolVersion": "2025-06-18", "capabilities": {}, "cli
 server.stdin.write(json.dumps({"jsonrpc": "2.0", "method": "notifications/initialized"}) + "\n")
 
 reading_start = time.perf_counter()
-pages, calls, read = None, 0, set()
+pages, calls, read, returned = None, 0, set(), 0
 total = None
 while True:
     calls += 1
@@ -44,6 +45,7 @@ while True:
     if not header:
         sys.exit(f"unexpected answer: {text[:200]}")
     total = int(header.group(2))
+    returned += len(text) - len(text.split("\n", 1)[0]) - 1
     for part in header.group(1).split(","):
         first, _, last = part.partition("-")
         read.update(range(int(first), int(last or first) + 1))
@@ -57,4 +59,4 @@ server.wait()
 session = time.perf_counter() - session_start
 if read != set(range(1, total + 1)):
     sys.exit(f"pages never read: {sorted(set(range(1, total + 1)) - read)[:20]}")
-print(calls, total, f"{reading:.3f}", f"{session:.3f}")
+print(calls, total, f"{reading:.3f}", f"{session:.3f}", returned)

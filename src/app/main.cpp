@@ -23,7 +23,7 @@ int main(int argc, char** argv)
             // engine module, after this line and before any thread exists that could read the
             // environment at the same time.
             ::setenv("OMP_THREAD_LIMIT", "1", 1);
-            nearkit::mcp::runServerMode(nearkit::app::lazilyLoadedEngines());
+            nearkit::mcp::runServerMode(nearkit::app::lazilyLoadedEngines(), nearkit::app::finishLoadedEngines);
         }
     }
     std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);

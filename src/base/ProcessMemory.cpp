@@ -1,5 +1,6 @@
 #include "base/ProcessMemory.h"
 
+#include <cstdio>
 #include <malloc.h>
 
 namespace nearkit {
@@ -21,6 +22,22 @@ void returnLargeBlocksToTheSystem()
     // system when freed. Measured on 6 dense scanned pages read at once: peak 362 → 349 MB;
     // 100 light pages 257 → 253 MB; no change in time beyond the noise of runs.
     mallopt(M_MMAP_THRESHOLD, kSystemBlockBytes);
+}
+
+std::optional<uint64_t> availableMemory()
+{
+    std::FILE* file = std::fopen("/proc/meminfo", "re");
+    if (!file)
+        return std::nullopt;
+    std::optional<uint64_t> bytes;
+    char line[256];
+    unsigned long long kilobytes = 0;
+    while (!bytes && std::fgets(line, sizeof line, file)) {
+        if (std::sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1)
+            bytes = uint64_t(kilobytes) * 1024;
+    }
+    std::fclose(file);
+    return bytes;
 }
 
 }

@@ -6,9 +6,11 @@
 #include "base/Text.h"
 #include "documents/DocumentReader.h"
 #include "documents/HwpReader.h"
+#include "extract/DecodedTextCache.h"
 #include "extract/FileTypes.h"
 #include "ocr/ImageFiles.h"
 #include "ocr/OcrPool.h"
+#include "ocr/RecognizedPageCache.h"
 #include "ocr/TextRecognizer.h"
 #include "pdf/PdfDocumentCache.h"
 #include "pdf/PdfTextReader.h"
@@ -38,22 +40,100 @@ Result wholeText(std::string text, std::string method)
     return Result { std::move(text), std::move(method), 1, { 1 }, {}, {} };
 }
 
-nearkit::Result<Result> recognizedImage(const std::string& path, const std::string& standardized, const std::string& extension,
-    std::stop_token stop)
+// Where the recognised pages of this version of the file are kept across calls, if anywhere.
+std::optional<RecognizedPages> keptPagesOf(const std::string& standardized, const std::optional<FileIdentity>& identity)
 {
+    RecognizedPageCache* cache = RecognizedPageCache::shared();
+    if (!cache || !identity)
+        return std::nullopt;
+    return RecognizedPages { *cache, standardized, *identity };
+}
+
+nearkit::Result<Result> recognizedImage(const std::string& path, const std::string& standardized, const std::string& extension,
+    Ocr ocr, std::stop_token stop)
+{
+    std::optional<FileIdentity> identity = fileIdentity(standardized);
+    auto kept = keptPagesOf(standardized, identity);
+    if (auto text = kept ? kept->find(1) : std::nullopt)
+        return wholeText(std::move(*text), Method::kOcr);
+    if (ocr == Ocr::KeptOnly)
+        return fail(Failure::unreadable(path).error());
     auto image = decodeImageFile(standardized, extension);
     if (!image)
         return fail(Failure::unreadable(path).error());
     // An image alone has no other pages to keep the OCR threads busy: its bands share them.
     // The recognizer's own error is passed on as it is.
-    return recognizeText(*image, std::move(stop), Spread::Bands).map([](std::string text) {
-        return wholeText(std::move(text), Method::kOcr);
-    });
+    auto text = TRY(recognizeText(*image, std::move(stop), Spread::Bands));
+    // Kept only when the image read was the version looked up: a file replaced meanwhile is not.
+    if (kept && fileIdentity(standardized) == identity)
+        kept->store(1, text);
+    return wholeText(std::move(text), Method::kOcr);
 }
+
+// The pages of a text decoded by an earlier call.
+nearkit::Result<Result> pagesOf(const DecodedFile& decoded, const std::optional<std::string>& pages, Budget budget)
+{
+    PagedText paged(pages, budget);
+    paged.append(decoded.text);
+    return paged.finish(decoded.method);
+}
+
+// Keeps what was decoded of the version `identity` for the next calls, unless the file changed meanwhile.
+void keepDecoded(const std::string& standardized, const std::optional<FileIdentity>& identity, std::string text, std::string method)
+{
+    if (identity && fileIdentity(standardized) == identity)
+        DecodedTextCache::shared().keep(standardized, *identity, std::make_shared<const DecodedFile>(DecodedFile { std::move(text), std::move(method) }));
+}
+
+std::shared_ptr<const DecodedFile> keptDecoded(const std::string& standardized, const std::optional<FileIdentity>& identity)
+{
+    return identity ? DecodedTextCache::shared().find(standardized, *identity) : nullptr;
+}
+
+// Passes a decoder's text on to the pages, keeping a copy for the next calls while it stays
+// within the cache's bound.
+class KeepingSink final : public TextSink {
+public:
+    explicit KeepingSink(PagedText& pages) : m_pages(pages) { }
+    void append(std::string_view utf8) override
+    {
+        m_pages.append(utf8);
+        copy(utf8);
+    }
+    void appendStandingAlone(std::string_view utf8) override
+    {
+        m_pages.appendStandingAlone(utf8);
+        copy(utf8);
+    }
+    void restart() override
+    {
+        m_pages.restart();
+        m_copy.clear();
+        m_whole = true;
+    }
+    std::optional<std::string> take() { return m_whole ? std::optional(std::move(m_copy)) : std::nullopt; }
+
+private:
+    void copy(std::string_view utf8)
+    {
+        if (m_whole && m_copy.size() + utf8.size() <= DecodedTextCache::Limits {}.bytes)
+            m_copy.append(utf8);
+        else {
+            m_whole = false;
+            m_copy = std::string();
+        }
+    }
+    PagedText& m_pages;
+    std::string m_copy;
+    bool m_whole = true;
+};
 
 nearkit::Result<Result> document(const std::string& path, const std::string& standardized, const std::string& extension,
     const std::optional<std::string>& pages, Budget budget)
 {
+    std::optional<FileIdentity> identity = fileIdentity(standardized);
+    if (auto kept = keptDecoded(standardized, identity))
+        return pagesOf(*kept, pages, budget);
     auto text = readDocument(standardized, extension, kMaxDocumentTextBytes);
     if (!text) {
         if (extension == "hwp" && text.error().kind == Error::Kind::Failure) {
@@ -68,7 +148,7 @@ nearkit::Result<Result> document(const std::string& path, const std::string& sta
     }
     PagedText paged(pages, budget);
     paged.append(*text);
-    text->clear();
+    keepDecoded(standardized, identity, std::move(*text), Method::kText);
     return paged.finish(Method::kText);
 }
 
@@ -76,14 +156,21 @@ nearkit::Result<Result> document(const std::string& path, const std::string& sta
 nearkit::Result<Result> plainText(const std::string& path, const std::string& standardized, const std::string& extension,
     const std::optional<std::string>& pages, Budget budget)
 {
+    std::optional<FileIdentity> identity = fileIdentity(standardized);
+    if (auto kept = keptDecoded(standardized, identity))
+        return pagesOf(*kept, pages, budget);
     PagedText text(pages, budget);
-    auto encoding = decodeTextFile(standardized, text);
+    KeepingSink keeping(text);
+    auto encoding = decodeTextFile(standardized, keeping);
     if (!encoding) {
         if (!extension.empty() && routeOf(extension) == Route::Text)
             return fail(Failure::unreadable(path).error());
         return fail(Failure::unsupported(extension).error());
     }
-    return text.finish(*encoding == "utf-8" ? std::string(Method::kText) : Method::textIn(*encoding));
+    std::string method = *encoding == "utf-8" ? std::string(Method::kText) : Method::textIn(*encoding);
+    if (auto copy = keeping.take())
+        keepDecoded(standardized, identity, std::move(*copy), method);
+    return text.finish(std::move(method));
 }
 
 }
@@ -111,14 +198,15 @@ nearkit::Result<Result> extract(const std::string& path, const std::optional<std
             return fail(Failure::unreadable(path).error());
         if ((*document)->isLocked())
             return fail(Failure::locked(path).error());
+        auto kept = keptPagesOf(standardized, (*document)->fileIdentity());
         return extractPDF(**document, document->copies(), pages, ocr, budget, std::move(stop), OcrPool::shared(),
-            threads == Threads::Several ? defaultTextLayerThreads() : 1);
+            threads == Threads::Several ? defaultTextLayerThreads() : 1, kept ? &*kept : nullptr);
     }
 
     if (kind == FileKind::File && !isRegularFile(standardized))
         return fail(Failure::unreadable(path).error());
     if (route == Route::Image)
-        return recognizedImage(path, standardized, extension, std::move(stop));
+        return recognizedImage(path, standardized, extension, ocr, std::move(stop));
     if (route == Route::Document || route == Route::RichText)
         return document(path, standardized, extension, pages, budget);
     if (extension.empty() || route == Route::Text || looksLikeText(standardized))

@@ -19,10 +19,12 @@ constexpr auto kLastCountsPatience = DefaultsStore::kBusyTimeout + std::chrono::
 
 }
 
-void runServerMode(EngineSource engines)
+void runServerMode(EngineSource engines, std::function<void(SteadyClock::time_point deadline)> finishWrites)
 {
-    // A peer that closes its end must not kill us; writes then fail with EPIPE instead.
+    // A peer that closes its end must not kill us; writes then fail with EPIPE instead. Nor must
+    // a write past the file-size limit: it fails as on a full disk, and the answers still come.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     silenceStandardError();
 
@@ -44,8 +46,11 @@ void runServerMode(EngineSource engines)
     // The counts of the last answers may still be on their way to the store; they get a moment
     // (an idle store needs none), but never hold up the end for long. _exit rather than exit:
     // destructors of libraries' globals must not run under threads still doing abandoned work.
-    settings.end = [defaults] {
-        defaults->flush(SteadyClock::now() + kLastCountsPatience);
+    settings.end = [defaults, finishWrites = std::move(finishWrites)] {
+        auto deadline = SteadyClock::now() + kLastCountsPatience;
+        if (finishWrites)
+            finishWrites(deadline);
+        defaults->flush(deadline);
         ::_exit(0);
     };
 

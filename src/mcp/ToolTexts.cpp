@@ -34,6 +34,33 @@ std::optional<size_t> positionOfCut(std::span<const TextExtractor::PageSpan> spa
     return position;
 }
 
+// The answer's text ends after a page, or inside one.
+struct AnswerEnd {
+    size_t bytes;
+    size_t firstUnsent;   // position in the page list of the first page not sent whole
+};
+
+// Where the answer ends when the text must be cut within `cut`. Pages that are Nearkit's own end
+// after the last whole page that fits, so that following the notes sends each page once; only
+// a first page that alone is over the limit is cut inside. A file's own pages are cut at the
+// limit, the page cut in named again.
+std::optional<AnswerEnd> answerEnd(const TextExtractor::Result& result, size_t cut)
+{
+    const auto& spans = result.spans;
+    if (TextExtractor::Method::hasOwnPages(result.method)) {
+        std::optional<AnswerEnd> end;
+        // A page ends where the blank line before the next page's marker begins.
+        for (size_t k = 1; k < spans.size() && spans[k].isMarked() && spans[k].start - 2 <= cut; ++k)
+            end = AnswerEnd { spans[k].start - 2, k };
+        if (end)
+            return end;
+    }
+    auto position = positionOfCut(spans, cut);
+    if (!position || *position >= result.pages.size())
+        return std::nullopt;
+    return AnswerEnd { cut, *position };
+}
+
 }
 
 std::string extractionHeader(const TextExtractor::Result& result, SteadyClock::time_point start, SteadyClock::time_point now)
@@ -88,12 +115,18 @@ std::string shapeText(const TextExtractor::Result& result)
     std::string_view text(result.text);
     if (auto cut = answerCut(text)) {
         std::string_view kept = text.substr(0, cut->bytes);
+        int64_t characters = cut->characters;
         std::vector<int64_t> rest;
-        if (auto position = positionOfCut(result.spans, cut->bytes); position && *position < result.pages.size())
-            rest.assign(result.pages.begin() + static_cast<std::ptrdiff_t>(*position), result.pages.end());
+        if (auto end = answerEnd(result, cut->bytes)) {
+            if (end->bytes < kept.size()) {
+                kept = text.substr(0, end->bytes);
+                characters = icu::graphemeCount(kept);
+            }
+            rest.assign(result.pages.begin() + static_cast<std::ptrdiff_t>(end->firstUnsent), result.pages.end());
+        }
         rest.insert(rest.end(), result.unread.begin(), result.unread.end());
         std::string hint = rest.empty() ? "Ask for a smaller page range." : "Read the rest with pages \"" + pageRangesText(rest) + "\".";
-        return std::string(kept) + "\n\n[Cut at " + std::to_string(cut->characters)
+        return std::string(kept) + "\n\n[Cut at " + std::to_string(characters)
             + " characters to fit the client's tool output limit. " + hint + "]";
     }
     if (!result.unread.empty()) {

@@ -41,6 +41,8 @@ std::optional<Cut> answerCut(std::string_view text);
 // The text to send: cut to fit with a note naming the pages to read next, or followed by the
 // note of an early stop when pages were left unread. A cut inside a marked page names that page
 // and every page read after it, in the order read, so that following the notes reads each page.
+// Pages of Nearkit's own (documents, text files) are not cut: the answer ends after the last
+// whole page that fits and names the next, unless the first page alone is over the limit.
 std::string shapeText(const TextExtractor::Result& result);
 
 // The answer of local_pdf_info: the information pretty-printed with sorted keys.

@@ -1,5 +1,6 @@
 #include "ocr/EngineShelf.h"
 
+#include "base/ProcessMemory.h"
 #include "base/WorkerPool.h"
 
 #include <algorithm>
@@ -15,11 +16,27 @@ namespace {
 // cells, values and columns.
 constexpr auto kPageSegmentation = tesseract::PageSegmentation::SingleColumn;
 
+// Raised whenever something else that shapes a page's recognised text changes: the languages, the
+// scale PDF pages are rendered at, the reading-order rules.
+constexpr int kRecognitionRevision = 1;
+
+}
+
+std::string recognitionSettingsVersion()
+{
+    return std::to_string(kRecognitionRevision) + " psm " + std::to_string(static_cast<int>(kPageSegmentation)) + " tesseract "
+        + tesseract::Engine::libraryVersion();
+}
+
+unsigned recognitionsAtOnce(unsigned cores, std::optional<uint64_t> availableBytes)
+{
+    uint64_t byMemory = availableBytes ? *availableBytes / 4 / kRecognitionBytes : cores;
+    return static_cast<unsigned>(std::max<uint64_t>(1, std::min<uint64_t>(cores, byMemory)));
 }
 
 unsigned recognitionsAtOnce()
 {
-    return std::min(cores(), 4u);
+    return recognitionsAtOnce(nearkit::cores(), availableMemory());
 }
 
 EngineShelf::EngineShelf(size_t capacity) : Shelf(capacity, [] { return tesseract::Engine::create(kPageSegmentation); }) { }

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <stop_token>
 #include <utility>
 #include <vector>
@@ -104,10 +106,20 @@ private:
     size_t m_made = 0;   // including those being made
 };
 
-// Pages recognised at once in the process: one per core, but at most four. Each recognition in
-// flight holds about 60 MB (its engine, the network's working memory and the page's words), so
-// eight at once held over 350 MB for six scanned pages, to finish them in half the time.
+// What one recognition in flight holds: its engine, the network's working memory and the page's words.
+inline constexpr uint64_t kRecognitionBytes = uint64_t(60) << 20;
+
+// Pages recognised at once on a machine with `cores` cores and `availableBytes` of memory
+// available (nothing: unknown): one per core, as many as a quarter of the available memory holds,
+// at least one. Engines are made only while pages wait for them, so no more are ever made than
+// pages waiting.
+unsigned recognitionsAtOnce(unsigned cores, std::optional<uint64_t> availableBytes);
+// The same for this machine as it is now (MemAvailable in /proc/meminfo).
 unsigned recognitionsAtOnce();
+
+// What a recognised page's text depends on besides the page itself: the recognizer's version and
+// its settings. Texts kept from other settings are never taken for this one's.
+std::string recognitionSettingsVersion();
 
 // The recognition engines of the process: at most one per recognition at once for the shared shelf.
 class EngineShelf : public Shelf<tesseract::Engine> {

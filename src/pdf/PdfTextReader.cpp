@@ -4,6 +4,7 @@
 #include "base/Time.h"
 #include "base/WorkerPool.h"
 #include "ocr/OcrPool.h"
+#include "ocr/RecognizedPageCache.h"
 #include "text/PageRange.h"
 #include "pdf/TextLayerReader.h"
 #include "ocr/TextRecognizer.h"
@@ -47,13 +48,15 @@ struct PreparedPage {
     std::shared_ptr<OcrTicket> recognition;
     std::optional<GreyImage> alone;   // the bitmap of the only selected page, read in bands by the reader
     size_t bitmapBytes = 0;
+    bool wasRecognized = false;   // `text` was recognised by an earlier call
 };
 
 class PdfTextReader {
 public:
     PdfTextReader(const mupdf::PdfDocument& document, std::vector<mupdf::PdfDocument>& copies, std::vector<int64_t> selection,
-        Ocr ocr, OcrPool& pool, unsigned threads)
-        : m_document(document), m_selection(std::move(selection)), m_ocr(ocr), m_pool(pool), m_layers(document, copies, m_selection, ocr, threads)
+        Ocr ocr, OcrPool& pool, unsigned threads, const RecognizedPages* kept)
+        : m_document(document), m_selection(std::move(selection)), m_ocr(ocr), m_pool(pool), m_kept(kept)
+        , m_layers(document, copies, m_selection, ocr, threads)
     {
     }
 
@@ -90,8 +93,10 @@ public:
                 --m_bitmaps;
                 text = TRY(page.alone ? recognizeText(*page.alone, stop, Spread::Bands) : page.recognition->take(stop));
                 pageCharacters = icu::graphemeCount(text);
-                recognised = true;
+                if (m_kept)
+                    m_kept->store(number, text);
             }
+            recognised = recognised || page.recognition || page.alone || page.wasRecognized;
 
             if (!result.pages.empty())
                 result.text += "\n\n";
@@ -140,7 +145,7 @@ private:
     // call after call.
     void readAhead(int64_t remainingCharacters)
     {
-        if (m_ocr == Ocr::Off)
+        if (m_ocr != Ocr::Allowed)
             return;
         while (m_prepared < m_selection.size() && m_ahead.size() < kReadAheadPositions && m_bitmaps < readAheadBitmaps()
             && (m_bitmaps == 0 || m_bitmapBytes < kReadAheadBitmapBytes) && m_aheadCharacters < remainingCharacters) {
@@ -157,6 +162,14 @@ private:
         PreparedPage prepared { layer.exists, std::move(layer.text), layer.characters, {}, {}, 0 };
         if (!layer.exists || m_ocr == Ocr::Off || layer.usable)
             return prepared;
+        if (auto text = m_kept ? m_kept->find(number) : std::nullopt) {
+            prepared.characters = icu::graphemeCount(*text);
+            prepared.text = std::move(*text);
+            prepared.wasRecognized = true;
+            return prepared;
+        }
+        if (m_ocr == Ocr::KeptOnly)
+            return prepared;   // the short text layer stands
 
         auto page = m_document.page(static_cast<int>(number - 1));
         if (!page)
@@ -179,6 +192,7 @@ private:
     std::vector<int64_t> m_selection;
     Ocr m_ocr;
     OcrPool& m_pool;
+    const RecognizedPages* m_kept;   // where recognised pages are kept across calls, if anywhere
     TextLayerReader m_layers;
     std::deque<PreparedPage> m_ahead;   // prepared pages following the current one, in selection order
     int64_t m_aheadCharacters = 0;      // their layerCharacters
@@ -190,10 +204,11 @@ private:
 }
 
 nearkit::Result<Result> extractPDF(const mupdf::PdfDocument& document, std::vector<mupdf::PdfDocument>& copies,
-    const std::optional<std::string>& pages, Ocr ocr, Budget budget, std::stop_token stop, OcrPool& pool, unsigned threads)
+    const std::optional<std::string>& pages, Ocr ocr, Budget budget, std::stop_token stop, OcrPool& pool, unsigned threads,
+    const RecognizedPages* kept)
 {
     auto selected = TRY(selection(pages, document.pageCount()));
-    return PdfTextReader(document, copies, std::move(selected), ocr, pool, threads).read(budget, stop);
+    return PdfTextReader(document, copies, std::move(selected), ocr, pool, threads, kept).read(budget, stop);
 }
 
 nearkit::Result<Result> extractPDF(const mupdf::PdfDocument& document, const std::optional<std::string>& pages, Ocr ocr,

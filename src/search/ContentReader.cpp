@@ -5,14 +5,20 @@
 #include "documents/DocumentReader.h"
 #include "text/TextDecoding.h"
 #include "extract/TextExtractor.h"
+#include "ocr/RecognizedPageCache.h"
 #include "search/ContentTypes.h"
+#include "search/Crawler.h"
 #include "search/FileIndex.h"
+
+#include <algorithm>
+
 
 namespace nearkit::search {
 
 namespace {
 
-// A PDF's text layer is read within this budget when it is indexed; OCR never runs for the index.
+// A PDF's text layer is read within this budget when it is indexed, with the text kept of pages
+// recognised for a tool call; OCR never runs for the index.
 constexpr TextExtractor::Budget kPdfIndexingBudget { static_cast<int64_t>(kMaxIndexedTextBytes), 5.0 };
 
 // Cuts valid UTF-8 to at most `limit` bytes, at a character boundary.
@@ -39,7 +45,7 @@ std::optional<std::string> plainText(const std::string& path)
 // the calling thread alone: indexing runs in the background, one file after another.
 std::optional<std::string> pdfText(const std::string& path)
 {
-    auto extracted = TextExtractor::extract(path, std::nullopt, TextExtractor::Ocr::Off, kPdfIndexingBudget, {}, TextExtractor::Threads::One);
+    auto extracted = TextExtractor::extract(path, std::nullopt, TextExtractor::Ocr::KeptOnly, kPdfIndexingBudget, {}, TextExtractor::Threads::One);
     if (!extracted)
         return std::nullopt;
     std::string text;
@@ -87,6 +93,11 @@ ContentReader standardContentReader()
     return [](const std::string& path, std::string_view type) -> std::optional<std::string> {
         if (type == "com.adobe.pdf")
             return pdfText(path);
+        // An image has words once a tool call has recognised it.
+        if (conformsTo(type, "public.image")) {
+            auto kept = TextExtractor::extract(path, std::nullopt, TextExtractor::Ocr::KeptOnly, kPdfIndexingBudget, {}, TextExtractor::Threads::One);
+            return kept ? std::optional(std::move(kept->text)) : std::nullopt;
+        }
         // RTF is text by type but markup by content: the document readers take it.
         if (type == "public.rtf" || conformsTo(type, "public.composite-content"))
             return documentText(path);
@@ -94,6 +105,22 @@ ContentReader standardContentReader()
             return plainText(path);
         return std::nullopt;
     };
+}
+
+void rereadRecognizedFiles(FileIndex& index, Crawler& crawler)
+{
+    auto* cache = TextExtractor::RecognizedPageCache::shared();
+    if (!cache)
+        return;
+    bool reread = false;
+    // Files the index does not hold yet are read with their kept text when a walk reaches them.
+    for (const std::string& path : cache->takeRecognizedFiles()) {
+        auto held = index.children(parentFolder(path));
+        if (held && std::any_of(held->begin(), held->end(), [&](const IndexedItem& item) { return item.path == path; }))
+            reread = crawler.refresh(path).hasValue() || reread;
+    }
+    if (reread)
+        (void)crawler.finishBatch();
 }
 
 }

@@ -8,6 +8,9 @@
 
 namespace nearkit::search {
 
+class Crawler;
+class FileIndex;
+
 // The most text kept of one file; the rest of a longer file is not searchable.
 inline constexpr size_t kMaxIndexedTextBytes = 1 << 20;
 
@@ -25,5 +28,9 @@ void readInto(ItemRecord& file, const ContentReader& reader);
 // The readers of this build: plain text in its four encodings, the text layer of PDFs (no OCR),
 // and Word, OpenDocument and RTF documents.
 ContentReader standardContentReader();
+
+// Re-reads the files of the index whose pages a tool call recognised since the last time, in this
+// process or another: their words are new while their dates are not, so no walk would read them.
+void rereadRecognizedFiles(FileIndex& index, Crawler& crawler);
 
 }

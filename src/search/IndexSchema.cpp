@@ -135,23 +135,7 @@ void FileIndex::handLogCopyingTo(std::function<void(int pagesInLog)> copier)
 
 bool FileIndex::setAsideDamaged(const std::string& path)
 {
-    // Once per index and process: an index that is damaged again right after being built anew
-    // has a cause that building it again would not cure.
-    static std::mutex mutex;
-    static auto* setAside = new std::unordered_set<std::string>;
-    {
-        std::lock_guard lock(mutex);
-        if (!setAside->insert(path).second)
-            return false;
-    }
-    // The companions go first: a fresh index must not take up the damaged one's log. Connections
-    // other processes still hold keep the moved files, and leave them once they fail.
-    std::string aside = path + ".damaged";
-    for (const char* suffix : { "-wal", "-shm", "" }) {
-        if (::rename((path + suffix).c_str(), (aside + suffix).c_str()) != 0 && errno != ENOENT)
-            return false;
-    }
-    return true;
+    return sqlite::setAsideDamaged(path);
 }
 
 }

@@ -146,11 +146,12 @@ private:
 Freshness bringUpToDate(search::FileIndex& index, const std::string& root, const Deadline& deadline,
     std::chrono::milliseconds indexerPatience)
 {
+    search::Crawler crawler(index, search::standardContentReader());
+    search::rereadRecognizedFiles(index, crawler);
     if (auto indexer = index.liveIndexerCovering(root)) {
         if (auto request = index.requestCatchUp(); request && index.awaitCatchUp(*indexer, *request, indexerPatience))
             return Freshness::current();
     }
-    search::Crawler crawler(index, search::standardContentReader());
     auto walked = crawler.walk(root, deadline, {});
     if (walked && *walked == search::Crawler::Outcome::Complete)
         return Freshness::current();

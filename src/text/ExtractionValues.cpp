@@ -7,6 +7,11 @@ std::string Method::textIn(const std::string& encoding)
     return "text (" + encoding + ")";
 }
 
+bool Method::hasOwnPages(std::string_view method)
+{
+    return method == kText || method.starts_with("text (");
+}
+
 std::string Failure::description() const
 {
     switch (m_kind) {

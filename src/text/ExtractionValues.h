@@ -4,12 +4,15 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nearkit::TextExtractor {
 
-// Whether PDF pages without a usable text layer may be recognised. Image files are always recognised.
-enum class Ocr { Allowed, Off };
+// Whether PDF pages without a usable text layer may be recognised. Image files are always
+// recognised, except with KeptOnly: then pages and images take the text an earlier recognition
+// kept, when there is one, and nothing is recognised (the index reads files so).
+enum class Ocr { Allowed, Off, KeptOnly };
 
 // The limits of one extraction. Only the PDF reader applies them: it stops before further
 // pages once either is spent.
@@ -49,6 +52,9 @@ inline constexpr const char* kOcr = "ocr";
 inline constexpr const char* kText = "text";
 // "text (cp949)": a plain-text file decoded in an encoding other than UTF-8.
 std::string textIn(const std::string& encoding);
+// Whether the pages of a result of this method are Nearkit's own (documents and text files cut
+// into pages of about kPageCharacters) rather than pages the file itself has.
+bool hasOwnPages(std::string_view method);
 }
 
 // Why an extraction failed. The path carried is always the path exactly as the caller wrote it.

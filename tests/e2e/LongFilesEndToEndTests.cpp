@@ -2,6 +2,7 @@
 
 #include "wrap/zip/ZipArchive.h"
 
+#include <cstdlib>
 #include <numeric>
 
 namespace nearkit::test {
@@ -97,7 +98,7 @@ void appendParagraphNumbers(std::string_view text, std::vector<int>& numbers)
 
 // Reads a file as an AI app does: the first call without pages, then each note's pages, until an
 // answer has no note. Gives the paragraph numbers in the order sent; the part of a page that a
-// cut fell in is left out, because the note names that page again.
+// cut fell in is left out, because the note names that page again (as the first it names).
 std::vector<int> readByFollowingTheNotes(Server& server, const std::string& path)
 {
     std::vector<int> numbers;
@@ -115,8 +116,10 @@ std::vector<int> readByFollowingTheNotes(Server& server, const std::string& path
         if (auto note = closingNote(body)) {
             pages = note->pages;
             body.erase(note->start);
-            if (note->cut)
-                body.erase(body.rfind("--- page "));
+            // A cut inside the last page sent names it again; a document's own pages end whole.
+            size_t lastPage = body.rfind("--- page ");
+            if (note->cut && lastPage != std::string::npos && std::atoi(body.c_str() + lastPage + 9) == std::atoi(note->pages.c_str()))
+                body.erase(lastPage);
         }
         appendParagraphNumbers(body, numbers);
         if (!pages)

@@ -12,7 +12,7 @@ namespace nearkit::test {
 // A server with its own home folder, driven through its standard input and output.
 class Server {
 public:
-    // `environment` is set over the home folder's variables.
+    // `environment` is set on top of the home folder's variables.
     explicit Server(const TempFolder& home, std::map<std::string, std::string> environment = {})
         : m_process({ nearkitExecutable(), "--mcp" }, withHome(home, std::move(environment)))
     {
@@ -51,6 +51,13 @@ public:
     }
 
     ChildProcess& process() { return m_process; }
+
+    // Ends the session as an AI app does, by closing the server's input; the exit status.
+    std::optional<int> end()
+    {
+        m_process.closeInput();
+        return m_process.wait();
+    }
 
 private:
     static std::map<std::string, std::string> withHome(const TempFolder& home, std::map<std::string, std::string> environment)

@@ -105,6 +105,43 @@ TEST(ToolTexts, CutsAtTheLimitAndNamesThePagesToReadNext)
     }
 }
 
+TEST(ToolTexts, DocumentPagesEndAfterTheLastWholePageThatFits)
+{
+    auto document = [](TextExtractor::Result result, const char* method = "text") {
+        result.method = method;
+        return result;
+    };
+    struct Case {
+        const char* name;
+        TextExtractor::Result result;
+        size_t pagesSent;       // whole pages kept; 0: cut inside the first
+        std::string hint;
+    };
+    const Case cases[] = {
+        { "ten pages of 4000 with markers: nine fit", document(pagesRead(markedPages(1, 10, 4000))), 9,
+            "Read the rest with pages \"10\"." },
+        { "a text in another encoding, with unread pages", document(pagesRead(markedPages(3, 12, 4000), { 13, 14 }), "text (cp949)"), 9,
+            "Read the rest with pages \"12-14\"." },
+        { "a first page alone over the limit is cut inside", document(pagesRead(markedPages(1, 2, 45000))), 0,
+            "Read the rest with pages \"1-2\"." },
+        { "a PDF keeps its cut at the limit", pagesRead(markedPages(1, 10, 4000)), 0, "Read the rest with pages \"10\"." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string shaped = shapeText(c.result);
+        size_t noteStart = shaped.rfind("\n\n[Cut at ");
+        ASSERT_NE(noteStart, std::string::npos) << shaped.substr(shaped.size() - 200);
+        std::string kept = shaped.substr(0, noteStart);
+        EXPECT_TRUE(c.result.text.starts_with(kept));
+        EXPECT_TRUE(shaped.ends_with(" characters to fit the client's tool output limit. " + c.hint + "]")) << shaped.substr(noteStart);
+        if (c.pagesSent > 0)
+            EXPECT_EQ(kept.size(), c.result.spans[c.pagesSent].start - 2);
+        else
+            EXPECT_EQ(kept.size(), 40000u);
+        EXPECT_TRUE(shaped.substr(noteStart).starts_with("\n\n[Cut at " + std::to_string(kept.size()) + " characters"));
+    }
+}
+
 TEST(ToolTexts, NeverSplitsACharacterWhenCutting)
 {
     std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";   // one emoji sequence

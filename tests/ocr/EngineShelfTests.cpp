@@ -76,3 +76,32 @@ TEST(EngineShelf, AnEngineThatCannotLoadIsNotCountedAndLaterDataIsFound)
 
 }
 }
+
+namespace nearkit::TextExtractor {
+namespace {
+
+TEST(EngineShelf, EnginesFollowTheCoresAndAQuarterOfTheAvailableMemory)
+{
+    constexpr uint64_t kMB = uint64_t(1) << 20;
+    struct Case {
+        const char* name;
+        unsigned cores;
+        std::optional<uint64_t> available;
+        unsigned expected;
+    };
+    const Case cases[] = {
+        { "eight cores, plenty of memory", 8, 16384 * kMB, 8 },
+        { "two cores", 2, 16384 * kMB, 2 },
+        { "a quarter of 1 GB holds four", 8, 1024 * kMB, 4 },
+        { "too little memory for one still recognises", 8, 100 * kMB, 1 },
+        { "memory unknown: the cores", 6, std::nullopt, 6 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(recognitionsAtOnce(c.cores, c.available), c.expected);
+    }
+    EXPECT_GE(recognitionsAtOnce(), 1u);
+}
+
+}
+}

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <mutex>
 #include <sqlite3.h>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 
 namespace nearkit::sqlite {
@@ -30,6 +33,25 @@ Error errorOf(sqlite3* database, std::string_view context)
     return Error::database(resultCode(database), std::string(context) + ": " + sqlite3_errmsg(database));
 }
 
+}
+
+bool setAsideDamaged(const std::string& path)
+{
+    static std::mutex mutex;
+    static auto* setAside = new std::unordered_set<std::string>;
+    {
+        std::lock_guard lock(mutex);
+        if (!setAside->insert(path).second)
+            return false;
+    }
+    // The companions go first: a fresh database must not take up the damaged one's log.
+    // Connections other processes still hold keep the moved files, and leave them once they fail.
+    std::string aside = path + ".damaged";
+    for (const char* suffix : { "-wal", "-shm", "" }) {
+        if (::rename((path + suffix).c_str(), (aside + suffix).c_str()) != 0 && errno != ENOENT)
+            return false;
+    }
+    return true;
 }
 
 Statement::Statement(Statement&& other) noexcept

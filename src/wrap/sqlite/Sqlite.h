@@ -22,6 +22,12 @@ bool isFull(const Error& error);      // the disk (or a quota, or the file-size 
 // The cause in SQLite's own short words ("disk I/O error"), or the description of another error.
 std::string causeText(const Error& error);
 
+// Moves a damaged database and its companions aside (to "….damaged"), so that the next open
+// builds it anew: for databases that are caches. False when this process already did so for
+// `path` (a database damaged again right after being built anew has a cause that building it
+// again would not cure), or when the move failed.
+bool setAsideDamaged(const std::string& path);
+
 // Storage class of a column value, as SQLite keeps it.
 enum class ValueType { Integer, Real, Text, Blob, Null };
 

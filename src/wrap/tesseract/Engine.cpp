@@ -97,6 +97,11 @@ int64_t Engine::createdCount()
     return g_created.load();
 }
 
+std::string Engine::libraryVersion()
+{
+    return ::tesseract::TessBaseAPI::Version();
+}
+
 Result<std::vector<TextLine>> Engine::recognize(const GreyImage& image, std::stop_token stop)
 {
     return recognize(image, RowBand { 0, image.height }, std::move(stop));

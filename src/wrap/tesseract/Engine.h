@@ -78,6 +78,8 @@ public:
 
     // How many engines this process has made: loading is costly, so callers keep and reuse them.
     static int64_t createdCount();
+    // The recognizer library's version: another version may read the same page differently.
+    static std::string libraryVersion();
 
 private:
     explicit Engine(std::unique_ptr<::tesseract::TessBaseAPI> api);

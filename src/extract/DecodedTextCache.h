@@ -1,0 +1,53 @@
+#pragma once
+
+#include "base/FileIdentity.h"
+#include "pdf/PdfDocumentCache.h"
+
+#include <chrono>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace nearkit::TextExtractor {
+
+// The decoded text of a document or text file, as its reader gave it.
+struct DecodedFile {
+    std::string text;
+    std::string method;
+};
+
+// Keeps the decoded texts of the documents and text files of the last calls, as the open-document
+// cache keeps PDFs (the same keys and limits), so that reading a long document through the notes
+// unpacks and parses it once. A file changed since it was decoded is never served. Texts are
+// shared, read-only, by the calls that use them.
+class DecodedTextCache {
+public:
+    using Limits = PdfDocumentCache::Limits;
+    explicit DecodedTextCache(Limits limits = {}) : m_limits(limits) { }
+
+    // The cache of the process, never destroyed.
+    static DecodedTextCache& shared();
+
+    std::shared_ptr<const DecodedFile> find(const std::string& path, const FileIdentity& identity);
+    // Keeps `text` unless it alone is over the bytes limit; older texts go past the limits.
+    void keep(const std::string& path, const FileIdentity& identity, std::shared_ptr<const DecodedFile> text);
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Entry {
+        std::string path;
+        FileIdentity identity;
+        std::shared_ptr<const DecodedFile> text;
+        Clock::time_point lastUsed;
+    };
+    // Drops what is over the limits or idle too long; the caller holds the lock.
+    void trim(Clock::time_point now);
+
+    const Limits m_limits;
+    std::mutex m_mutex;
+    std::list<Entry> m_entries;   // most recently used first
+    size_t m_bytes = 0;
+};
+
+}
