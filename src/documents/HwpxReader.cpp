@@ -1,12 +1,12 @@
 #include "documents/HwpxReader.h"
 
+#include "documents/OpfPackage.h"
 #include "documents/PackageParts.h"
 #include "text/PlainText.h"
 #include "wrap/libxml2/XmlWalker.h"
 #include "wrap/zip/ZipArchive.h"
 
 #include <algorithm>
-#include <map>
 #include <vector>
 
 namespace nearkit {
@@ -106,45 +106,15 @@ private:
     int m_textDepth = 0;
 };
 
-// The section parts that content.hpf's spine lists, in its order.
-class ContentListVisitor : public xml::ElementVisitor {
-public:
-    bool enter(const xml::Element& element) override
-    {
-        std::string_view name = element.localName();
-        if (name == "item")
-            m_items[std::string(element.attribute("id"))] = std::string(element.attribute("href"));
-        else if (name == "itemref")
-            m_spine.emplace_back(element.attribute("idref"));
-        return true;
-    }
-
-    std::vector<std::string> sectionHrefs() const
-    {
-        std::vector<std::string> hrefs;
-        for (const auto& id : m_spine) {
-            auto item = m_items.find(id);
-            if (item == m_items.end())
-                continue;
-            std::string_view href = item->second;
-            std::string_view file = href.substr(href.rfind('/') + 1);
-            if (file.starts_with("section"))
-                hrefs.push_back(item->second);
-        }
-        return hrefs;
-    }
-
-private:
-    std::map<std::string, std::string> m_items;
-    std::vector<std::string> m_spine;
-};
-
 // Sections named in the list are relative to the package's root in the files the word processor
 // writes, though the list's own folder is what its format's rules say: either is taken.
-std::vector<std::string> sectionParts(const zip::ZipArchive& package, const std::vector<std::string>& hrefs)
+std::vector<std::string> sectionParts(const zip::ZipArchive& package, const std::vector<SpineItem>& spine)
 {
     std::vector<std::string> parts;
-    for (const auto& href : hrefs) {
+    for (const auto& item : spine) {
+        std::string_view href = item.href;
+        if (!href.substr(href.rfind('/') + 1).starts_with("section"))
+            continue;   // the spine may list other parts than sections
         std::string fromRoot = resolvePartPath("", href);
         std::string fromList = resolvePartPath(kContentList, href);
         if (package.contains(fromRoot))
@@ -169,10 +139,7 @@ Result<std::string> hwpxText(const zip::ZipArchive& package)
 {
     std::vector<std::string> parts;
     if (package.contains(kContentList)) {
-        std::string list = TRY(readPart(package, kContentList));
-        ContentListVisitor visitor;
-        TRY(xml::walkXml(list, "", visitor));
-        parts = sectionParts(package, visitor.sectionHrefs());
+        parts = sectionParts(package, TRY(opfSpine(TRY(readPart(package, kContentList)))));
     }
     // Without a usable list, the sections by their numbers.
     if (parts.empty()) {

@@ -1,5 +1,7 @@
 #include "documents/SpreadsheetCells.h"
 
+#include "base/Text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -32,6 +34,16 @@ void civilFromDays(int64_t days, int64_t& year, unsigned& month, unsigned& day)
 constexpr int64_t kDay0Of1900 = -25568;
 constexpr int64_t kDay0Of1904 = -24107;
 
+}
+
+std::string validUtf8Text(std::string_view bytes)
+{
+    return isValidUtf8(bytes) ? std::string(bytes) : repairedUtf8(bytes);
+}
+
+std::string sheetNameLine(std::string_view name, bool hidden)
+{
+    return "Sheet: " + validUtf8Text(name) + (hidden ? " (hidden)\n" : "\n");
 }
 
 std::optional<CellReference> parseCellReference(std::string_view reference)

@@ -10,6 +10,15 @@ namespace nearkit {
 
 // The pure parts of reading spreadsheets: cell references, number formats and dates, and the
 // layout of a sheet's cells as text.
+//
+// Spreadsheets as text: every sheet in workbook order, introduced by one line "Sheet: <name>"
+// ("Sheet: <name> (hidden)" for a hidden one), then its rows (see SheetText).
+
+// The line that introduces a sheet; a name that is no valid UTF-8 is repaired.
+std::string sheetNameLine(std::string_view name, bool hidden);
+
+// Attribute values reach the text as the file wrote them: they are checked here.
+std::string validUtf8Text(std::string_view bytes);
 
 struct CellReference {
     uint32_t row;      // 0-based

@@ -1,6 +1,7 @@
 #include "documents/DocumentReader.h"
 #include "documents/SpreadsheetCells.h"
-#include "documents/SpreadsheetReader.h"
+#include "documents/OdsReader.h"
+#include "documents/XlsxReader.h"
 #include "extract/TextExtractor.h"
 #include "wrap/zip/ZipArchive.h"
 
@@ -256,6 +257,8 @@ TEST(XlsxText, KeepsItsTextValidUtf8WhenTheFileIsNot)
     EXPECT_EQ(*ods, "Sheet: S\uFFFD\n1\uFFFD\n");
 }
 
+// Text cells follow OpenDocument's white-space rules, as .odt and .odp text does: runs of white
+// space in the XML are one space, none at a paragraph's start, and text:s counts its spaces.
 TEST(OdsText, ReadsSheetsWithRepeatsTypesAndHiddenTables)
 {
     std::string content = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -275,7 +278,8 @@ TEST(OdsText, ReadsSheetsWithRepeatsTypesAndHiddenTables)
    <table:table-cell office:value-type="float" office:value="12.5"><text:p>12.50</text:p></table:table-cell>
    <table:table-cell office:value-type="date" office:date-value="2024-01-31"><text:p>31/01/24</text:p></table:table-cell>
    <table:table-cell office:value-type="boolean" office:boolean-value="true"><text:p>WAHR</text:p></table:table-cell>
-   <table:table-cell table:number-columns-repeated="16379"/></table:table-row>
+   <table:table-cell office:value-type="string"><text:p>  lead  runs<text:s text:c="3"/>end</text:p></table:table-cell>
+   <table:table-cell table:number-columns-repeated="16378"/></table:table-row>
   <table:table-row table:number-rows-repeated="2"><table:table-cell/><table:table-cell office:value-type="float" office:value="1"/></table:table-row>
   <table:table-row table:number-rows-repeated="1048570"><table:table-cell table:number-columns-repeated="16384"/></table:table-row>
  </table:table>
@@ -289,7 +293,7 @@ TEST(OdsText, ReadsSheetsWithRepeatsTypesAndHiddenTables)
     auto text = readDocument(path, "ods");
     ASSERT_TRUE(text) << text.error().description;
     EXPECT_EQ(*text,
-        "Sheet: Sales\nRegion\t매출\nSeoul North\t12.5\t2024-01-31\tTRUE\n\t1\n\t1\n"
+        "Sheet: Sales\nRegion\t매출\nSeoul North\t12.5\t2024-01-31\tTRUE\tlead runs   end\n\t1\n\t1\n"
         "Sheet: Secret (hidden)\nx\tx\n");
 }
 
