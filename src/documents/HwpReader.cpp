@@ -295,17 +295,17 @@ Result<std::string> readHwp(std::string fileBytes)
 {
     // HWP 3 and older are no compound files: they start with the signature itself.
     if (std::string_view(fileBytes).starts_with(kSignature))
-        return fail(Error { "HWP: older than version 5", Error::Kind::Failure, kHwpOlderVersion });
+        return fail(Error { "HWP: older than version 5", Error::Kind::OtherFormat });
     auto file = TRY(gsf::CompoundFile::open(std::move(fileBytes)));
     auto header = TRY(parseHwpHeader(TRY(file.stream("FileHeader", 4096))));
     if ((header.version >> 24) < 5)
-        return fail(Error { "HWP: older than version 5", Error::Kind::Failure, kHwpOlderVersion });
+        return fail(Error { "HWP: older than version 5", Error::Kind::OtherFormat });
     if ((header.version >> 24) > 5)
         return fail(broken("a version after 5"));
     if (header.passwordProtected)
-        return fail(Error { "HWP: password-protected", Error::Kind::Failure, kHwpPasswordProtected });
+        return fail(Error { "HWP: password-protected", Error::Kind::PasswordProtected });
     if (header.distribution)
-        return fail(Error { "HWP: distribution document", Error::Kind::Failure, kHwpDistribution });
+        return fail(Error { "HWP: distribution document", Error::Kind::ViewingOnly });
 
     PlainText text;
     int section = 0;

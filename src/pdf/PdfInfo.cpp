@@ -54,13 +54,13 @@ bool lacksTextLayer(const mupdf::PdfDocument& document, int index)
 
 }
 
-nearkit::Result<Json> pdfInfo(const std::string& path)
+nearkit::Result<Json> pdfInfo(const std::string& path, const std::string& readableKinds)
 {
     std::string standardized = standardizedPath(path);
     if (fileKind(standardized) == FileKind::Missing)
         return fail(Failure::notFound(path).error());
     if (std::string extension = lowercasedExtension(standardized); extension != "pdf")
-        return fail(Failure::unsupported(extension).error());
+        return fail(Failure::unsupported(extension, readableKinds).error());
     auto lease = PdfDocumentCache::shared().open(standardized);
     if (!lease)
         return fail(Failure::unreadable(path).error());
