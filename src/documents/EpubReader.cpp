@@ -45,7 +45,10 @@ void appendWithEntities(std::string& out, std::string_view text)
 // XHTML elements as the XML walker finds them, shown by the renderer every HTML goes through.
 class XhtmlVisitor : public xml::Visitor {
 public:
-    bool enter(const xml::Element& element) override { return renderer.enter(element.localName()); }
+    bool enter(const xml::Element& element) override
+    {
+        return renderer.enter(element.localName(), [&](const char* name) { return element.attribute(name); });
+    }
     void leave(const xml::Element& element) override { renderer.leave(element.localName()); }
     void text(std::string_view text) override
     {

@@ -29,9 +29,18 @@ constexpr std::array<std::string_view, 34> kBlocks { "address", "article", "asid
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
+uint32_t span(std::string_view value)
+{
+    auto number = parseDecimal(trimmed(value, Blank::SpacesAndNewlines), Sign::PlusOnly);
+    return static_cast<uint32_t>(std::clamp<int64_t>(number.value_or(1), 1, TableGrid::kMaxColumns));
+}
+
 class Walk : public html::Visitor {
 public:
-    bool enter(std::string_view tag) override { return renderer.enter(tag); }
+    bool enter(const html::Element& element) override
+    {
+        return renderer.enter(element.tag, [&](const char* name) { return element.attribute(name); });
+    }
     void leave(std::string_view tag) override { renderer.leave(tag); }
     void text(std::string_view text) override { renderer.text(text); }
 
@@ -40,7 +49,7 @@ public:
 
 }
 
-bool HtmlRenderer::enter(std::string_view tag)
+bool HtmlRenderer::enter(std::string_view tag, const Attribute& attribute)
 {
     if (isOneOf(kHidden, tag))
         return false;
@@ -49,15 +58,17 @@ bool HtmlRenderer::enter(std::string_view tag)
     else if (tag == "pre") {
         newLine(Break::IfText);
         ++m_preDepth;
-    } else if (tag == "td" || tag == "th") {
-        if (m_cells.empty())
-            newLine(Break::IfText);   // a cell outside any row: a line of its own
-        else if (m_cells.back()++ > 0)
-            raw("\t");
-        m_pendingSpace = false;
-    } else if (tag == "tr") {
+    } else if (tag == "table") {
         newLine(Break::IfText);
-        m_cells.push_back(0);
+        m_tables.emplace_back();
+    } else if ((tag == "td" || tag == "th") && inTable()) {
+        endCell();   // one left open
+        Table& table = m_tables.back();
+        table.cellOpen = true;
+        table.place = CellPlace {};
+        table.place.columns = span(attribute("colspan"));
+        table.place.rows = span(attribute("rowspan"));
+        m_pendingSpace = false;
     } else if (isOneOf(kBlocks, tag))
         newLine(Break::IfText);
     return true;
@@ -68,10 +79,20 @@ void HtmlRenderer::leave(std::string_view tag)
     if (tag == "pre") {
         --m_preDepth;
         newLine(Break::IfText);
-    } else if (tag == "tr") {
-        if (!m_cells.empty())
-            m_cells.pop_back();
-        newLine(Break::IfText);
+    } else if ((tag == "td" || tag == "th") && inTable()) {
+        endCell();
+    } else if (tag == "tr" && inTable()) {
+        m_tables.back().grid.endRow();
+    } else if (tag == "table" && inTable()) {
+        endCell();
+        Table table = std::move(m_tables.back());
+        m_tables.pop_back();
+        m_pendingSpace = false;
+        if (!out().empty() && out().back() != '\n')
+            out() += '\n';
+        if (!table.before.empty())
+            out() += table.before + "\n";
+        out() += table.grid.text();
     } else if (isOneOf(kBlocks, tag))
         newLine(Break::IfText);
 }
@@ -84,18 +105,31 @@ void HtmlRenderer::text(std::string_view text)
     }
     for (char c : text) {
         if (isBlank(c)) {
-            m_pendingSpace = !m_text.empty() && m_text.back() != '\n' && m_text.back() != '\t';
+            m_pendingSpace = !out().empty() && out().back() != '\n' && out().back() != '\t';
             continue;
         }
         if (m_pendingSpace)
-            m_text += ' ';
+            out() += ' ';
         m_pendingSpace = false;
-        m_text += c;
+        out() += c;
     }
+}
+
+void HtmlRenderer::endCell()
+{
+    Table& table = m_tables.back();
+    if (!table.cellOpen)
+        return;
+    table.grid.add(table.cell, table.place);
+    table.cell.clear();
+    table.cellOpen = false;
+    m_pendingSpace = false;
 }
 
 std::string HtmlRenderer::take()
 {
+    while (inTable())
+        leave("table");
     newLine(Break::IfText);
     return isValidUtf8(m_text) ? std::move(m_text) : repairedUtf8(m_text);
 }
@@ -103,16 +137,16 @@ std::string HtmlRenderer::take()
 void HtmlRenderer::raw(std::string_view text)
 {
     if (m_pendingSpace && !text.empty())
-        m_text += ' ';
+        out() += ' ';
     m_pendingSpace = false;
-    m_text.append(text);
+    out().append(text);
 }
 
-// Inside a table row, blocks and breaks would split the row: they become spaces there.
+// Inside a table, blocks and breaks would split a row: they become spaces there.
 void HtmlRenderer::newLine(Break kind)
 {
-    if (!m_cells.empty()) {
-        m_pendingSpace = !m_text.empty() && m_text.back() != '\n' && m_text.back() != '\t';
+    if (inTable()) {
+        m_pendingSpace = !out().empty() && out().back() != '\n' && out().back() != '\t';
         return;
     }
     m_pendingSpace = false;

@@ -1,5 +1,7 @@
 #include "documents/HwpxReader.h"
 
+#include "base/Text.h"
+#include "documents/HancomCharacters.h"
 #include "documents/OpfPackage.h"
 #include "documents/PackageParts.h"
 #include "text/PlainText.h"
@@ -53,8 +55,17 @@ public:
             m_text.append(" ");
         } else if (m_textDepth > 0 && name == "hyphen") {
             m_text.append("-");
+        } else if (name == "tbl") {
+            m_text.tableStart();
         } else if (name == "tc") {
             m_text.cellStart();
+            m_cells.push_back({});
+        } else if (name == "cellAddr" && !m_cells.empty()) {
+            m_cells.back().column = number(element.attribute("colAddr"));
+            m_cells.back().row = number(element.attribute("rowAddr"));
+        } else if (name == "cellSpan" && !m_cells.empty()) {
+            m_cells.back().columns = number(element.attribute("colSpan")).value_or(1);
+            m_cells.back().rows = number(element.attribute("rowSpan")).value_or(1);
         }
         if (isDrawing(name) && !m_paragraphs.empty())
             m_paragraphs.back().hasDrawing = true;
@@ -72,8 +83,11 @@ public:
             m_paragraphs.pop_back();
             if (paragraph.hasText || !paragraph.hasDrawing)
                 m_text.paragraphEnd();
-        } else if (name == "tc") {
-            m_text.cellEnd();
+        } else if (name == "tc" && !m_cells.empty()) {
+            m_text.cellEnd(m_cells.back());
+            m_cells.pop_back();
+        } else if (name == "tbl") {
+            m_text.tableEnd();
         } else if (name == "tr") {
             m_text.rowEnd();
         }
@@ -83,7 +97,7 @@ public:
     {
         if (m_textDepth == 0 || text.empty())
             return;
-        m_text.append(text);
+        m_text.append(hancomText(text));
         markText();
     }
 
@@ -101,7 +115,16 @@ private:
             m_paragraphs.back().hasText = true;
     }
 
+    static std::optional<uint32_t> number(std::string_view text)
+    {
+        auto value = parseDecimal(text, Sign::PlusOnly);
+        if (!value || *value > UINT16_MAX)   // the format's fields are 16 bits
+            return std::nullopt;
+        return static_cast<uint32_t>(*value);
+    }
+
     PlainText m_text;
+    std::vector<CellPlace> m_cells;        // open cells: tables nest in cells
     std::vector<Paragraph> m_paragraphs;   // open paragraphs: cells hold paragraphs of their own
     int m_textDepth = 0;
 };

@@ -175,12 +175,14 @@ void SheetText::cell(CellReference at, std::string_view text)
         m_row = at.row;
         m_text.append(at.column, '\t');
     } else if (at.row > m_row) {
-        // Far apart rows add no more empty lines than the budget has room for.
-        m_text.append(std::min<size_t>(at.row - m_row, m_maxBytes - m_text.size()), '\n');
+        // Rows without a value are left out: they carry nothing, and far apart rows cost nothing.
+        m_text += '\n';
         m_row = at.row;
         if (full())
             return;
-        m_text.append(at.column, '\t');
+        m_text.append(std::min<size_t>(at.column, m_maxBytes - m_text.size()), '\t');
+        if (full())
+            return;
     } else {
         // Cells out of order still get a tab of their own.
         m_text.append(at.column >= m_nextColumn ? at.column - m_nextColumn + 1 : 1, '\t');

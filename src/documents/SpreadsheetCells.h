@@ -41,8 +41,8 @@ bool isDateFormatCode(std::string_view formatCode);
 std::optional<std::string> isoDateFromSerial(std::string_view serial, bool from1904);
 
 // Lays out one sheet's cells as text: each row one line, cells separated by tabs at their
-// columns, empty cells and rows kept only between others (leading empty rows and everything
-// trailing is dropped). Tabs and line breaks inside a cell become spaces, so that a row stays
+// columns, empty cells kept only between others (everything trailing is dropped), and rows whose
+// cells are all empty left out. Tabs and line breaks inside a cell become spaces, so that a row stays
 // one line. Cells must come row by row, left to right, as every format stores them; positions
 // beyond the largest sheet count as its last row or column.
 class SheetText {

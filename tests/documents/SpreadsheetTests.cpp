@@ -81,16 +81,16 @@ TEST(SpreadsheetCells, LaysOutRowsAndDropsWhatTrails)
     sheet.cell({ 2, 1 }, "b3");           // leading empty rows are dropped, leading columns kept
     sheet.cell({ 2, 3 }, "d3\twith\ttabs");
     sheet.cell({ 2, 4 }, "");             // trailing empty cell
-    sheet.cell({ 4, 0 }, "a5\nline");     // an empty row between stays
+    sheet.cell({ 4, 0 }, "a5\nline");     // an empty row between is left out
     sheet.cell({ 9, 0 }, "");             // trailing empty row
-    EXPECT_EQ(sheet.take(), "\tb3\t\td3 with tabs\n\na5 line\n");
+    EXPECT_EQ(sheet.take(), "\tb3\t\td3 with tabs\na5 line\n");
 
     // Found by the cell reader's fuzzer: rows far apart must not fill memory with empty lines.
     SheetText gap(100);
     gap.cell({ 0, 0 }, "top");
     gap.cell({ UINT32_MAX, UINT32_MAX }, "far");
     EXPECT_TRUE(gap.full());
-    EXPECT_EQ(gap.take(), "top" + std::string(97, '\n') + "\n");
+    EXPECT_EQ(gap.take(), "top\n" + std::string(96, '\t') + "\n");
 
     SheetText small(8);
     for (uint32_t row = 0; row < 100; ++row)
@@ -159,7 +159,6 @@ TEST(XlsxText, ReadsEverySheetWithItsCellsAsStored)
         "Sheet: Sales\n"
         "Region\t매출\n"
         "Seoul\t12.5\t2024-01-31\t2024-01-31T06:00:00\tTRUE\t25\tSeoul!\t#DIV/0!\n"
-        "\n"
         "\tinline rich\n"
         "Sheet: Notes (hidden)\n"
         "no references\tat all\n"
