@@ -216,23 +216,33 @@ void BackgroundIndexer::run(std::stop_token stop)
     watches.addSyncWatch(parentFolder(m_settings.indexPath));
     Crawler crawler(index, m_settings.reader, m_settings.reading);
     crawler.setFolderObserver([&watches](const std::string& folder) { watches.add(folder); });
+    // True when every root was walked to its end: a walk that failed (a full disk, an index kept
+    // busy past the lock's patience) left out what it did not reach.
     auto walkAll = [&] {
+        bool whole = true;
         for (const auto& root : m_settings.roots) {
             if (stop.stop_requested())
-                return;
-            (void)crawler.walk(root, std::nullopt, stop);
+                return false;
+            auto walked = crawler.walk(root, std::nullopt, stop);
+            whole = walked && *walked == Crawler::Outcome::Complete && whole;
         }
+        return whole;
+    };
+    // Only an index that holds everything under the roots may be kept fresh by the watches alone;
+    // otherwise searches walk their scopes themselves, and say when they could not finish. Recorded
+    // before it is reported, so that whoever sees isWatching() also finds the record.
+    auto claimWatching = [&](bool whole) {
+        bool watching = whole && watches.usable() && !stop.stop_requested();
+        record(watching);
+        m_watching = watching;
+        if (!watches.usable())
+            crawler.setFolderObserver({});
     };
 
     record(false);
-    walkAll();
+    bool whole = walkAll();
     m_walkedOnce = true;
-    // Recorded before it is reported, so that whoever sees isWatching() also finds the record.
-    bool watching = watches.usable() && !stop.stop_requested();
-    record(watching);
-    m_watching = watching;
-    if (!watching)
-        crawler.setFolderObserver({});
+    claimWatching(whole);
 
     auto nextHeartbeat = SteadyClock::now() + m_settings.heartbeatInterval;
     auto nextWalk = SteadyClock::now() + m_settings.rewalkInterval;
@@ -258,18 +268,16 @@ void BackgroundIndexer::run(std::stop_token stop)
                     applied = crawler.walk(path, std::nullopt, stop).hasValue() && applied;
             }
             applied = crawler.finishBatch().hasValue() && applied;
-            if (drained.overflowed)
-                walkAll();
+            if (drained.overflowed && !walkAll())
+                claimWatching(false);
             if (drained.syncRequested && applied && !drained.overflowed)
                 (void)index.markCaughtUp(pid, drained.readAllBefore);
-            if (!watches.usable()) {
-                m_watching = false;
-                record(false);
-                crawler.setFolderObserver({});
-            }
+            if (!watches.usable())
+                claimWatching(false);
         }
         if (!m_watching && SteadyClock::now() >= nextWalk) {
-            walkAll();
+            // A whole walk after a failed one hands the roots back to the watches it kept.
+            claimWatching(walkAll());
             nextWalk = SteadyClock::now() + m_settings.rewalkInterval;
         }
         if (SteadyClock::now() >= nextHeartbeat) {

@@ -46,23 +46,11 @@ public:
     void stop();
 
     // True once the first walk is done and every folder is watched.
-    bool isWatching() const { return m_watching.load(); // Starts, once per process and index, an indexer of `root` (and then of the home folder, when
-// `root` lies inside it) that runs until the process ends. Later calls do nothing. Any thread.
-void keepIndexingInBackground(const std::string& root);
-
-}
+    bool isWatching() const { return m_watching.load(); }
     // True after the first walk of all roots has finished (watched or not).
-    bool hasWalkedOnce() const { return m_walkedOnce.load(); // Starts, once per process and index, an indexer of `root` (and then of the home folder, when
-// `root` lies inside it) that runs until the process ends. Later calls do nothing. Any thread.
-void keepIndexingInBackground(const std::string& root);
-
-}
+    bool hasWalkedOnce() const { return m_walkedOnce.load(); }
     // True while this indexer holds the index's indexer lock.
-    bool isIndexing() const { return m_indexing.load(); // Starts, once per process and index, an indexer of `root` (and then of the home folder, when
-// `root` lies inside it) that runs until the process ends. Later calls do nothing. Any thread.
-void keepIndexingInBackground(const std::string& root);
-
-}
+    bool isIndexing() const { return m_indexing.load(); }
 
 private:
     void run(std::stop_token stop);

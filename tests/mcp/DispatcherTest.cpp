@@ -51,7 +51,7 @@ TEST(Dispatcher, AnswersEachLineExactly)
         { "initialize without params", R"({"id":1,"method":"initialize"})", initializeAnswer("2025-06-18") },
         { "invalid UTF-8 becomes a replacement character", "{\"id\":\"\xFF\",\"method\":\"ping\"}", "{\"id\":\"\uFFFD\",\"jsonrpc\":\"2.0\",\"result\":{}}" },
     };
-    ServerHarness server(sleepingEngines());
+    ServerHarness server;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server.send(c.line);
@@ -65,7 +65,7 @@ TEST(Dispatcher, AnswersEachLineExactly)
 
 TEST(Dispatcher, ListsTheCatalogueWhateverTheParams)
 {
-    ServerHarness server(sleepingEngines());
+    ServerHarness server;
     server.send(R"({"id":9,"method":"tools/list","params":{"cursor":"abc"}})");
     auto answer = parseJson(*server.answer());
     ASSERT_TRUE(answer);
@@ -115,7 +115,7 @@ TEST(Dispatcher, CatalogueTextsAreExact)
 
 TEST(Dispatcher, RemembersTheLastClientName)
 {
-    ServerHarness server(sleepingEngines());
+    ServerHarness server;
     auto nameAfter = [&](const std::string& line) {
         server.send(line);
         server.answer();

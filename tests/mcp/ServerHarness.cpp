@@ -11,6 +11,13 @@ ServerHarness::ServerHarness(mcp::ToolEngines engines, mcp::UsageRecorder* usage
 {
     if (pipe2(m_input, O_CLOEXEC) || pipe2(m_output, O_CLOEXEC))
         throw std::runtime_error("pipe failed");
+    auto gated = gatedEngines(m_gates);
+    if (!engines.extractText)
+        engines.extractText = gated.extractText;
+    if (!engines.pdfInfo)
+        engines.pdfInfo = gated.pdfInfo;
+    if (!engines.searchFiles)
+        engines.searchFiles = gated.searchFiles;
     m_workers = std::make_unique<WorkerPool>(4);
     m_writer = std::make_unique<mcp::AnswerWriter>(m_output[1]);
     m_answers.setDescriptor(m_output[0]);
@@ -39,6 +46,7 @@ ServerHarness::ServerHarness(mcp::ToolEngines engines, mcp::UsageRecorder* usage
 
 ServerHarness::~ServerHarness()
 {
+    m_gates.openAll();
     closeInput();
     m_readerThread.join();
     m_workers.reset();   // finishes work in flight, whose answers then go nowhere
@@ -83,17 +91,50 @@ bool ServerHarness::endedWithin(std::chrono::milliseconds timeout)
     return m_endedChanged.wait_for(lock, timeout, [&] { return m_ended; });
 }
 
-mcp::ToolEngines sleepingEngines()
+void Gates::close(const std::string& name)
+{
+    std::lock_guard lock(m_mutex);
+    m_closed.insert(name);
+}
+
+void Gates::open(const std::string& name)
+{
+    std::lock_guard lock(m_mutex);
+    m_closed.erase(name);
+    m_changed.notify_all();
+}
+
+void Gates::openAll()
+{
+    std::lock_guard lock(m_mutex);
+    m_closed.clear();
+    m_changed.notify_all();
+}
+
+bool Gates::awaitWaiting(const std::string& name, int calls, std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [&] { return m_waiting[name] >= calls; });
+}
+
+bool Gates::pass(const std::string& name, std::stop_token stop)
+{
+    std::unique_lock lock(m_mutex);
+    ++m_waiting[name];
+    m_changed.notify_all();
+    m_changed.wait(lock, stop, [&] { return !m_closed.contains(name); });
+    --m_waiting[name];
+    // A call cancelled while it waited ends as cancelled, even if the gate opened meanwhile.
+    return !stop.stop_requested();
+}
+
+mcp::ToolEngines gatedEngines(Gates& gates)
 {
     mcp::ToolEngines engines;
-    engines.extractText = [](const mcp::ExtractTextRequest& request, std::stop_token stop) -> Result<std::string> {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::stoi(request.path));
-        while (std::chrono::steady_clock::now() < until) {
-            if (stop.stop_requested())
-                return fail(Error::cancellation());
-            std::this_thread::sleep_for(5ms);
-        }
-        return "slept " + request.path + " pages=" + request.pages.value_or("-");
+    engines.extractText = [&gates](const mcp::ExtractTextRequest& request, std::stop_token stop) -> Result<std::string> {
+        if (!gates.pass(request.path, stop))
+            return fail(Error::cancellation());
+        return "passed " + request.path + " pages=" + request.pages.value_or("-");
     };
     engines.pdfInfo = [](const std::string& path, std::stop_token) -> Result<std::string> {
         return fail(Error { "No PDF at " + path + "." });

@@ -11,9 +11,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <stop_token>
 #include <string>
 #include <thread>
 
@@ -21,13 +24,36 @@ namespace nearkit::test {
 
 using namespace std::chrono_literals;
 
+// Named gates that tool calls wait at until the test opens them, so that tests order calls by
+// what they allow rather than by how long something takes. Every gate is open until closed.
+class Gates {
+public:
+    void close(const std::string& name);
+    void open(const std::string& name);
+    void openAll();
+    // Waits until `calls` calls wait at `name` (or the time-out, which only ends a test that
+    // would otherwise hang); true when they do.
+    bool awaitWaiting(const std::string& name, int calls = 1, std::chrono::milliseconds timeout = 60s);
+    // For the engines: waits until `name` is open or `stop` is requested; false when it was.
+    bool pass(const std::string& name, std::stop_token stop);
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable_any m_changed;
+    std::set<std::string> m_closed;
+    std::map<std::string, int> m_waiting;
+};
+
 // The whole server of one process — transport, main executor, workers, dispatcher — inside the
 // test, with pipes for standard input and output and engines of the test's choosing.
 class ServerHarness {
 public:
-    explicit ServerHarness(mcp::ToolEngines engines, mcp::UsageRecorder* usage = nullptr,
+    // Engines the test leaves empty are the gated ones, at the harness's gates.
+    explicit ServerHarness(mcp::ToolEngines engines = {}, mcp::UsageRecorder* usage = nullptr,
         std::chrono::milliseconds drainTime = 5000ms);
-    ~ServerHarness();
+    ~ServerHarness();   // opens every gate first, so that calls still waiting end
+
+    Gates& gates() { return m_gates; }
 
     void send(std::string_view line);   // a line feed is added
     void closeInput();
@@ -40,6 +66,7 @@ public:
     auto onMain(F&& work) -> decltype(work(std::declval<mcp::MCPServer&>()));
 
 private:
+    Gates m_gates;   // outlives the workers, whose calls wait at it
     int m_input[2] {};
     int m_output[2] {};
     MainExecutor m_main;
@@ -63,9 +90,9 @@ auto ServerHarness::onMain(F&& work) -> decltype(work(std::declval<mcp::MCPServe
     return promise.get_future().get();
 }
 
-// Engines whose extractText sleeps for the number of milliseconds given as the path, looking at
-// the stop token every 5 ms, then answers "slept {path} pages={pages}". pdfInfo fails at once and
+// Engines whose extractText waits at the gate named by its path (at once when it is open) or
+// until it is cancelled, then answers "passed {path} pages={pages}". pdfInfo fails at once and
 // searchFiles echoes its request.
-mcp::ToolEngines sleepingEngines();
+mcp::ToolEngines gatedEngines(Gates& gates);
 
 }

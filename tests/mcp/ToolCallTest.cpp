@@ -1,8 +1,13 @@
 #include "pdf/PdfInfo.h"
 #include "ServerHarness.h"
 
+#include "support/Eventually.h"
+
 #include <atomic>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <latch>
+#include <mutex>
 
 namespace nearkit::test {
 namespace {
@@ -33,11 +38,11 @@ TEST(ToolCalls, ReadArgumentsAsDocumented)
         { "arguments not an object", call(1, "local_extract_text", "[1]"), "Missing \"path\".", true },
         { "path of only spaces", call(1, "local_extract_text", R"({"path":" \t "})"), "Missing \"path\".", true },
         { "path not a text", call(1, "local_pdf_info", R"({"path":7})"), "Missing \"path\".", true },
-        { "leading space kept", call(1, "local_extract_text", R"({"path":" 5"})"), "slept  5 pages=-", false },
-        { "pages number", call(1, "local_extract_text", R"({"path":"1","pages":3})"), "slept 1 pages=3", false },
-        { "pages negative number", call(1, "local_extract_text", R"({"path":"1","pages":-2})"), "slept 1 pages=-2", false },
-        { "pages true means all", call(1, "local_extract_text", R"({"path":"1","pages":true})"), "slept 1 pages=-", false },
-        { "pages blank passed on", call(1, "local_extract_text", R"({"path":"1","pages":"  "})"), "slept 1 pages=  ", false },
+        { "leading space kept", call(1, "local_extract_text", R"({"path":" 5"})"), "passed  5 pages=-", false },
+        { "pages number", call(1, "local_extract_text", R"({"path":"1","pages":3})"), "passed 1 pages=3", false },
+        { "pages negative number", call(1, "local_extract_text", R"({"path":"1","pages":-2})"), "passed 1 pages=-2", false },
+        { "pages true means all", call(1, "local_extract_text", R"({"path":"1","pages":true})"), "passed 1 pages=-", false },
+        { "pages blank passed on", call(1, "local_extract_text", R"({"path":"1","pages":"  "})"), "passed 1 pages=  ", false },
         { "engine failure", call(1, "local_pdf_info", R"({"path":"/x.pdf"})"), "No PDF at /x.pdf.", true },
         { "query missing", call(1, "local_search_files", R"({"limit":5})"), "Missing \"query\".", true },
         { "defaults", call(1, "local_search_files", R"({"query":" tax "})"), "query= tax  folder=- kind=- limit=20", false },
@@ -50,7 +55,7 @@ TEST(ToolCalls, ReadArgumentsAsDocumented)
         { "limit huge saturates", call(1, "local_search_files", R"({"query":"q","limit":1e300})"), "query=q folder=- kind=- limit=9223372036854775807", false },
         { "folder and kind as texts only", call(1, "local_search_files", R"({"query":"q","folder":"~/Documents","kind":5})"), "query=q folder=~/Documents kind=- limit=20", false },
     };
-    ServerHarness server(sleepingEngines());
+    ServerHarness server;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server.send(c.line);
@@ -60,56 +65,68 @@ TEST(ToolCalls, ReadArgumentsAsDocumented)
 
 TEST(ToolCalls, CallWithoutIdIsAnsweredWithNullId)
 {
-    ServerHarness server(sleepingEngines());
+    ServerHarness server;
     server.send(R"({"method":"tools/call","params":{"name":"local_extract_text","arguments":{"path":"1"}}})");
-    EXPECT_EQ(server.answer(), toolAnswer("null", "slept 1 pages=-", false));
+    EXPECT_EQ(server.answer(), toolAnswer("null", "passed 1 pages=-", false));
 }
 
 TEST(ToolCalls, FastRequestsOvertakeASlowCall)
 {
-    ServerHarness server(sleepingEngines());
-    server.send(call(1, "local_extract_text", R"({"path":"1500"})"));
+    ServerHarness server;
+    server.gates().close("slow");
+    server.send(call(1, "local_extract_text", R"({"path":"slow"})"));
     server.send(R"({"id":2,"method":"ping"})");
     server.send(R"({"id":3,"method":"tools/list"})");
     EXPECT_EQ(server.answer(), R"({"id":2,"jsonrpc":"2.0","result":{}})");
     EXPECT_NE(server.answer()->find(R"("id":3)"), std::string::npos);
-    EXPECT_EQ(server.answer(), toolAnswer("1", "slept 1500 pages=-", false));
+    server.gates().open("slow");
+    EXPECT_EQ(server.answer(), toolAnswer("1", "passed slow pages=-", false));
 }
 
 TEST(ToolCalls, CancelledCallIsNeverAnswered)
 {
-    ServerHarness server(sleepingEngines());
-    server.send(call(5, "local_extract_text", R"({"path":"20000"})"));
+    ServerHarness server;
+    server.gates().close("never");
+    server.send(call(5, "local_extract_text", R"({"path":"never"})"));
     server.send(R"({"method":"notifications/cancelled","params":{"requestId":"5","reason":"user"}})");
     server.send(R"({"id":6,"method":"ping"})");
     EXPECT_EQ(server.answer(), R"({"id":6,"jsonrpc":"2.0","result":{}})");
-    EXPECT_EQ(server.answer(300ms), std::nullopt);
-    EXPECT_EQ(server.onMain([](mcp::MCPServer& s) { return s.runningCalls(); }), 0u);
+    // The call leaves the running ones when its end is decided; an answer would come before the
+    // answer to anything asked after that.
+    EXPECT_TRUE(eventually([&] { return server.onMain([](mcp::MCPServer& s) { return s.runningCalls(); }) == 0; }));
+    server.send(R"({"id":7,"method":"ping"})");
+    EXPECT_EQ(server.answer(), R"({"id":7,"jsonrpc":"2.0","result":{}})");
 }
 
 TEST(ToolCalls, CancellingWhatIsNotRunningChangesNothing)
 {
-    ServerHarness server(sleepingEngines());
-    server.send(call(1, "local_extract_text", R"({"path":"300"})"));
+    ServerHarness server;
+    server.gates().close("slow");
+    server.send(call(1, "local_extract_text", R"({"path":"slow"})"));
     server.send(R"({"method":"notifications/cancelled","params":{"requestId":2}})");
     server.send(R"({"method":"notifications/cancelled"})");
-    EXPECT_EQ(server.answer(), toolAnswer("1", "slept 300 pages=-", false));
+    // Both notices are handled before the gate opens: the ping is answered after them.
+    server.send(R"({"id":3,"method":"ping"})");
+    EXPECT_EQ(server.answer(), R"({"id":3,"jsonrpc":"2.0","result":{}})");
+    server.gates().open("slow");
+    EXPECT_EQ(server.answer(), toolAnswer("1", "passed slow pages=-", false));
 }
 
 TEST(ToolCalls, WorkThatSucceedsDespiteCancellationIsAnswered)
 {
-    std::atomic<bool> started = false;
-    auto engines = sleepingEngines();
+    std::latch started(1);
+    mcp::ToolEngines engines;
     engines.extractText = [&](const mcp::ExtractTextRequest&, std::stop_token stop) -> Result<std::string> {
-        started = true;
-        while (!stop.stop_requested())
-            std::this_thread::sleep_for(1ms);
+        started.count_down();
+        std::mutex mutex;
+        std::condition_variable_any never;
+        std::unique_lock lock(mutex);
+        never.wait(lock, stop, [] { return false; });
         return std::string("finished anyway");
     };
     ServerHarness server(engines);
     server.send(call(1, "local_extract_text", R"({"path":"x"})"));
-    while (!started)
-        std::this_thread::sleep_for(1ms);
+    started.wait();
     server.send(R"({"method":"notifications/cancelled","params":{"requestId":1}})");
     EXPECT_EQ(server.answer(), toolAnswer("1", "finished anyway", false));
 }
@@ -117,45 +134,59 @@ TEST(ToolCalls, WorkThatSucceedsDespiteCancellationIsAnswered)
 TEST(ToolCalls, CallCancelledBeforeItStartsNeverRuns)
 {
     std::atomic<int> runs = 0;
-    auto engines = sleepingEngines();
+    mcp::ToolEngines engines;
     engines.pdfInfo = [&](const std::string&, std::stop_token) -> Result<std::string> {
         ++runs;
         return std::string("ran");
     };
     ServerHarness server(engines);
-    // Four slow calls fill the harness's four workers, so the fifth waits in the queue.
+    // Four calls held at a gate fill the harness's four workers, so the fifth waits in the queue.
+    server.gates().close("busy");
     for (int id = 1; id <= 4; ++id)
-        server.send(call(id, "local_extract_text", R"({"path":"400"})"));
+        server.send(call(id, "local_extract_text", R"({"path":"busy"})"));
+    ASSERT_TRUE(server.gates().awaitWaiting("busy", 4));
     server.send(call(5, "local_pdf_info", R"({"path":"/a.pdf"})"));
     server.send(R"({"method":"notifications/cancelled","params":{"requestId":5}})");
+    server.send(R"({"id":6,"method":"ping"})");
+    EXPECT_EQ(server.answer(), R"({"id":6,"jsonrpc":"2.0","result":{}})");
+    server.gates().open("busy");
     for (int id = 1; id <= 4; ++id)
         EXPECT_NE(server.answer(), std::nullopt);
-    EXPECT_EQ(server.answer(300ms), std::nullopt);
+    // The fifth call has ended once it leaves the running ones; anything it said would come first.
+    EXPECT_TRUE(eventually([&] { return server.onMain([](mcp::MCPServer& s) { return s.runningCalls(); }) == 0; }));
+    server.send(R"({"id":7,"method":"ping"})");
+    EXPECT_EQ(server.answer(), R"({"id":7,"jsonrpc":"2.0","result":{}})");
     EXPECT_EQ(runs, 0);
 }
 
 TEST(ToolCalls, ReusedIdKeepsBothCallsAnswered)
 {
-    ServerHarness server(sleepingEngines());
-    server.send(call(1, "local_extract_text", R"({"path":"400"})"));
-    server.send(call(1, "local_extract_text", R"({"path":"50"})"));
-    EXPECT_EQ(server.answer(), toolAnswer("1", "slept 50 pages=-", false));
-    EXPECT_EQ(server.answer(), toolAnswer("1", "slept 400 pages=-", false));
+    ServerHarness server;
+    server.gates().close("older");
+    server.send(call(1, "local_extract_text", R"({"path":"older"})"));
+    server.send(call(1, "local_extract_text", R"({"path":"newer"})"));
+    EXPECT_EQ(server.answer(), toolAnswer("1", "passed newer pages=-", false));
+    server.gates().open("older");
+    EXPECT_EQ(server.answer(), toolAnswer("1", "passed older pages=-", false));
 }
 
 TEST(ToolCalls, ReusedIdLeavesTheNewerCallCancellable)
 {
-    ServerHarness server(sleepingEngines());
-    server.send(call(1, "local_extract_text", R"({"path":"50"})"));
-    server.send(call(1, "local_extract_text", R"({"path":"20000"})"));
-    EXPECT_EQ(server.answer(), toolAnswer("1", "slept 50 pages=-", false));
+    ServerHarness server;
+    server.gates().close("older");
+    server.gates().close("never");
+    server.send(call(1, "local_extract_text", R"({"path":"older"})"));
+    server.send(call(1, "local_extract_text", R"({"path":"never"})"));
+    // Both run before the older one may end.
+    ASSERT_TRUE(server.gates().awaitWaiting("older"));
+    ASSERT_TRUE(server.gates().awaitWaiting("never"));
+    server.gates().open("older");
+    EXPECT_EQ(server.answer(), toolAnswer("1", "passed older pages=-", false));
     // The older call's end took the newer call's cancellation handle with it.
     EXPECT_EQ(server.onMain([](mcp::MCPServer& s) { return s.runningCalls(); }), 1u);
     server.send(R"({"method":"notifications/cancelled","params":{"requestId":1}})");
-    auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (server.onMain([](mcp::MCPServer& s) { return s.runningCalls(); }) != 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(5ms);
-    EXPECT_EQ(server.onMain([](mcp::MCPServer& s) { return s.runningCalls(); }), 0u) << "the newer call was not cancelled";
+    EXPECT_TRUE(eventually([&] { return server.onMain([](mcp::MCPServer& s) { return s.runningCalls(); }) == 0; }))
+        << "the newer call was not cancelled";
     server.send(R"({"id":2,"method":"ping"})");
     EXPECT_EQ(server.answer(), R"({"id":2,"jsonrpc":"2.0","result":{}})") << "the cancelled call is never answered";
 }
@@ -163,17 +194,23 @@ TEST(ToolCalls, ReusedIdLeavesTheNewerCallCancellable)
 TEST(ToolCalls, EndOfInputWaitsForOutstandingAnswersOnly)
 {
     {
-        ServerHarness server(sleepingEngines(), nullptr, 5000ms);
-        server.send(call(1, "local_extract_text", R"({"path":"200"})"));
+        // A drain time the test would never see end.
+        ServerHarness server({}, nullptr, 10min);
+        server.gates().close("slow");
+        server.send(call(1, "local_extract_text", R"({"path":"slow"})"));
+        ASSERT_TRUE(server.gates().awaitWaiting("slow"));
         server.closeInput();
-        EXPECT_EQ(server.answer(), toolAnswer("1", "slept 200 pages=-", false));
-        EXPECT_TRUE(server.endedWithin(2s));
+        server.gates().open("slow");
+        EXPECT_EQ(server.answer(), toolAnswer("1", "passed slow pages=-", false));
+        EXPECT_TRUE(server.endedWithin(60s));
     }
     {
-        ServerHarness server(sleepingEngines(), nullptr, 300ms);
-        server.send(call(1, "local_extract_text", R"({"path":"3000"})"));
+        // A call that never ends unless cancelled: only the drain time can end the wait.
+        ServerHarness server({}, nullptr, 300ms);
+        server.gates().close("never");
+        server.send(call(1, "local_extract_text", R"({"path":"never"})"));
         server.closeInput();
-        EXPECT_TRUE(server.endedWithin(2s)) << "the drain time bounds the wait";
+        EXPECT_TRUE(server.endedWithin(60s)) << "the drain time bounds the wait";
     }
 }
 

@@ -1,4 +1,5 @@
 #include "support/ChildProcess.h"
+#include "support/Eventually.h"
 #include "support/TempFolder.h"
 
 #include "base/Json.h"
@@ -125,28 +126,31 @@ TEST(Transport, EndsCleanlyWhenThePeerStopsReadingAnswers)
 TEST(Transport, ExitsAfterTheDrainTimeWhenACallOutlastsIt)
 {
     ChildProcess server({ slowServerExecutable() }, { { "HOME", TempFolder().path() } });
-    server.write("{\"id\":1,\"method\":\"tools/call\",\"params\":{\"name\":\"local_extract_text\",\"arguments\":{\"path\":\"8000\"}}}\n"
+    // A call that never ends: only the drain time can end the process.
+    server.write("{\"id\":1,\"method\":\"tools/call\",\"params\":{\"name\":\"local_extract_text\",\"arguments\":{\"path\":\"never\"}}}\n"
                  "{\"id\":2,\"method\":\"ping\"}\n");
     EXPECT_EQ(server.readLine(), "{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{}}");
     auto closedAt = std::chrono::steady_clock::now();
     server.closeInput();
-    EXPECT_EQ(server.wait(20s), 0);
-    auto waited = std::chrono::steady_clock::now() - closedAt;
-    EXPECT_GE(waited, 4500ms);
-    EXPECT_LT(waited, 10s) << "the drain time, not the call, bounds the wait";
+    EXPECT_EQ(server.wait(120s), 0) << "the drain time, not the call, bounds the wait";
+    EXPECT_GE(std::chrono::steady_clock::now() - closedAt, 4500ms) << "the outstanding call was given the drain time";
     EXPECT_EQ(server.readRemaining(), "") << "the abandoned call is never answered";
 }
 
 TEST(Transport, CancelsARunningCallOfARealProcess)
 {
     ChildProcess server({ slowServerExecutable() }, { { "HOME", TempFolder().path() } });
-    server.write("{\"id\":1,\"method\":\"tools/call\",\"params\":{\"name\":\"local_extract_text\",\"arguments\":{\"path\":\"30000\"}}}\n"
-                 "{\"method\":\"notifications/cancelled\",\"params\":{\"requestId\":1}}\n"
+    server.write("{\"id\":1,\"method\":\"tools/call\",\"params\":{\"name\":\"local_extract_text\",\"arguments\":{\"path\":\"never\"}}}\n");
+    std::string said;
+    ASSERT_TRUE(eventually([&] { return (said += server.standardError()) == "started never\n"; })) << said;
+    server.write("{\"method\":\"notifications/cancelled\",\"params\":{\"requestId\":1}}\n"
                  "{\"id\":2,\"method\":\"ping\"}\n");
     EXPECT_EQ(server.readLine(), "{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{}}");
     server.closeInput();
     EXPECT_EQ(server.readRemaining(), "");
-    EXPECT_EQ(server.wait(3s), 0) << "nothing outstanding once the call was cancelled";
+    EXPECT_EQ(server.wait(), 0);
+    // Ended by the cancellation, not by the drain time that an outstanding call would have run out.
+    EXPECT_EQ(said + server.standardError(), "started never\ncancelled never\n") << "nothing outstanding once the call was cancelled";
 }
 
 }

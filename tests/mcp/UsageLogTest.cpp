@@ -106,7 +106,7 @@ TEST(UsageLog, ServerRecordsWhatEndsWithAnAnswer)
     LogFixture fixture;
     {
         Recording recording(fixture.store.path());
-        ServerHarness server(sleepingEngines(), &recording.recorder);
+        ServerHarness server({}, &recording.recorder);
         server.send(R"({"id":1,"method":"tools/call","params":{"name":"local_summarize"}})");
         server.answer();
         server.send(R"({"id":2,"method":"initialize","params":{"clientInfo":{"name":"cursor"}}})");
@@ -114,12 +114,15 @@ TEST(UsageLog, ServerRecordsWhatEndsWithAnAnswer)
         server.send(R"({"id":3,"method":"tools/call","params":{"name":"local_extract_text","arguments":{"path":"1"}}})");
         server.answer();
         // Cancelled: not counted.
-        server.send(R"({"id":4,"method":"tools/call","params":{"name":"local_extract_text","arguments":{"path":"20000"}}})");
+        server.gates().close("never");
+        server.send(R"({"id":4,"method":"tools/call","params":{"name":"local_extract_text","arguments":{"path":"never"}}})");
         server.send(R"({"method":"notifications/cancelled","params":{"requestId":4}})");
         // The name current when the call ends is the one recorded.
-        server.send(R"({"id":5,"method":"tools/call","params":{"name":"local_extract_text","arguments":{"path":"500"}}})");
+        server.gates().close("slow");
+        server.send(R"({"id":5,"method":"tools/call","params":{"name":"local_extract_text","arguments":{"path":"slow"}}})");
         server.send(R"({"id":6,"method":"initialize","params":{"clientInfo":{"name":"late"}}})");
         server.answer();
+        server.gates().open("slow");
         server.answer();
     }
     auto entries = fixture.log.entries();
@@ -144,11 +147,11 @@ TEST(UsageLog, UnusableStoreNeverDisturbsToolCalls)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Recording recording(c.storePath);
-        ServerHarness server(sleepingEngines(), &recording.recorder);
+        ServerHarness server({}, &recording.recorder);
         server.send(R"({"id":1,"method":"initialize"})");
         EXPECT_NE(server.answer(), std::nullopt);
         server.send(R"({"id":2,"method":"tools/call","params":{"name":"local_extract_text","arguments":{"path":"1"}}})");
-        EXPECT_NE(server.answer()->find("slept 1"), std::string::npos);
+        EXPECT_NE(server.answer()->find("passed 1"), std::string::npos);
         recording.defaults.flush();
         mcp::DefaultsStore store(c.storePath);
         EXPECT_TRUE(mcp::UsageLog(store, [] { return WallClock::now(); }).entries().empty());

@@ -3,6 +3,7 @@
 #include "search/FileIndex.h"
 #include "search/QueryLanguage.h"
 #include "search/SearchFixture.h"
+#include "support/Eventually.h"
 
 #include <filesystem>
 #include <fstream>
@@ -15,19 +16,7 @@
 namespace nearkit::test {
 namespace {
 
-class BackgroundIndexerTest : public SearchFixture {
-protected:
-    // Polls until `done` holds or five seconds pass.
-    static bool eventually(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 500; ++i) {
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return done();
-    }
-};
+using BackgroundIndexerTest = SearchFixture;
 
 TEST_F(BackgroundIndexerTest, WatchesTheHomeFolderAndRecordsThatItIsLive)
 {
@@ -138,6 +127,45 @@ TEST_F(BackgroundIndexerTest, WalksAgainAndClaimsNothingWhenTheWatchLimitIsMet)
     if (!outcome)
         GTEST_SKIP() << "no user namespace with a watch limit of its own here";
     EXPECT_EQ(outcome, 0) << "1: no first walk, 2: claimed to watch, 3: the later file was not found";
+}
+
+// A first walk that could not write what it read (here another process keeps the index busy
+// past the lock's patience) must not hand the roots to the watches: the index lacks what the walk
+// lost, and searches that trusted it would answer without saying so.
+TEST_F(BackgroundIndexerTest, AFailedFirstWalkLeavesSearchesWalkingAndSayingSo)
+{
+    put("notes/lost.txt", "apple");
+    std::latch reading(1);
+    std::latch mayRead(1);
+    std::atomic<bool> first = true;
+    search::BackgroundIndexer::Settings settings;
+    settings.reader = [&](const std::string&, std::string_view) -> std::optional<std::string> {
+        if (first.exchange(false)) {
+            reading.count_down();
+            mayRead.wait();
+        }
+        return "apple";
+    };
+    search::BackgroundIndexer indexer(std::move(settings));
+    indexer.start();
+    // The indexer has recorded itself and is inside its walk, where the write lock is taken next.
+    reading.wait();
+    auto writer = search::FileIndex::open(search::FileIndex::standardPath());
+    ASSERT_TRUE(writer && writer->begin());
+    mayRead.count_down();
+    ASSERT_TRUE(eventually([&] { return indexer.hasWalkedOnce(); }));
+    writer->rollback();
+
+    auto index = search::FileIndex::open(search::FileIndex::standardPath());
+    ASSERT_TRUE(index);
+    EXPECT_EQ(index->liveIndexerCovering(home()), std::nullopt);
+    // A search whose own walk is cut at once has only the index to go by, and says it is not whole.
+    auto answer = SpotlightSearch::Searcher({ std::chrono::milliseconds(0), SpotlightSearch::kIndexerPatience })
+                      .search("apple", std::nullopt, std::nullopt, 20);
+    ASSERT_TRUE(answer) << answer.error().description;
+    EXPECT_TRUE(answer->note.starts_with("The index of the folders searched is not complete yet (")) << answer->note;
+    EXPECT_FALSE(indexer.isWatching());
+    indexer.stop();
 }
 
 TEST_F(BackgroundIndexerTest, StopsPromptlyDuringTheFirstWalk)

@@ -4,6 +4,7 @@
 #include "search/FileIndex.h"
 #include "search/SearchFixture.h"
 #include "support/ChildProcess.h"
+#include "support/Eventually.h"
 #include "support/MinimalPdf.h"
 
 #include <algorithm>
@@ -65,17 +66,6 @@ protected:
                 pids.insert(pid);
         }
         return pids;
-    }
-
-    static bool eventually(const std::function<bool()>& done, std::chrono::seconds patience = 20s)
-    {
-        Deadline deadline(patience);
-        while (!deadline.passed()) {
-            if (done())
-                return true;
-            std::this_thread::sleep_for(5ms);
-        }
-        return done();
     }
 };
 
@@ -197,7 +187,13 @@ TEST_F(IndexSharingTest, ASearchWaitsForAnotherWriterNoLongerThanItsCap)
 {
     auto old = put("notes/old.txt", "apple pie");
     auto server = helper({ "search", "300" });
-    ASSERT_EQ(ask(*server, "apple"), Paths { old });
+    // A loaded machine may cut the first walks at the cap; once one finishes, the index is whole.
+    Paths first;
+    ASSERT_TRUE(eventually([&] {
+        first = ask(*server, "apple");
+        return std::none_of(first.begin(), first.end(), isNote);
+    })) << first.back();
+    ASSERT_EQ(first, Paths { old });
     auto index = search::FileIndex::open(search::FileIndex::standardPath());
     ASSERT_TRUE(index && index->begin());   // holds the write lock
     put("notes/new.txt", "apple tart");

@@ -7,8 +7,6 @@
 #include "wrap/sqlite/Sqlite.h"
 
 #include <QClipboard>
-#include <QElapsedTimer>
-#include <QTest>
 #include <QGuiApplication>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -32,25 +30,25 @@ TEST(AppModel, OpensTheSetupWindowByItselfOnlyAtTheFirstLaunch)
 
     auto& later = home.model();
     later.start();
-    QTest::qWait(500);
+    home.waitForDefaultsJobs();   // the later launch has read the flag and decided
     EXPECT_EQ(later.windows().window(ui::AppModel::kSetupWindowKey), nullptr);
 }
 
 TEST(AppModel, NeverWaitsOnADefaultsStoreThatAnotherProcessHoldsLocked)
 {
-    UiHome home;
+    // The model's store waits for the lock as long as it is held, so that a wait on this thread
+    // would never end: the lock is released only after start() and refreshStatuses() return.
+    UiHome home(std::chrono::hours(1));
     home.recordUsage("cursor", 7, 120);
     auto other = sqlite::Database::open(home.defaultsPath(), sqlite::OpenMode::ReadWriteCreate, std::chrono::seconds(1));
     ASSERT_TRUE(other);
     // A writer in the middle of its transaction, as a server process recording a call is.
     ASSERT_TRUE(other->execute("BEGIN IMMEDIATE"));
-    QElapsedTimer timer;
-    timer.start();
     auto& model = home.model();
     model.start();
     model.refreshStatuses();
-    EXPECT_LT(timer.elapsed(), 1000);
-    QTest::qWait(300);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(model.usageRefreshPending());
     EXPECT_EQ(model.windows().window(ui::AppModel::kSetupWindowKey), nullptr) << "the flag was written through the lock";
 
     (void)other->execute("COMMIT");
@@ -97,7 +95,7 @@ TEST(AppModel, ConnectingCursorWritesItsConfigurationAndSaysHowToLoadIt)
 TEST(AppModel, RunsOneConnectAtATimeAndDropsTheOthers)
 {
     UiHome home;
-    home.install(Client::claudeCode, 1);
+    home.install(Client::claudeCode, true);
     home.install(Client::cursor);
     auto& model = home.model();
     for (int click = 0; click < 10; ++click)
@@ -105,11 +103,12 @@ TEST(AppModel, RunsOneConnectAtATimeAndDropsTheOthers)
     model.connect(Client::cursor);
     EXPECT_EQ(model.busyClient(), Client::claudeCode);
 
-    // The claude child takes a second; the event loop keeps running meanwhile.
+    // The claude child waits for the test; the event loop keeps running meanwhile.
     bool timerFired = false;
     QTimer::singleShot(50, [&] { timerFired = true; });
-    ASSERT_TRUE(waitUntil([&] { return timerFired; }, std::chrono::milliseconds(900)));
+    ASSERT_TRUE(waitUntil([&] { return timerFired; }));
     EXPECT_EQ(model.busyClient(), Client::claudeCode);
+    home.release(Client::claudeCode);
 
     ASSERT_TRUE(waitUntil([&] { return !model.busyClient(); }));
     EXPECT_EQ(home.claudeRuns(), std::string("mcp add --scope user tarsel-nearkit -- ") + kExecutable + " --mcp\n");

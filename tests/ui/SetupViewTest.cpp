@@ -108,7 +108,7 @@ TEST(SetupView, RowsShowTheStatusUsageAndTheActionThatFits)
 TEST(SetupView, ABusyRowShowsOnlyItsProgressWhileOthersKeepTheirButtons)
 {
     UiHome home;
-    home.install(Client::claudeCode, 2);
+    home.install(Client::claudeCode, true);
     home.install(Client::cursor);
     auto& model = home.model();
     ui::SetupView view(model);
@@ -119,6 +119,7 @@ TEST(SetupView, ABusyRowShowsOnlyItsProgressWhileOthersKeepTheirButtons)
     QTest::mouseClick(view.findChild<ui::ClientRow*>("row-cursor")->findChild<QPushButton*>("action"), Qt::LeftButton);
     EXPECT_EQ(model.busyClient(), Client::claudeCode);
 
+    home.release(Client::claudeCode);
     ASSERT_TRUE(waitUntil([&] { return !model.busyClient(); }));
     EXPECT_EQ(describeRow(view, Client::claudeCode), "Added | Copy Command | check");
     EXPECT_EQ(describeRow(view, Client::cursor), "Not added | Add*");

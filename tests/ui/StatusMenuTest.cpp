@@ -5,7 +5,6 @@
 #include "wrap/sqlite/Sqlite.h"
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -147,7 +146,9 @@ TEST(StatusMenu, OpensOverACorruptOrLockedDefaultsStore)
     }
     {
         SCOPED_TRACE("locked by another process's write transaction");
-        UiHome home;
+        // The model's store waits as long as the lock is held: had the menu waited for it on this
+        // thread, popup() would never return.
+        UiHome home(std::chrono::hours(1));
         home.recordUsage("cursor", 7, 120);
         auto other = sqlite::Database::open(home.defaultsPath(), sqlite::OpenMode::ReadWriteCreate, std::chrono::seconds(1));
         ASSERT_TRUE(other);
@@ -155,10 +156,7 @@ TEST(StatusMenu, OpensOverACorruptOrLockedDefaultsStore)
         auto& model = home.model();
         ui::StatusMenuController controller(model);
         QMenu& menu = controller.menu();
-        QElapsedTimer timer;
-        timer.start();
         menu.popup(QPoint(10, 10));
-        EXPECT_LT(timer.elapsed(), 1000);
         ASSERT_TRUE(waitUntil([&] { return menu.isVisible() && !model.usageRefreshPending(); }));
         EXPECT_EQ(menuLines(menu), withCommands({ "Not connected to an AI app yet (off)", "7 tool calls, last 2 minutes ago (off)" }));
         (void)other->execute("ROLLBACK");

@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 
 #include "base/Paths.h"
+#include "ui/BackgroundTask.h"
 #include "ui/ExecutableLocation.h"
 
 #include <stdexcept>
@@ -25,7 +26,7 @@ void setVariable(const std::string& name, const std::optional<std::string>& valu
 
 }
 
-UiHome::UiHome()
+UiHome::UiHome(std::chrono::milliseconds storeBusyTimeout)
 {
     std::map<std::string, std::string> environment {
         { "HOME", m_folder.path() },
@@ -40,7 +41,7 @@ UiHome::UiHome()
         setVariable(name, value);
     }
     m_defaults = std::make_unique<mcp::DefaultsStore>(defaultsPath());
-    m_defaultsThread = std::make_unique<mcp::DefaultsThread>(defaultsPath());
+    m_defaultsThread = std::make_unique<mcp::DefaultsThread>(defaultsPath(), storeBusyTimeout);
     m_updater = std::make_unique<ui::DirectUpdater>("", "1.0.0");
 }
 
@@ -51,17 +52,17 @@ UiHome::~UiHome()
         setVariable(name, value);
 }
 
-void UiHome::install(ClientSetup::Client client, int delaySeconds)
+void UiHome::install(ClientSetup::Client client, bool held)
 {
     switch (client) {
     case ClientSetup::Client::claudeCode: {
         std::string script = "#!/bin/sh\n"
-                             "echo \"$*\" >> '" + m_folder.file("claude-runs.log") + "'\n"
-                             "sleep " + std::to_string(delaySeconds) + "\n"
-                             "if [ \"$2\" = add ]; then\n"
-                             "  printf '{\"mcpServers\":{\"tarsel-nearkit\":{\"command\":\"%s\",\"args\":[\"--mcp\"]}}}' \"$7\" > '"
-            + m_folder.file(".claude.json") + "'\n"
-                             "fi\n";
+                             "echo \"$*\" >> '" + m_folder.file("claude-runs.log") + "'\n";
+        if (held)
+            script += "while [ ! -e '" + m_folder.file("claude-released") + "' ]; do sleep 0.01; done\n";
+        script += "if [ \"$2\" = add ]; then\n"
+                  "  printf '{\"mcpServers\":{\"tarsel-nearkit\":{\"command\":\"%s\",\"args\":[\"--mcp\"]}}}' \"$7\" > '"
+            + m_folder.file(".claude.json") + "'\nfi\n";
         std::string path = m_folder.write(".local/bin/claude", script);
         ::chmod(path.c_str(), 0755);
         break;
@@ -91,6 +92,12 @@ void UiHome::registerAt(ClientSetup::Client client, const std::string& command)
         throw std::runtime_error("cannot register " + std::string(ClientSetup::rawValue(client)));
 }
 
+void UiHome::release(ClientSetup::Client client)
+{
+    if (client == ClientSetup::Client::claudeCode)
+        m_folder.write("claude-released", "");
+}
+
 std::string UiHome::claudeRuns() const
 {
     return fileKind(m_folder.file("claude-runs.log")) == FileKind::File ? readFile(m_folder.file("claude-runs.log")) : "";
@@ -103,6 +110,16 @@ ui::AppModel& UiHome::model(std::string executable)
         ui::AppModel::Environment { [this] { return ClientSetup::Places::insideHome(path()); },
                                    [executable] { return executable; } });
     return *m_model;
+}
+
+void UiHome::waitForDefaultsJobs()
+{
+    // Jobs run in the order posted and hand back in that order: once this one is back, so is
+    // every one before it.
+    bool back = false;
+    ui::runThenCallback(*m_defaultsThread, QCoreApplication::instance(), [](mcp::DefaultsStore&) { return true; }, [&back](bool) { back = true; });
+    if (!waitUntil([&] { return back; }, std::chrono::minutes(2)))
+        throw std::runtime_error("the defaults jobs did not end");
 }
 
 void UiHome::recordUsage(const std::string& client, int64_t calls, double secondsAgo)

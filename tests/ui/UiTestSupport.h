@@ -22,16 +22,18 @@ inline constexpr const char* kExecutable = "/opt/nearkit/bin/nearkit";
 // menu-bar app over it. HOME and the XDG folders point into it while it lives.
 class UiHome {
 public:
-    UiHome();
+    // `storeBusyTimeout`: how long the model's defaults store waits for another process's lock.
+    explicit UiHome(std::chrono::milliseconds storeBusyTimeout = mcp::DefaultsStore::kBusyTimeout);
     ~UiHome();
 
     const TempFolder& folder() const { return m_folder; }
     std::string path() const { return m_folder.path(); }
     std::string defaultsPath() const { return m_folder.file(".config/nearkit/defaults.sqlite3"); }
 
-    // Makes the client count as installed (Claude Code: a fake `claude` that registers after
-    // `delaySeconds` and records each of its runs in claude-runs.log).
-    void install(ClientSetup::Client client, int delaySeconds = 0);
+    // Makes the client count as installed (Claude Code: a fake `claude` that records each of its
+    // runs in claude-runs.log and registers; when `held`, only once release() lets it).
+    void install(ClientSetup::Client client, bool held = false);
+    void release(ClientSetup::Client client);
     // Writes the client's configuration with Nearkit's entry pointing at `command`.
     void registerAt(ClientSetup::Client client, const std::string& command);
     std::string claudeRuns() const;
@@ -39,6 +41,9 @@ public:
     // A model over this home; `executable` is what it takes for its own path.
     ui::AppModel& model(std::string executable = kExecutable);
     mcp::DefaultsStore& defaults() { return *m_defaults; }
+    // Runs the event loop until the model's defaults jobs posted so far have run and handed
+    // back what they found.
+    void waitForDefaultsJobs();
 
     // Records usage as server processes do, at `secondsAgo` before now.
     void recordUsage(const std::string& client, int64_t calls, double secondsAgo);
