@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,6 +101,14 @@ std::string standardizedPath(std::string_view input)
     return withoutDotSegments(path);
 }
 
+std::optional<std::string> resolvedPath(const std::string& path)
+{
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    if (!resolved)
+        return std::nullopt;
+    return std::string(resolved.get());
+}
+
 std::string lastPathComponent(std::string_view path)
 {
     while (path.size() > 1 && path.back() == '/')
@@ -156,6 +165,7 @@ bool isExecutableFile(const std::string& path)
 
 std::string configHome() { return environmentFolder("XDG_CONFIG_HOME", ".config"); }
 std::string cacheHome() { return environmentFolder("XDG_CACHE_HOME", ".cache"); }
+std::string dataHome() { return environmentFolder("XDG_DATA_HOME", ".local/share"); }
 
 bool makeFolders(const std::string& path)
 {

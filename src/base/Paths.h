@@ -22,6 +22,9 @@ std::string standardizedPath(std::string_view path);
 // repeated and trailing slashes dropped; "/" when nothing is left.
 std::string withoutDotSegments(std::string_view path);
 
+// The path with every symbolic link resolved (realpath); nothing when it does not exist.
+std::optional<std::string> resolvedPath(const std::string& path);
+
 // "/a/b/c.PDF" → "PDF"; "" when the last component has no extension (".profile" has none).
 std::string pathExtension(std::string_view path);
 
@@ -37,9 +40,10 @@ FileKind fileKind(const std::string& path);
 std::optional<uint64_t> fileSize(const std::string& path);
 bool isExecutableFile(const std::string& path);
 
-// ${XDG_CONFIG_HOME:-$HOME/.config} and ${XDG_CACHE_HOME:-$HOME/.cache}.
+// ${XDG_CONFIG_HOME:-$HOME/.config}, ${XDG_CACHE_HOME:-$HOME/.cache} and ${XDG_DATA_HOME:-$HOME/.local/share}.
 std::string configHome();
 std::string cacheHome();
+std::string dataHome();
 
 // Creates the folder and its parents (mode 0700 for the ones it makes, whatever the umask).
 // True when it exists afterwards.

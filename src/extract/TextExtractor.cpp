@@ -1,5 +1,6 @@
 #include "extract/TextExtractor.h"
 
+#include "base/CredentialFiles.h"
 #include "base/FileContents.h"
 #include "base/Paths.h"
 #include "base/Text.h"
@@ -95,6 +96,8 @@ nearkit::Result<Result> extract(const std::string& path, const std::optional<std
     FileKind kind = fileKind(standardized);
     if (kind == FileKind::Missing)
         return fail(Failure::notFound(path).error());
+    if (CredentialFiles::isRefused(standardized))
+        return fail(Failure::credentials(path).error());
 
     std::string extension = lowercasedExtension(standardized);
     Route route = routeOf(extension);

@@ -1,5 +1,6 @@
 #include "pdf/PdfInfo.h"
 
+#include "base/CredentialFiles.h"
 #include "base/Paths.h"
 #include "base/Text.h"
 #include "pdf/PdfDate.h"
@@ -59,6 +60,8 @@ nearkit::Result<Json> pdfInfo(const std::string& path)
     std::string standardized = standardizedPath(path);
     if (fileKind(standardized) == FileKind::Missing)
         return fail(Failure::notFound(path).error());
+    if (CredentialFiles::isRefused(standardized))
+        return fail(Failure::credentials(path).error());
     if (std::string extension = lowercasedExtension(standardized); extension != "pdf")
         return fail(Failure::unsupported(extension).error());
     auto lease = PdfDocumentCache::shared().open(standardized);

@@ -1,11 +1,12 @@
 #include "search/ContentReader.h"
 
+#include "base/CredentialFiles.h"
 #include "base/Paths.h"
 #include "documents/DocumentReader.h"
 #include "text/TextDecoding.h"
 #include "extract/TextExtractor.h"
 #include "search/ContentTypes.h"
-
+#include "search/FileIndex.h"
 
 namespace nearkit::search {
 
@@ -68,6 +69,17 @@ std::optional<std::string> documentText(const std::string& path)
     return std::move(*read);
 }
 
+}
+
+void readInto(ItemRecord& file, const ContentReader& reader)
+{
+    // The text read is looked at rather than the file read again: no second read per file, and
+    // a key in UTF-16 is caught as well.
+    file.text = reader(file.path, file.type);
+    if (file.text && CredentialFiles::holdsPrivateKey(std::string_view(*file.text).substr(0, CredentialFiles::kSniffedBytes))) {
+        file.text.reset();
+        file.withheld = true;
+    }
 }
 
 ContentReader standardContentReader()

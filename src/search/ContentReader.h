@@ -16,6 +16,12 @@ inline constexpr size_t kMaxIndexedTextBytes = 1 << 20;
 // `type` is the file's content type. Called on indexing threads, several at a time.
 using ContentReader = std::function<std::optional<std::string>(const std::string& path, std::string_view type)>;
 
+struct ItemRecord;
+
+// Reads the text of `file` with `reader`. A text that starts with a private key withholds the
+// file from the index, name and all: its words must never be found, nor its path listed.
+void readInto(ItemRecord& file, const ContentReader& reader);
+
 // The readers of this build: plain text in its four encodings, the text layer of PDFs (no OCR),
 // and Word, OpenDocument and RTF documents.
 ContentReader standardContentReader();

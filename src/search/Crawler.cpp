@@ -1,5 +1,6 @@
 #include "search/Crawler.h"
 
+#include "base/CredentialFiles.h"
 #include "base/Paths.h"
 #include "search/ContentTypes.h"
 #include "search/LogCopier.h"
@@ -118,7 +119,7 @@ Status<> Crawler::finishBatch()
 Status<> Crawler::queueRead(std::vector<ItemRecord> files)
 {
     for (auto& file : files)
-        TRY(queue({ std::move(file), {} }));
+        TRY(queue(file.withheld ? Change { std::nullopt, std::move(file.path) } : Change { std::move(file), {} }));
     return Ok {};
 }
 
@@ -126,20 +127,20 @@ Status<> Crawler::read(ItemRecord file)
 {
     if (m_readAhead)
         return queueRead(m_readAhead->add(std::move(file)));
-    file.text = m_reader(file.path, file.type);
-    return queue({ std::move(file), {} });
+    readInto(file, m_reader);
+    return queueRead({ std::move(file) });
 }
 
 Status<> Crawler::refresh(const std::string& path)
 {
     struct stat info;
-    if (::lstat(path.c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)))
+    if (::lstat(path.c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) || CredentialFiles::isRefused(path))
         return queue({ std::nullopt, path });
     ItemRecord record { path, nanoseconds(info.st_mtim), static_cast<int64_t>(info.st_size),
         S_ISDIR(info.st_mode) ? kFolderType : contentTypeOfFile(lastPathComponent(path)), std::nullopt };
     if (S_ISREG(info.st_mode))
-        record.text = m_reader(path, record.type);
-    return queue({ std::move(record), {} });
+        readInto(record, m_reader);
+    return queueRead({ std::move(record) });
 }
 
 Result<Crawler::Outcome> Crawler::walk(const std::string& root, const std::optional<Deadline>& deadline, std::stop_token stop)
@@ -169,6 +170,19 @@ Result<Crawler::Outcome> Crawler::walkFolders(const std::string& root, const std
     auto interrupted = [&] { return stop.stop_requested() || (deadline && deadline->passed()); };
     struct stat rootInfo;
     if (::stat(root.c_str(), &rootInfo) != 0 || !S_ISDIR(rootInfo.st_mode)) {
+        TRY(queue({ std::nullopt, root }));
+        return Outcome::Complete;
+    }
+
+    // Credential stores are neither walked nor stored, and what an older index holds of them goes.
+    // Only the root may be reached through links, so an item's path with links resolved is the
+    // resolved root's followed by the rest of its own.
+    std::string resolvedRoot = resolvedPath(root).value_or(root);
+    auto inCredentialStore = [&](const std::string& path) {
+        return CredentialFiles::inCredentialStore(path)
+            || (resolvedRoot != root && CredentialFiles::inCredentialStore(withoutDotSegments(resolvedRoot + "/" + path.substr(root.size()))));
+    };
+    if (inCredentialStore(root)) {
         TRY(queue({ std::nullopt, root }));
         return Outcome::Complete;
     }
@@ -216,7 +230,7 @@ Result<Crawler::Outcome> Crawler::walkFolders(const std::string& root, const std
             if (!isFolder && !S_ISREG(info.st_mode))
                 continue;
             std::string path = childPath(folder, name);
-            if (isFolder && (name.front() == '.' || path == m_indexFolder))
+            if ((isFolder && (name.front() == '.' || path == m_indexFolder)) || inCredentialStore(path))
                 continue;
             auto known = vanished.find(std::string(name));
             bool fresh = known != vanished.end() && unchanged(known->second, info);

@@ -37,6 +37,7 @@ struct ItemRecord {
     std::string_view type;
     std::optional<std::string> text;           // valid UTF-8, or nothing for items without text
     TextForm textForm = TextForm::Plain;
+    bool withheld = false;                     // found to hold a private key: removed, never stored
 };
 
 // Cuts texts into the terms the index stores, so that the thread that reads files can spare the

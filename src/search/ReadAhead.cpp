@@ -47,7 +47,7 @@ void ReadAhead::read(ItemRecord file)
         dropped = m_dropping;
     }
     if (!dropped) {
-        file.text = m_reader(file.path, file.type);
+        readInto(file, m_reader);
         if (file.text) {
             file.text = m_cutter.cut(*file.text);
             file.textForm = TextForm::Terms;

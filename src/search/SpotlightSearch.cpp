@@ -1,5 +1,6 @@
 #include "search/SpotlightSearch.h"
 
+#include "base/CredentialFiles.h"
 #include "base/Paths.h"
 #include "base/Text.h"
 #include "base/Verify.h"
@@ -181,6 +182,9 @@ Result<Answer> searchIndex(const std::string& indexPath, const search::QueryNode
     }
     Answer answer;
     for (auto& entry : *found) {
+        // The index may hold what an older Nearkit stored, or a key whose type it does not read.
+        if (CredentialFiles::isRefused(entry.path))
+            continue;
         Hit hit { std::move(entry.path), std::nullopt, std::nullopt };
         if (entry.modifiedNanoseconds)
             hit.modified = WallClock::time_point(std::chrono::duration_cast<WallClock::duration>(std::chrono::nanoseconds(*entry.modifiedNanoseconds)));

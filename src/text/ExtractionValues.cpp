@@ -32,6 +32,8 @@ std::string Failure::description() const
         return "Could not open the file: " + m_value + ". It is too large to read within the 512 MB of memory one call may use.";
     case Kind::TooDeep:
         return "Could not open the file: " + m_value + ". Its content is nested too deeply to read.";
+    case Kind::Credentials:
+        return "This file holds credentials, which Nearkit does not read: " + m_value + ".";
     case Kind::Folder:
         return "This is a folder, not a file: " + m_value + ". Use local_search_files with folder to find files in it.";
     }

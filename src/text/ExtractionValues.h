@@ -54,7 +54,7 @@ std::string textIn(const std::string& encoding);
 // Why an extraction failed. The path carried is always the path exactly as the caller wrote it.
 class Failure {
 public:
-    enum class Kind { NotFound, Unreadable, Unsupported, PageRange, Locked, Folder, LockedHwp, DistributionHwp, TooLarge, TooDeep };
+    enum class Kind { NotFound, Unreadable, Unsupported, PageRange, Locked, Folder, LockedHwp, DistributionHwp, TooLarge, TooDeep, Credentials };
 
     static Failure notFound(std::string path) { return { Kind::NotFound, std::move(path) }; }
     static Failure unreadable(std::string path) { return { Kind::Unreadable, std::move(path) }; }
@@ -68,6 +68,8 @@ public:
     // Unreadable within the memory a call may use (kCallMemoryBudget), or nested beyond what a reader follows.
     static Failure tooLarge(std::string path) { return { Kind::TooLarge, std::move(path) }; }
     static Failure tooDeep(std::string path) { return { Kind::TooDeep, std::move(path) }; }
+    // A credential store or a private key (see CredentialFiles), never read.
+    static Failure credentials(std::string path) { return { Kind::Credentials, std::move(path) }; }
     // The failure for a reader's error: too large or too deep when that is its cause, else unreadable.
     static Failure unreadableBecause(const Error& cause, std::string path);
 

@@ -5,15 +5,16 @@
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <map>
 
 namespace nearkit::test {
 
 // A server with its own home folder, driven through its standard input and output.
 class Server {
 public:
-    explicit Server(const TempFolder& home)
-        : m_process({ nearkitExecutable(), "--mcp" },
-              { { "HOME", home.path() }, { "XDG_CONFIG_HOME", home.file(".config") }, { "XDG_CACHE_HOME", home.file(".cache") } })
+    // `environment` is set over the home folder's variables.
+    explicit Server(const TempFolder& home, std::map<std::string, std::string> environment = {})
+        : m_process({ nearkitExecutable(), "--mcp" }, withHome(home, std::move(environment)))
     {
         call(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-06-18","clientInfo":{"name":"e2e"}}})");
     }
@@ -52,6 +53,12 @@ public:
     ChildProcess& process() { return m_process; }
 
 private:
+    static std::map<std::string, std::string> withHome(const TempFolder& home, std::map<std::string, std::string> environment)
+    {
+        environment.insert({ { "HOME", home.path() }, { "XDG_CONFIG_HOME", home.file(".config") }, { "XDG_CACHE_HOME", home.file(".cache") } });
+        return environment;
+    }
+
     ChildProcess m_process;
 };
 
