@@ -1,7 +1,6 @@
 #pragma once
 
 #include "base/Result.h"
-#include "search/QuerySql.h"
 #include "search/TermCache.h"
 #include "search/WordQuery.h"
 #include "wrap/sqlite/Sqlite.h"

@@ -1,7 +1,6 @@
 #include "base/Paths.h"
 #include "search/BackgroundIndexer.h"
 #include "search/FileIndex.h"
-#include "search/QueryLanguage.h"
 #include "search/SearchFixture.h"
 #include "support/Eventually.h"
 
@@ -115,10 +114,9 @@ TEST_F(BackgroundIndexerTest, WalksAgainAndClaimsNothingWhenTheWatchLimitIsMet)
             return 2;   // it must not claim to keep the home folder fresh
         // What appears later is found by the next walk.
         put("many/folder-3/late.txt", "omega", std::nullopt);
-        auto parsed = search::parseQuery(*SpotlightSearch::queryText("omega", std::nullopt));
-        auto words = search::wordQuery(*parsed, index->folding());
+        auto words = SpotlightSearch::wordQuery(*SpotlightSearch::queryWords("omega", std::nullopt), index->folding());
         bool found = eventually([&] {
-            auto hits = index->find(*words, std::nullopt, 20);
+            auto hits = index->find(words, std::nullopt, 20);
             return hits && hits->size() == 1;
         });
         indexer.stop();

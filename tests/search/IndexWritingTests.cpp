@@ -22,8 +22,7 @@ using test::TempFolder;
 
 std::vector<std::string> find(FileIndex& index, const std::string& query)
 {
-    auto parsed = parseQuery(*SpotlightSearch::queryText(query, std::nullopt));
-    auto found = index.find(*wordQuery(*parsed, index.folding()), std::nullopt, 100);
+    auto found = index.find(SpotlightSearch::wordQuery(*SpotlightSearch::queryWords(query, std::nullopt), index.folding()), std::nullopt, 100);
     std::vector<std::string> paths;
     for (const auto& hit : found.value())
         paths.push_back(hit.path);
