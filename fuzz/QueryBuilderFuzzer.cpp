@@ -4,7 +4,7 @@
 #include "search/FileIndex.h"
 #include "search/QuerySql.h"
 #include "search/QueryText.h"
-#include "search/SpotlightSearch.h"
+#include "search/FileSearch.h"
 #include "search/SqlOracle.h"
 
 #include <cstdint>
@@ -47,19 +47,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const std::optional<std::string> kinds[] = { std::nullopt, "", "pdf", "IMAGE", "text", "document", "zip" };
     auto kind = kinds[data[0] % 7];
     std::string_view query(reinterpret_cast<const char*>(data + 1), size - 1);
-    auto words = SpotlightSearch::queryWords(query, kind);
+    auto words = FileSearch::queryWords(query, kind);
     if (!words)
         return 0;
     auto text = search::queryText(query, kind);
     auto parsed = text ? search::parseQuery(*text) : std::nullopt;
     if (!parsed) {
         // The parser takes as many words as the search, a kind aside.
-        if (words->words.size() < SpotlightSearch::kMaxQueryWords)
+        if (words->words.size() < FileSearch::kMaxQueryWords)
             std::abort();
         return 0;
     }
     auto& index = sharedIndex();
-    auto plan = SpotlightSearch::wordQuery(*words, index.folding());
+    auto plan = FileSearch::wordQuery(*words, index.folding());
     if (search::wordQuery(*parsed, index.folding()) != plan)
         std::abort();
     auto condition = search::sqlCondition(*parsed, index.folding());

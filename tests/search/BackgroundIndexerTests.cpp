@@ -114,7 +114,7 @@ TEST_F(BackgroundIndexerTest, WalksAgainAndClaimsNothingWhenTheWatchLimitIsMet)
             return 2;   // it must not claim to keep the home folder fresh
         // What appears later is found by the next walk.
         put("many/folder-3/late.txt", "omega", std::nullopt);
-        auto words = SpotlightSearch::wordQuery(*SpotlightSearch::queryWords("omega", std::nullopt), index->folding());
+        auto words = FileSearch::wordQuery(*FileSearch::queryWords("omega", std::nullopt), index->folding());
         bool found = eventually([&] {
             auto hits = index->find(words, std::nullopt, 20);
             return hits && hits->size() == 1;
@@ -158,7 +158,7 @@ TEST_F(BackgroundIndexerTest, AFailedFirstWalkLeavesSearchesWalkingAndSayingSo)
     ASSERT_TRUE(index);
     EXPECT_EQ(index->liveIndexerCovering(home()), std::nullopt);
     // A search whose own walk is cut at once has only the index to go by, and says it is not whole.
-    auto answer = SpotlightSearch::Searcher({ std::chrono::milliseconds(0), SpotlightSearch::kIndexerPatience })
+    auto answer = FileSearch::Searcher({ std::chrono::milliseconds(0), FileSearch::kIndexerPatience })
                       .search("apple", std::nullopt, std::nullopt, 20);
     ASSERT_TRUE(answer) << answer.error().description;
     EXPECT_TRUE(answer->note.starts_with("The index of the folders searched is not complete yet (")) << answer->note;

@@ -1,7 +1,7 @@
 #include "base/Paths.h"
 #include "search/Crawler.h"
 #include "search/FileIndex.h"
-#include "search/SpotlightSearch.h"
+#include "search/FileSearch.h"
 #include "search/TermCache.h"
 #include "support/MinimalPdf.h"
 #include "support/TempFolder.h"
@@ -22,7 +22,7 @@ using test::TempFolder;
 
 std::vector<std::string> find(FileIndex& index, const std::string& query)
 {
-    auto found = index.find(SpotlightSearch::wordQuery(*SpotlightSearch::queryWords(query, std::nullopt), index.folding()), std::nullopt, 100);
+    auto found = index.find(FileSearch::wordQuery(*FileSearch::queryWords(query, std::nullopt), index.folding()), std::nullopt, 100);
     std::vector<std::string> paths;
     for (const auto& hit : found.value())
         paths.push_back(hit.path);

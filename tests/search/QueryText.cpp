@@ -1,6 +1,6 @@
 #include "search/QueryText.h"
 
-#include "search/SpotlightSearch.h"
+#include "search/FileSearch.h"
 #include "search/QuerySql.h"
 
 #include <algorithm>
@@ -85,7 +85,7 @@ bool addConjunct(const QueryNode& node, const Folding& folding, WordQuery& out)
 
 Result<std::string> queryText(std::string_view query, const std::optional<std::string>& kind)
 {
-    auto words = TRY(SpotlightSearch::queryWords(query, kind));
+    auto words = TRY(FileSearch::queryWords(query, kind));
     std::string text;
     auto add = [&text](const std::string& clause) { text += (text.empty() ? "" : " && ") + clause; };
     for (const auto& word : words.words) {

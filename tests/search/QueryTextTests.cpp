@@ -1,5 +1,5 @@
 #include "search/QueryText.h"
-#include "search/SpotlightSearch.h"
+#include "search/FileSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,7 @@ TEST(QueryText, FailsWithTheFirstFailingCheck)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto words = SpotlightSearch::queryWords(c.query, c.kind);
+        auto words = FileSearch::queryWords(c.query, c.kind);
         ASSERT_FALSE(words);
         EXPECT_EQ(words.error().description, c.expected);
     }

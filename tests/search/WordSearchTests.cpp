@@ -1,5 +1,5 @@
 #include "search/FileIndex.h"
-#include "search/SpotlightSearch.h"
+#include "search/FileSearch.h"
 #include "search/SqlOracle.h"
 #include "search/QueryText.h"
 #include "support/TempFolder.h"
@@ -155,7 +155,7 @@ TEST_F(WordSearchTest, GivesTheHitsOfTheGeneralQueryUnderEveryPlan)
             auto parsed = parseQuery(*text);
             ASSERT_TRUE(parsed);
             // The search's own plan means what the oracle's query does.
-            auto words = SpotlightSearch::wordQuery(*SpotlightSearch::queryWords(query, kind), m_index->folding());
+            auto words = FileSearch::wordQuery(*FileSearch::queryWords(query, kind), m_index->folding());
             ASSERT_EQ(wordQuery(*parsed, m_index->folding()), words) << *text;
             auto condition = sqlCondition(*parsed, m_index->folding());
             for (const auto& scope : scopes) {
@@ -210,7 +210,7 @@ TEST(FileIndexUpgrade, KeepsWhatAVersion2IndexHeld)
     auto index = FileIndex::open(path);
     ASSERT_TRUE(index);
     auto find = [&](const char* query) {
-        auto found = index->find(SpotlightSearch::wordQuery(*SpotlightSearch::queryWords(query, std::nullopt), index->folding()), std::nullopt, 20);
+        auto found = index->find(FileSearch::wordQuery(*FileSearch::queryWords(query, std::nullopt), index->folding()), std::nullopt, 20);
         std::vector<std::string> paths;
         for (const auto& hit : found.value())
             paths.push_back(hit.path);

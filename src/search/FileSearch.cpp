@@ -1,4 +1,4 @@
-#include "search/SpotlightSearch.h"
+#include "search/FileSearch.h"
 
 #include "base/CredentialFiles.h"
 #include "base/Paths.h"
@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <array>
 
-namespace nearkit::SpotlightSearch {
+namespace nearkit::FileSearch {
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace nearkit::SpotlightSearch {
+namespace nearkit::FileSearch {
 
 // One found file.
 struct Hit {
