@@ -137,7 +137,7 @@ TEST_F(BackgroundIndexerTest, AFailedFirstWalkLeavesSearchesWalkingAndSayingSo)
     std::latch mayRead(1);
     std::atomic<bool> first = true;
     search::BackgroundIndexer::Settings settings;
-    settings.reader = [&](const std::string&, std::string_view) -> std::optional<std::string> {
+    settings.reader = [&](const std::string&) -> std::optional<std::string> {
         if (first.exchange(false)) {
             reading.count_down();
             mayRead.wait();

@@ -201,8 +201,8 @@ TEST(IndexWriting, WhatTheSecondThreadReadWhileTheWalkWentOnIsStored)
     ASSERT_TRUE(index);
 
     std::atomic<bool> read = false;
-    ContentReader reader = [&](const std::string& path, std::string_view type) {
-        auto text = standardContentReader()(path, type);
+    ContentReader reader = [&](const std::string& path) {
+        auto text = standardContentReader()(path);
         read = true;
         return text;
     };
