@@ -2,10 +2,11 @@
 // same words written in the query language, and the word search finds what the oracle's general
 // query finds, in the same order, whichever plan it takes.
 #include "search/FileIndex.h"
+#include "search/FileSearch.h"
 #include "search/QuerySql.h"
 #include "search/QueryText.h"
-#include "search/FileSearch.h"
 #include "search/SqlOracle.h"
+#include "search/WordSearch.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -69,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const search::SearchBudget plans[] = { {}, { .probeRows = 0, .postingsPerWord = 0 },
         { .probeRows = 0, .postingsPerWord = SIZE_MAX, .lookupCost = 0, .termsPerQuery = 2 } };
     for (const auto& budget : plans) {
-        auto found = index.find(plan, std::string("/f"), 100, budget);
+        auto found = search::findWords(index, plan, std::string("/f"), 100, budget);
         if (!found || found->size() != expected->size())
             std::abort();
         for (size_t i = 0; i < found->size(); ++i) {

@@ -6,6 +6,9 @@
 #include "search/BackgroundIndexer.h"
 #include "search/Crawler.h"
 #include "search/FileIndex.h"
+#include "search/IndexConnections.h"
+#include "search/IndexerRegistry.h"
+#include "search/WordSearch.h"
 #include "wrap/sqlite/Sqlite.h"
 
 #include <algorithm>
@@ -132,8 +135,9 @@ private:
 Freshness bringUpToDate(search::FileIndex& index, const std::string& root, const Deadline& deadline,
     std::chrono::milliseconds indexerPatience)
 {
-    if (auto indexer = index.liveIndexerCovering(root)) {
-        if (auto request = index.requestCatchUp(); request && index.awaitCatchUp(*indexer, *request, indexerPatience))
+    search::IndexerRegistry indexers(index);
+    if (auto indexer = indexers.liveIndexerCovering(root)) {
+        if (auto request = indexers.requestCatchUp(); request && indexers.awaitCatchUp(*indexer, *request, indexerPatience))
             return Freshness::current();
     }
     search::Crawler crawler(index, search::standardContentReader());
@@ -152,13 +156,13 @@ Freshness bringUpToDate(search::FileIndex& index, const std::string& root, const
 Result<Answer> searchIndex(const std::string& indexPath, const QueryWords& query, const std::optional<std::string>& scope,
     int64_t limit, const Deadline& deadline, std::chrono::milliseconds indexerPatience)
 {
-    auto lease = TRY(search::FileIndex::lend(indexPath));
+    auto lease = TRY(search::lendIndex(indexPath));
     search::FileIndex& index = *lease;
     std::string walkRoot = scope.value_or(homeFolder());
     Freshness freshness = bringUpToDate(index, walkRoot, deadline, indexerPatience);
     if (!freshness.complete())
         search::keepIndexingInBackground(walkRoot);
-    auto found = index.find(wordQuery(query, index.folding()), scope, limit);
+    auto found = search::findWords(index, wordQuery(query, index.folding()), scope, limit);
     if (!found) {
         lease.discard();   // the next search starts on a fresh connection
         return fail(std::move(found).error());

@@ -1,4 +1,5 @@
 #include "search/FileIndex.h"
+#include "search/IndexerRegistry.h"
 #include "search/SearchFixture.h"
 #include "support/MinimalPdf.h"
 
@@ -216,8 +217,8 @@ TEST_F(FileSearchTest, GivesSizeFromTheDiskAndNoneWhenTheFileIsGone)
     // walk, so the index still holds the deleted file.
     auto index = search::FileIndex::open(search::FileIndex::standardPath());
     ASSERT_TRUE(index);
-    ASSERT_TRUE(index->recordIndexer(::getpid(), home(), true));
-    ASSERT_TRUE(index->markCaughtUp(::getpid(), 9000000000000000000));
+    ASSERT_TRUE(search::IndexerRegistry(*index).recordIndexer(::getpid(), home(), true));
+    ASSERT_TRUE(search::IndexerRegistry(*index).markCaughtUp(::getpid(), 9000000000000000000));
     ::unlink(path.c_str());
     auto hits = FileSearch::search("vanishing", std::nullopt, std::nullopt, 20);
     ASSERT_TRUE(hits);

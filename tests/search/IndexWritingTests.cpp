@@ -3,6 +3,7 @@
 #include "search/FileIndex.h"
 #include "search/FileSearch.h"
 #include "search/TermCache.h"
+#include "search/WordSearch.h"
 #include "support/MinimalPdf.h"
 #include "support/TempFolder.h"
 
@@ -22,7 +23,7 @@ using test::TempFolder;
 
 std::vector<std::string> find(FileIndex& index, const std::string& query)
 {
-    auto found = index.find(FileSearch::wordQuery(*FileSearch::queryWords(query, std::nullopt), index.folding()), std::nullopt, 100);
+    auto found = findWords(index, FileSearch::wordQuery(*FileSearch::queryWords(query, std::nullopt), index.folding()), std::nullopt, 100);
     std::vector<std::string> paths;
     for (const auto& hit : found.value())
         paths.push_back(hit.path);

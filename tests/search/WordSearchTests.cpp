@@ -1,7 +1,8 @@
 #include "search/FileIndex.h"
 #include "search/FileSearch.h"
-#include "search/SqlOracle.h"
 #include "search/QueryText.h"
+#include "search/SqlOracle.h"
+#include "search/WordSearch.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -165,7 +166,7 @@ TEST_F(WordSearchTest, GivesTheHitsOfTheGeneralQueryUnderEveryPlan)
                     nonEmpty += !expected->empty();
                     for (const auto& [plan, budget] : kPlans) {
                         SCOPED_TRACE(*text + " in " + scope.value_or("everything") + ", limit " + std::to_string(limit) + ", plan " + plan);
-                        auto found = m_index->find(words, scope, limit, budget);
+                        auto found = findWords(*m_index, words, scope, limit, budget);
                         ASSERT_TRUE(found);
                         ASSERT_EQ(found->size(), expected->size());
                         for (size_t k = 0; k < found->size(); ++k) {
@@ -210,7 +211,7 @@ TEST(FileIndexUpgrade, KeepsWhatAVersion2IndexHeld)
     auto index = FileIndex::open(path);
     ASSERT_TRUE(index);
     auto find = [&](const char* query) {
-        auto found = index->find(FileSearch::wordQuery(*FileSearch::queryWords(query, std::nullopt), index->folding()), std::nullopt, 20);
+        auto found = findWords(*index, FileSearch::wordQuery(*FileSearch::queryWords(query, std::nullopt), index->folding()), std::nullopt, 20);
         std::vector<std::string> paths;
         for (const auto& hit : found.value())
             paths.push_back(hit.path);
