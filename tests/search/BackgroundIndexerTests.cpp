@@ -170,13 +170,23 @@ TEST_F(BackgroundIndexerTest, AFailedFirstWalkLeavesSearchesWalkingAndSayingSo)
 
 TEST_F(BackgroundIndexerTest, StopsPromptlyDuringTheFirstWalk)
 {
-    for (int i = 0; i < 2000; ++i)
+    constexpr int kFiles = 2000;
+    for (int i = 0; i < kFiles; ++i)
         put("bulk/" + std::to_string(i) + ".txt", "words " + std::to_string(i), std::nullopt);
-    search::BackgroundIndexer indexer;
-    auto started = SteadyClock::now();
+    std::atomic<int> read = 0;
+    std::latch reading(1);
+    search::BackgroundIndexer::Settings settings;
+    settings.reader = [&](const std::string& path, std::string_view type) {
+        if (++read == 1)
+            reading.count_down();
+        return search::standardContentReader()(path, type);
+    };
+    search::BackgroundIndexer indexer(std::move(settings));
     indexer.start();
+    reading.wait();
     indexer.stop();
-    EXPECT_LT(SteadyClock::now() - started, std::chrono::seconds(2));
+    // Stopped inside the one folder it was listing, not once the walk was done.
+    EXPECT_LT(read.load(), kFiles);
     EXPECT_FALSE(indexer.isWatching());
 }
 

@@ -1,6 +1,7 @@
 #include "search/FileIndex.h"
 #include "search/IndexerRegistry.h"
 #include "search/SearchFixture.h"
+#include "support/Eventually.h"
 #include "support/MinimalPdf.h"
 
 #include "base/Paths.h"
@@ -167,6 +168,8 @@ TEST_F(FileSearchTest, OrdersNewestFirstAndClampsTheLimit)
 {
     for (int i = 0; i < 120; ++i)
         put("many/item-" + std::to_string(i) + ".txt", "", 1000000 + i);
+    // A loaded machine may cut the first walks at the cap, with a note after the hits.
+    ASSERT_TRUE(eventually([&] { return find("item", std::nullopt, std::nullopt, 100).size() == 100; }));
     struct Case {
         int64_t limit;
         size_t expected;

@@ -29,14 +29,15 @@ public:
     void closeOutput();   // as a peer that stops reading answers
 
     // The next line of standard output without its line feed, or nothing at end of output or time-out.
-    std::optional<std::string> readLine(std::chrono::milliseconds timeout = 10s);
+    // The default patiences only end a test whose event never comes; a loaded machine needs minutes.
+    std::optional<std::string> readLine(std::chrono::milliseconds timeout = 60s);
     // Everything left on standard output until the child closes it.
-    std::string readRemaining(std::chrono::milliseconds timeout = 30s);
+    std::string readRemaining(std::chrono::milliseconds timeout = 120s);
     std::string standardError();
 
     // The exit status, or nothing when the child is still running after `timeout`;
     // -signal when a signal ended it.
-    std::optional<int> wait(std::chrono::milliseconds timeout = 30s);
+    std::optional<int> wait(std::chrono::milliseconds timeout = 120s);
     pid_t pid() const { return m_pid; }
 
 private:
