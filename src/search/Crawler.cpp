@@ -81,7 +81,7 @@ bool Crawler::stillTrue(const Change& change)
     struct stat info;
     bool exists = ::lstat((change.record ? change.record->path : change.removed).c_str(), &info) == 0;
     if (!change.record)
-        return !exists;
+        return !exists || change.removal == Change::Removal::Always;
     if (!exists)
         return false;
     if (!S_ISREG(info.st_mode))
@@ -120,7 +120,7 @@ Status<> Crawler::finishBatch()
 Status<> Crawler::queueRead(std::vector<ItemRecord> files)
 {
     for (auto& file : files)
-        TRY(queue(file.withheld ? Change { std::nullopt, std::move(file.path) } : Change { std::move(file), {} }));
+        TRY(queue(file.withheld ? Change { std::nullopt, std::move(file.path), Change::Removal::Always } : Change { std::move(file), {} }));
     return Ok {};
 }
 
@@ -135,8 +135,10 @@ Status<> Crawler::read(ItemRecord file)
 Status<> Crawler::refresh(const std::string& path)
 {
     struct stat info;
-    if (::lstat(path.c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) || CredentialFiles::isRefused(path))
+    if (::lstat(path.c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)))
         return queue({ std::nullopt, path });
+    if (CredentialFiles::isRefused(path))
+        return queue({ std::nullopt, path, Change::Removal::Always });
     ItemRecord record { path, nanoseconds(info.st_mtim), static_cast<int64_t>(info.st_size),
         S_ISDIR(info.st_mode) ? kFolderType : contentTypeOfFile(lastPathComponent(path)), std::nullopt };
     if (S_ISREG(info.st_mode))
@@ -184,7 +186,7 @@ Result<Crawler::Outcome> Crawler::walkFolders(const std::string& root, const std
             || (resolvedRoot != root && CredentialFiles::inCredentialStore(withoutDotSegments(resolvedRoot + "/" + path.substr(root.size()))));
     };
     if (inCredentialStore(root)) {
-        TRY(queue({ std::nullopt, root }));
+        TRY(queue({ std::nullopt, root, Change::Removal::Always }));
         return Outcome::Complete;
     }
 
@@ -231,9 +233,16 @@ Result<Crawler::Outcome> Crawler::walkFolders(const std::string& root, const std
             if (!isFolder && !S_ISREG(info.st_mode))
                 continue;
             std::string path = childPath(folder, name);
-            if ((isFolder && (name.front() == '.' || path == m_indexFolder)) || inCredentialStore(path))
+            if (isFolder && (name.front() == '.' || path == m_indexFolder))
                 continue;
             auto known = vanished.find(std::string(name));
+            if (inCredentialStore(path)) {
+                if (known != vanished.end()) {
+                    vanished.erase(known);
+                    TRY(queue({ std::nullopt, path, Change::Removal::Always }));
+                }
+                continue;
+            }
             bool fresh = known != vanished.end() && unchanged(known->second, info);
             if (known != vanished.end())
                 vanished.erase(known);

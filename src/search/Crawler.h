@@ -64,6 +64,8 @@ private:
     struct Change {
         std::optional<ItemRecord> record;
         std::string removed;
+        // A file that holds credentials is removed although it exists.
+        enum class Removal { IfGone, Always } removal = Removal::IfGone;
     };
     Status<> queue(Change change);
     Status<> queueRead(std::vector<ItemRecord> files);
