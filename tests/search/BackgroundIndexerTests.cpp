@@ -176,10 +176,10 @@ TEST_F(BackgroundIndexerTest, StopsPromptlyDuringTheFirstWalk)
     std::atomic<int> read = 0;
     std::latch reading(1);
     search::BackgroundIndexer::Settings settings;
-    settings.reader = [&](const std::string& path, std::string_view type) {
+    settings.reader = [&](const std::string& path) {
         if (++read == 1)
             reading.count_down();
-        return search::standardContentReader()(path, type);
+        return search::standardContentReader()(path);
     };
     search::BackgroundIndexer indexer(std::move(settings));
     indexer.start();
