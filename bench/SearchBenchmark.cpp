@@ -15,7 +15,7 @@
 #include "search/BackgroundIndexer.h"
 #include "search/Crawler.h"
 #include "search/FileIndex.h"
-#include "search/SpotlightSearch.h"
+#include "search/FileSearch.h"
 #include "support/MinimalPdf.h"
 
 #include <algorithm>
@@ -319,7 +319,7 @@ int main(int argc, char** argv)
             std::string query;
             for (int w = 0; w < words; ++w)
                 query += (w ? " " : "") + prose.middleWord(round * 3 + w);
-            return SpotlightSearch::search(query, scoped ? std::optional<std::string>(tree + "/w7") : std::nullopt,
+            return FileSearch::search(query, scoped ? std::optional<std::string>(tree + "/w7") : std::nullopt,
                 scoped ? std::optional<std::string>("text") : std::nullopt, 20);
         });
     };
@@ -340,7 +340,7 @@ int main(int argc, char** argv)
         { "word of no file", "qqzzxxnothing" }, { "piece of file names", "note-12" } };
     for (const auto& [what, word] : special) {
         timed("search (live indexer, no walk)", what, 20, nothing,
-            [&](size_t) { return SpotlightSearch::search(word, std::nullopt, std::nullopt, 20); });
+            [&](size_t) { return FileSearch::search(word, std::nullopt, std::nullopt, 20); });
     }
 
     // (3) The same one-word searches with ripgrep over the whole tree.
@@ -355,7 +355,7 @@ int main(int argc, char** argv)
 
     // A file touched just before the search is found.
     write(tree + "/w3/fresh.txt", "zzyzxfresh words");
-    auto fresh = SpotlightSearch::search("zzyzxfresh", std::nullopt, std::nullopt, 20);
+    auto fresh = FileSearch::search("zzyzxfresh", std::nullopt, std::nullopt, 20);
     std::printf("search right after writing a file (live indexer): %s\n", fresh && fresh->hits.size() == 1 ? "found" : "NOT found");
 
     indexer.stop();
@@ -364,7 +364,7 @@ int main(int argc, char** argv)
             runQueries("search (no indexer: walks first)", words, scoped, 10, nothing);
     }
     write(tree + "/w4/fresh2.txt", "zzyzxfresher words");
-    auto fresh2 = SpotlightSearch::search("zzyzxfresher", std::nullopt, std::nullopt, 20);
+    auto fresh2 = FileSearch::search("zzyzxfresher", std::nullopt, std::nullopt, 20);
     std::printf("search right after writing a file (no indexer): %s\n", fresh2 && fresh2->hits.size() == 1 ? "found" : "NOT found");
 
     if (keep) {

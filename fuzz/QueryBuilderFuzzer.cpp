@@ -1,12 +1,12 @@
-// Every query the search builds from the AI app's words and kind is read back by the parser
-// and runs on a real index without an SQL error, and the word search finds what the general
+// The word plan the search makes of the AI app's words and kind is what the oracle makes of the
+// same words written in the query language, and the word search finds what the oracle's general
 // query finds, in the same order, whichever plan it takes.
 #include "search/FileIndex.h"
-#include "search/QueryLanguage.h"
+#include "search/FileSearch.h"
 #include "search/QuerySql.h"
-#include "search/SpotlightSearch.h"
+#include "search/QueryText.h"
 #include "search/SqlOracle.h"
-#include "search/WordQuery.h"
+#include "search/WordSearch.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -48,32 +48,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const std::optional<std::string> kinds[] = { std::nullopt, "", "pdf", "IMAGE", "text", "document", "zip" };
     auto kind = kinds[data[0] % 7];
     std::string_view query(reinterpret_cast<const char*>(data + 1), size - 1);
-    auto text = SpotlightSearch::queryText(query, kind);
-    if (!text)
+    auto words = FileSearch::queryWords(query, kind);
+    if (!words)
         return 0;
-    auto parsed = search::parseQuery(*text);
+    auto text = search::queryText(query, kind);
+    auto parsed = text ? search::parseQuery(*text) : std::nullopt;
     if (!parsed) {
-        // Only a query with more words than the parser takes may be refused.
-        size_t clauses = 0;
-        for (size_t at = text->find(" && "); at != std::string::npos; at = text->find(" && ", at + 1))
-            ++clauses;
-        if (2 * (clauses + 1) <= search::kMaxComparisons)
+        // The parser takes as many words as the search, a kind aside.
+        if (words->words.size() < FileSearch::kMaxQueryWords)
             std::abort();
         return 0;
     }
     auto& index = sharedIndex();
+    auto plan = FileSearch::wordQuery(*words, index.folding());
+    if (search::wordQuery(*parsed, index.folding()) != plan)
+        std::abort();
     auto condition = search::sqlCondition(*parsed, index.folding());
     auto expected = search::findBySql(index, condition, std::string("/f"), 100);
     if (!expected)
         std::abort();
-    // Only a word of stars alone ("*") makes a query that is not one of words.
-    auto words = search::wordQuery(*parsed, index.folding());
-    if (!words)
-        return 0;
     const search::SearchBudget plans[] = { {}, { .probeRows = 0, .postingsPerWord = 0 },
         { .probeRows = 0, .postingsPerWord = SIZE_MAX, .lookupCost = 0, .termsPerQuery = 2 } };
     for (const auto& budget : plans) {
-        auto found = index.find(*words, std::string("/f"), 100, budget);
+        auto found = search::findWords(index, plan, std::string("/f"), 100, budget);
         if (!found || found->size() != expected->size())
             std::abort();
         for (size_t i = 0; i < found->size(); ++i) {

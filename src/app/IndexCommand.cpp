@@ -4,6 +4,7 @@
 
 #include "base/Paths.h"
 #include "base/Time.h"
+#include "search/IndexerRegistry.h"
 #include "search/BackgroundIndexer.h"
 #include "search/FileIndex.h"
 
@@ -119,7 +120,7 @@ int runIndex(const Invocation& invocation)
     std::string indexPath = search::FileIndex::standardPath();
     if (!invocation.watch) {
         if (auto index = search::FileIndex::open(indexPath)) {
-            if (auto keeper = index->liveIndexerCovering(*folder)) {
+            if (auto keeper = search::IndexerRegistry(*index).liveIndexerCovering(*folder)) {
                 std::printf("The index of %s is complete: %s keeps it up to date.\n", folder->c_str(), processName(*keeper).c_str());
                 return 0;
             }

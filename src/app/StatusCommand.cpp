@@ -8,6 +8,7 @@
 #include "mcp/DefaultsStore.h"
 #include "mcp/UsageLog.h"
 #include "search/FileIndex.h"
+#include "search/IndexerRegistry.h"
 #include "setup/ClientSetup.h"
 #include "setup/ExecutableLocation.h"
 #include "wrap/icu/RelativeTime.h"
@@ -81,8 +82,8 @@ bool showIndex()
         std::printf(", last updated %s", ago(*files.changed).c_str());
     std::printf("\n");
 
-    auto indexers = index->runningIndexers().valueOr({});
-    auto holder = search::FileIndex::indexerLockHolder(indexPath);
+    auto indexers = search::IndexerRegistry(*index).runningIndexers().valueOr({});
+    auto holder = search::IndexerRegistry::indexerLockHolder(indexPath);
     for (const auto& indexer : indexers) {
         std::printf("  %s %s %s%s\n", processName(indexer.pid).c_str(),
                     indexer.watching ? "follows changes in" : "is reading", indexer.root.c_str(),

@@ -1,5 +1,7 @@
 #include "base/FileContents.h"
 
+#include "base/FileDescriptor.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -9,22 +11,6 @@
 namespace nearkit {
 
 namespace {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) { }
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // O_NONBLOCK keeps the open itself from waiting on a FIFO without a writer; the type check
 // after it, on the descriptor we hold, cannot be raced by a rename.

@@ -2,7 +2,7 @@
 
 namespace nearkit::mcp {
 
-std::string formatHits(const std::vector<SpotlightSearch::Hit>& hits, std::string_view query, std::string_view note)
+std::string formatHits(const std::vector<FileSearch::Hit>& hits, std::string_view query, std::string_view note)
 {
     std::string text = hits.empty() ? "No files found for \"" + std::string(query) + "\"." : std::string();
     for (const auto& hit : hits) {

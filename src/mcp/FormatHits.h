@@ -1,6 +1,6 @@
 #pragma once
 
-#include "search/SpotlightSearch.h"
+#include "search/FileSearch.h"
 
 #include <string>
 #include <string_view>
@@ -10,6 +10,6 @@ namespace nearkit::mcp {
 
 // The answer text of local_search_files: one line per hit in the given order, or a sentence
 // naming the query (unchanged) when nothing was found; then the search's note, when it has one.
-std::string formatHits(const std::vector<SpotlightSearch::Hit>& hits, std::string_view query, std::string_view note = {});
+std::string formatHits(const std::vector<FileSearch::Hit>& hits, std::string_view query, std::string_view note = {});
 
 }

@@ -4,7 +4,7 @@
 #include "mcp/FindInFile.h"
 #include "mcp/FormatHits.h"
 #include "mcp/ToolTexts.h"
-#include "search/SpotlightSearch.h"
+#include "search/FileSearch.h"
 
 namespace nearkit::mcp {
 
@@ -43,8 +43,8 @@ ToolEngines ToolEngines::standard()
         extractedText,
         [](const std::string& path, std::stop_token) { return pdfInfoJSON(path); },
         [](const SearchFilesRequest& request, std::stop_token) -> Result<std::string> {
-            return SpotlightSearch::search(request.query, request.folder, request.kind, request.limit)
-                .map([&](const SpotlightSearch::Answer& answer) { return formatHits(answer.hits, request.query, answer.note); });
+            return FileSearch::search(request.query, request.folder, request.kind, request.limit)
+                .map([&](const FileSearch::Answer& answer) { return formatHits(answer.hits, request.query, answer.note); });
         },
         foundPages,
     };

@@ -1,8 +1,11 @@
 #include "search/BackgroundIndexer.h"
 
+#include "base/FileDescriptor.h"
 #include "base/Paths.h"
 #include "search/Crawler.h"
 #include "search/FileIndex.h"
+#include "search/IndexerRegistry.h"
+#include "search/Watches.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,113 +16,12 @@
 #include <sys/file.h>
 #include <sys/syscall.h>
 #include <sys/eventfd.h>
-#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <unistd.h>
-#include <unordered_map>
 
 namespace nearkit::search {
 
 namespace {
-
-constexpr uint32_t kWatchedEvents = IN_CREATE | IN_DELETE | IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM
-    | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_DONT_FOLLOW | IN_ONLYDIR | IN_EXCL_UNLINK;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) { }
-    ~FileDescriptor() { if (m_fd >= 0) ::close(m_fd); }
-    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) { }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-// The inotify side: one watch per walked folder, and the paths that events name.
-class Watches {
-public:
-    Watches() : m_inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) { m_usable = m_inotify.get() >= 0; }
-
-    bool usable() const { return m_usable; }
-    int descriptor() const { return m_inotify.get(); }
-
-    void add(const std::string& folder)
-    {
-        if (!m_usable)
-            return;
-        int watch = ::inotify_add_watch(m_inotify.get(), folder.c_str(), kWatchedEvents);
-        if (watch < 0) {
-            // ENOSPC: the kernel's watch limit. From here on, walking has to do.
-            if (errno == ENOSPC || errno == ENOMEM)
-                m_usable = false;
-            return;
-        }
-        m_folders[watch] = folder;
-    }
-
-    // Watches the folder of the index for the searches' requests to catch up.
-    void addSyncWatch(const std::string& indexFolder)
-    {
-        if (m_usable)
-            m_syncWatch = ::inotify_add_watch(m_inotify.get(), indexFolder.c_str(), IN_ATTRIB | IN_CREATE | IN_ONLYDIR);
-    }
-
-    // What one drain of the queue found.
-    struct Drained {
-        std::vector<std::string> changed;
-        bool overflowed = false;
-        bool syncRequested = false;   // a search asked to be told once everything before it is applied
-        // On the catch-up clock, a time by which every event queued before it was read: taken
-        // just before the read that found the queue empty. Not the time the changes are applied:
-        // a search that asks after this read and before the answer must wait for the next one.
-        int64_t readAllBefore = 0;
-    };
-
-    Drained drain()
-    {
-        Drained out;
-        alignas(inotify_event) char buffer[64 * 1024];
-        while (true) {
-            out.readAllBefore = FileIndex::catchUpClock();
-            ssize_t got = ::read(m_inotify.get(), buffer, sizeof buffer);
-            if (got <= 0)
-                return out;
-            for (char* at = buffer; at < buffer + got;) {
-                auto* event = reinterpret_cast<inotify_event*>(at);
-                at += sizeof(inotify_event) + event->len;
-                if (event->mask & IN_Q_OVERFLOW) {
-                    out.overflowed = true;
-                    continue;
-                }
-                if (event->wd == m_syncWatch) {
-                    out.syncRequested = out.syncRequested || (event->len > 0 && std::string_view(event->name) == m_syncName);
-                    continue;
-                }
-                auto folder = m_folders.find(event->wd);
-                if (folder == m_folders.end())
-                    continue;
-                if (event->mask & IN_IGNORED) {
-                    m_folders.erase(folder);
-                    continue;
-                }
-                if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF))
-                    out.changed.push_back(folder->second);
-                else if (event->len > 0)
-                    out.changed.push_back((folder->second == "/" ? "" : folder->second) + "/" + event->name);
-            }
-        }
-    }
-
-private:
-    FileDescriptor m_inotify;
-    bool m_usable = false;
-    int m_syncWatch = -1;
-    std::string m_syncName = lastPathComponent(FileIndex::syncRequestPath("/index"));
-    std::unordered_map<int, std::string> m_folders;
-};
 
 bool isHiddenName(const std::string& path) { return lastPathComponent(path).starts_with('.'); }
 
@@ -139,7 +41,7 @@ void lowerPriority()
 Result<std::optional<FileDescriptor>> takeIndexerLock(const std::string& indexPath, int wake, const std::stop_token& stop,
     const BackgroundIndexer::Settings& settings)
 {
-    std::string path = FileIndex::indexerLockPath(indexPath);
+    std::string path = IndexerRegistry::indexerLockPath(indexPath);
     FileDescriptor lock(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (lock.get() < 0)
         return fail(Error::fromErrno(errno, path));
@@ -150,7 +52,7 @@ Result<std::optional<FileDescriptor>> takeIndexerLock(const std::string& indexPa
         if (errno != EWOULDBLOCK && errno != EINTR)
             return fail(Error::fromErrno(errno, path));
         if (errno == EWOULDBLOCK && !std::exchange(told, true) && settings.observer.lockBusy)
-            settings.observer.lockBusy(FileIndex::indexerLockHolder(indexPath));
+            settings.observer.lockBusy(IndexerRegistry::indexerLockHolder(indexPath));
         if (settings.ifLocked == BackgroundIndexer::Settings::IfLocked::GiveUp)
             break;
         pollfd waits { wake, POLLIN, 0 };
@@ -221,10 +123,11 @@ void BackgroundIndexer::run(std::stop_token stop)
         return;
     m_indexing = true;
     FileIndex& index = *opened;
+    IndexerRegistry indexers(index);
     const auto pid = static_cast<int64_t>(::getpid());
     auto record = [&](bool watching) {
         for (const auto& root : m_settings.roots)
-            (void)index.recordIndexer(pid, root, watching);
+            (void)indexers.recordIndexer(pid, root, watching);
     };
 
     Watches watches;
@@ -301,7 +204,7 @@ void BackgroundIndexer::run(std::stop_token stop)
             if (drained.overflowed && !walkAll().whole)
                 claimWatching(false);
             if (drained.syncRequested && applied && !drained.overflowed)
-                (void)index.markCaughtUp(pid, drained.readAllBefore);
+                (void)indexers.markCaughtUp(pid, drained.readAllBefore);
             if (!watches.usable())
                 claimWatching(false);
         }
@@ -311,11 +214,11 @@ void BackgroundIndexer::run(std::stop_token stop)
             nextWalk = SteadyClock::now() + m_settings.rewalkInterval;
         }
         if (SteadyClock::now() >= nextHeartbeat) {
-            (void)index.keepAlive(pid);
+            (void)indexers.keepAlive(pid);
             nextHeartbeat = SteadyClock::now() + m_settings.heartbeatInterval;
         }
     }
-    (void)index.forgetIndexer(pid);
+    (void)indexers.forgetIndexer(pid);
     m_watching = false;
     m_indexing = false;
 }

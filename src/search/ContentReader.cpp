@@ -5,13 +5,12 @@
 #include "documents/DocumentReader.h"
 #include "text/TextDecoding.h"
 #include "extract/TextExtractor.h"
+#include "extract/FileTypes.h"
 #include "ocr/RecognizedPageCache.h"
-#include "search/ContentTypes.h"
 #include "search/Crawler.h"
 #include "search/FileIndex.h"
 
 #include <algorithm>
-
 
 namespace nearkit::search {
 
@@ -81,7 +80,7 @@ void readInto(ItemRecord& file, const ContentReader& reader)
 {
     // The text read is looked at rather than the file read again: no second read per file, and
     // a key in UTF-16 is caught as well.
-    file.text = reader(file.path, file.type);
+    file.text = reader(file.path);
     if (file.text && CredentialFiles::holdsPrivateKey(std::string_view(*file.text).substr(0, CredentialFiles::kSniffedBytes))) {
         file.text.reset();
         file.withheld = true;
@@ -90,19 +89,24 @@ void readInto(ItemRecord& file, const ContentReader& reader)
 
 ContentReader standardContentReader()
 {
-    return [](const std::string& path, std::string_view type) -> std::optional<std::string> {
-        if (type == "com.adobe.pdf")
+    return [](const std::string& path) -> std::optional<std::string> {
+        switch (fileTypeOf(lowercasedExtension(path)).route) {
+        case Route::Pdf:
             return pdfText(path);
-        // An image has words once a tool call has recognised it.
-        if (conformsTo(type, "public.image")) {
+        case Route::Image: {
+            // An image has words once a tool call has recognised it; the index never runs OCR itself.
             auto kept = TextExtractor::extract(path, std::nullopt, TextExtractor::Ocr::KeptOnly, kPdfIndexingBudget, {}, TextExtractor::Threads::One);
             return kept ? std::optional(std::move(kept->text)) : std::nullopt;
         }
-        // RTF is text by type but markup by content: the document readers take it.
-        if (type == "public.rtf" || conformsTo(type, "public.composite-content"))
+        case Route::Document:
+        case Route::RichText:
             return documentText(path);
-        if (conformsTo(type, "public.text"))
+        case Route::Text:
+        case Route::Sniffed:
             return plainText(path);
+        case Route::Unknown:
+            return std::nullopt;
+        }
         return std::nullopt;
     };
 }

@@ -4,7 +4,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace nearkit::search {
 
@@ -16,8 +15,8 @@ inline constexpr size_t kMaxIndexedTextBytes = 1 << 20;
 
 // Gives the text of a file for the index, at most kMaxIndexedTextBytes of valid UTF-8, or
 // nothing when the file has no text of its own to offer (an image, an unreadable file).
-// `type` is the file's content type. Called on indexing threads, several at a time.
-using ContentReader = std::function<std::optional<std::string>(const std::string& path, std::string_view type)>;
+// Called on indexing threads, several at a time.
+using ContentReader = std::function<std::optional<std::string>(const std::string& path)>;
 
 struct ItemRecord;
 
@@ -25,8 +24,8 @@ struct ItemRecord;
 // file from the index, name and all: its words must never be found, nor its path listed.
 void readInto(ItemRecord& file, const ContentReader& reader);
 
-// The readers of this build: plain text in its four encodings, the text layer of PDFs (no OCR),
-// and Word, OpenDocument and RTF documents.
+// The readers of this build, chosen by the route of the file's extension: plain text in its four
+// encodings, the text layer of PDFs (no OCR), and the documents local_extract_text reads.
 ContentReader standardContentReader();
 
 // Re-reads the files of the index whose pages a tool call recognised since the last time, in this

@@ -2,7 +2,6 @@
 #include "search/ContentTypes.h"
 
 #include "extract/FileTypes.h"
-#include "extract/TextExtractor.h"
 
 #include <algorithm>
 #include <array>
@@ -16,15 +15,16 @@ struct TypeDeclaration {
     std::string_view parent;   // empty at the roots
 };
 
-// A small tree after the platform's uniform type identifiers: each type names its nearest parent.
+// The tree a search's kind is read from (FileSearch::contentType names the kinds' types), each
+// type naming its nearest parent. The names are those an index stores for its items, so they
+// stay as they are.
 constexpr std::array kDeclarations {
     TypeDeclaration { "public.item", "" },
     TypeDeclaration { "public.directory", "public.item" },
     TypeDeclaration { "public.folder", "public.directory" },
     TypeDeclaration { "public.data", "public.item" },
     TypeDeclaration { "public.content", "public.data" },
-    TypeDeclaration { "public.composite-content", "public.content" },
-    TypeDeclaration { "com.adobe.pdf", "public.composite-content" },
+    TypeDeclaration { "com.adobe.pdf", "public.content" },
     TypeDeclaration { "public.image", "public.content" },
     TypeDeclaration { "public.png", "public.image" },
     TypeDeclaration { "public.jpeg", "public.image" },
@@ -47,17 +47,17 @@ constexpr std::array kDeclarations {
     TypeDeclaration { "public.xml", "public.text" },
     TypeDeclaration { "public.html", "public.text" },
     TypeDeclaration { "public.rtf", "public.text" },
-    TypeDeclaration { "com.apple.rtfd", "public.composite-content" },
-    TypeDeclaration { "org.openxmlformats.wordprocessingml.document", "public.composite-content" },
-    TypeDeclaration { "com.microsoft.word.doc", "public.composite-content" },
-    TypeDeclaration { "org.oasis-open.opendocument.text", "public.composite-content" },
-    TypeDeclaration { "com.hancom.hwp", "public.composite-content" },
-    TypeDeclaration { "com.hancom.hwpx", "public.composite-content" },
-    TypeDeclaration { "org.openxmlformats.spreadsheetml.sheet", "public.composite-content" },
-    TypeDeclaration { "org.oasis-open.opendocument.spreadsheet", "public.composite-content" },
-    TypeDeclaration { "org.openxmlformats.presentationml.presentation", "public.composite-content" },
-    TypeDeclaration { "org.oasis-open.opendocument.presentation", "public.composite-content" },
-    TypeDeclaration { "org.idpf.epub-container", "public.composite-content" },
+    TypeDeclaration { "com.apple.rtfd", "public.content" },
+    TypeDeclaration { "org.openxmlformats.wordprocessingml.document", "public.content" },
+    TypeDeclaration { "com.microsoft.word.doc", "public.content" },
+    TypeDeclaration { "org.oasis-open.opendocument.text", "public.content" },
+    TypeDeclaration { "com.hancom.hwp", "public.content" },
+    TypeDeclaration { "com.hancom.hwpx", "public.content" },
+    TypeDeclaration { "org.openxmlformats.spreadsheetml.sheet", "public.content" },
+    TypeDeclaration { "org.oasis-open.opendocument.spreadsheet", "public.content" },
+    TypeDeclaration { "org.openxmlformats.presentationml.presentation", "public.content" },
+    TypeDeclaration { "org.oasis-open.opendocument.presentation", "public.content" },
+    TypeDeclaration { "org.idpf.epub-container", "public.content" },
 };
 
 std::string_view parentOf(std::string_view type)
@@ -85,15 +85,6 @@ std::vector<std::pair<std::string_view, std::string_view>> conformancePairs()
             pairs.emplace_back(declaration.type, ancestor);
     }
     return pairs;
-}
-
-bool conformsTo(std::string_view type, std::string_view ancestor)
-{
-    for (std::string_view step = type; !step.empty(); step = parentOf(step)) {
-        if (step == ancestor)
-            return true;
-    }
-    return false;
 }
 
 }

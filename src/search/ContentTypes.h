@@ -17,7 +17,4 @@ std::string_view contentTypeOfFile(std::string_view name);
 // PDFs, images, text and documents conform to public.content; folders do not.
 std::vector<std::pair<std::string_view, std::string_view>> conformancePairs();
 
-// Whether `type` is `ancestor` or lies below it in the tree.
-bool conformsTo(std::string_view type, std::string_view ancestor);
-
 }

@@ -5,6 +5,7 @@
 #include "search/ContentTypes.h"
 #include "search/LogCopier.h"
 #include "search/ReadAhead.h"
+#include "search/TermCutter.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -5,10 +5,10 @@
 #include "base/Text.h"
 #include "base/Time.h"
 #include "search/ContentTypes.h"
+#include "search/TermCutter.h"
 #include "wrap/icu/Folding.h"
 
 #include <cstdio>
-#include <unordered_set>
 
 namespace nearkit::search {
 
@@ -75,27 +75,6 @@ private:
     std::string m_text = "[";
 };
 
-struct TermHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view term) const { return std::hash<std::string_view> {}(term); }
-};
-
-// The distinct terms of `text` in order of first appearance, each followed by a space. A term
-// lives only for its call, so only the first of each is copied.
-std::string distinctTerms(const sqlite::TermTokenizer& tokenizer, std::string_view text)
-{
-    std::string joined;
-    std::unordered_set<std::string, TermHash, std::equal_to<>> seen;
-    tokenizer.tokenize(text, [&](std::string_view term) {
-        if (seen.contains(term))
-            return;
-        seen.emplace(term);
-        joined += term;
-        joined += ' ';
-    });
-    return joined;
-}
-
 }
 
 std::pair<std::string, std::string> descendantBounds(const std::string& folder)
@@ -109,18 +88,6 @@ bool isWithin(const std::string& path, const std::string& folder)
 {
     auto [lower, upper] = descendantBounds(folder);
     return path == folder || (path > lower && path < upper);
-}
-
-Result<TermCutter> TermCutter::open()
-{
-    auto database = TRY(sqlite::Database::open(":memory:", sqlite::OpenMode::ReadOnly));
-    auto tokenizer = TRY(sqlite::TermTokenizer::open(database));
-    return TermCutter(std::move(database), std::move(tokenizer));
-}
-
-std::string TermCutter::cut(std::string_view text) const
-{
-    return distinctTerms(m_tokenizer, text);
 }
 
 std::vector<std::string> FileIndex::terms(std::string_view text)

@@ -1,5 +1,5 @@
 // Connections lent to searches, kept warm between them.
-#include "search/FileIndex.h"
+#include "search/IndexConnections.h"
 
 #include <mutex>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@ namespace nearkit::search {
 
 namespace {
 
-using FileIdentity = FileIndex::Lease::FileIdentity;
+using FileIdentity = IndexLease::FileIdentity;
 
 std::optional<FileIdentity> identityOf(const std::string& path)
 {
@@ -36,7 +36,7 @@ IdleConnections& idleConnections()
 
 }
 
-Result<FileIndex::Lease> FileIndex::lend(const std::string& path)
+Result<IndexLease> lendIndex(const std::string& path)
 {
     auto& idle = idleConnections();
     // Taken before the file is opened: were it replaced in between, the connection would only
@@ -45,16 +45,16 @@ Result<FileIndex::Lease> FileIndex::lend(const std::string& path)
     {
         std::lock_guard lock(idle.mutex);
         if (identity && idle.path == path && idle.identity == identity && !idle.connections.empty()) {
-            Lease lease(std::move(idle.connections.back()), path, identity);
+            IndexLease lease(std::move(idle.connections.back()), path, identity);
             idle.connections.pop_back();
             return lease;
         }
     }
-    auto opened = TRY(open(path));
-    return Lease(std::make_unique<FileIndex>(std::move(opened)), path, identity);
+    auto opened = TRY(FileIndex::open(path));
+    return IndexLease(std::make_unique<FileIndex>(std::move(opened)), path, identity);
 }
 
-FileIndex::Lease::~Lease()
+IndexLease::~IndexLease()
 {
     if (!m_index)
         return;

@@ -93,8 +93,8 @@ Status<> createSchema(sqlite::Database& database)
         if (auto done = insert.bind(1, type).bind(2, ancestor).run(); !done)
             return done;
     }
-    if (auto versioned = database.execute("PRAGMA user_version = 3"); !versioned)
-        return versioned;
+    std::string versioned = "PRAGMA user_version = " + std::to_string(kSchemaVersion);
+    TRY(database.execute(versioned.c_str()));
     return transaction.commit();
 }
 

@@ -3,6 +3,7 @@
 #include "base/WorkerPool.h"
 #include "search/ContentReader.h"
 #include "search/FileIndex.h"
+#include "search/TermCutter.h"
 
 #include <condition_variable>
 #include <mutex>

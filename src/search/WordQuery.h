@@ -1,13 +1,27 @@
 #pragma once
 
-#include "search/QueryLanguage.h"
-#include "search/QuerySql.h"
-
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nearkit::search {
+
+// How the words of a query are brought into the index's stored forms.
+struct Folding {
+    // The index terms of a text, in order (the FTS tokenizer's folding).
+    std::function<std::vector<std::string>(std::string_view)> contentTerms;
+    // The folded form of a name (case and diacritics removed, punctuation kept).
+    std::function<std::string(std::string_view)> foldName;
+};
+
+// SQLite refuses longer GLOB patterns. No name or indexed word is anywhere near that long,
+// so a value beyond it simply matches nothing.
+inline constexpr size_t kMaxGlobBytes = 50000;
+
+// A GLOB pattern that matches exactly `literal`: the GLOB specials `*`, `?` and `[` are bracketed.
+std::string escapedForGlob(std::string_view literal);
 
 // A word of the query: it holds for an item when the item's contents have every term of one of
 // `contents` (any contents at all for an alternative without terms), or its folded name holds
@@ -19,8 +33,8 @@ struct WordGroup {
     friend bool operator==(const WordGroup&, const WordGroup&) = default;
 };
 
-// The shape of every query the search builds: words that must all hold, and content types the
-// item must conform to (each a glob over the conformance tree's ancestors).
+// The shape of every search: words that must all hold, and content types the item must conform
+// to (each a glob over the conformance tree's ancestors).
 struct WordQuery {
     std::vector<WordGroup> words;
     std::vector<std::string> typeGlobs;
@@ -28,10 +42,17 @@ struct WordQuery {
     friend bool operator==(const WordQuery&, const WordQuery&) = default;
 };
 
-// The query as words, when it is a conjunction of content and name comparisons of the form
-// "*value*" (alone or joined by ||; the value may hold more stars, or be stars alone) and content
-// type comparisons, none negated: every query the search builds. It means exactly what
-// sqlCondition(), the tests' oracle, makes of the same query. Nothing for any other query.
-std::optional<WordQuery> wordQuery(const QueryNode& query, const Folding& folding);
+// The alternatives of one word whose texts between stars (a star stands for any text) are
+// `texts`; none for a word of stars alone, which any contents match. Its contents hold those
+// texts' terms when there are any, or when there are no texts; a text without terms matches no
+// contents, and adds no alternative.
+void addContentsAlternative(const std::vector<std::string>& texts, const Folding& folding, WordGroup& word);
+// Its name holds `pieces` in their order, where the pieces are the value split at its stars
+// ("*re*port*" is "", "re", "port", "").
+void addNameAlternative(const std::vector<std::string>& pieces, const Folding& folding, WordGroup& word);
+
+// One word of the AI app's query, looked for inside contents and names; stars it holds stand for
+// any text.
+WordGroup wordGroup(std::string_view word, const Folding& folding);
 
 }

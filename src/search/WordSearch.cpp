@@ -3,7 +3,7 @@
 // ones are best gathered from the index, where a word costs the postings of the terms holding it.
 // The search tries the first, then gathers the folder's items and what each word costs little to
 // gather, and checks everything else item by item. Every plan gives the same hits in the same order.
-#include "search/FileIndex.h"
+#include "search/WordSearch.h"
 
 #include <algorithm>
 #include <bit>
@@ -494,10 +494,10 @@ private:
 
 }
 
-Result<std::vector<IndexHit>> FileIndex::find(const WordQuery& query, const std::optional<std::string>& scope, int64_t limit,
-    const SearchBudget& budget)
+Result<std::vector<IndexHit>> findWords(FileIndex& index, const WordQuery& query, const std::optional<std::string>& scope,
+    int64_t limit, const SearchBudget& budget)
 {
-    return WordSearch(m_database, query, scope, static_cast<size_t>(std::max<int64_t>(limit, 0)), budget).run();
+    return WordSearch(index.database(), query, scope, static_cast<size_t>(std::max<int64_t>(limit, 0)), budget).run();
 }
 
 }

@@ -5,7 +5,7 @@
 namespace nearkit::mcp {
 namespace {
 
-using SpotlightSearch::Hit;
+using FileSearch::Hit;
 
 TEST(FormatHits, WritesOneLinePerHitInTheGivenOrder)
 {

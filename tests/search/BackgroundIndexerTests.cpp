@@ -1,8 +1,9 @@
 #include "base/Paths.h"
 #include "search/BackgroundIndexer.h"
 #include "search/FileIndex.h"
-#include "search/QueryLanguage.h"
+#include "search/IndexerRegistry.h"
 #include "search/SearchFixture.h"
+#include "search/WordSearch.h"
 #include "support/Eventually.h"
 
 #include <filesystem>
@@ -26,11 +27,11 @@ TEST_F(BackgroundIndexerTest, WatchesTheHomeFolderAndRecordsThatItIsLive)
     ASSERT_TRUE(eventually([&] { return indexer.isWatching(); }));
     auto index = search::FileIndex::open(search::FileIndex::standardPath());
     ASSERT_TRUE(index);
-    EXPECT_EQ(index->liveIndexerCovering(home()), ::getpid());
-    EXPECT_EQ(index->liveIndexerCovering(home() + "/notes"), ::getpid());
-    EXPECT_EQ(index->liveIndexerCovering(home() + "/.hidden"), std::nullopt);
-    EXPECT_EQ(index->liveIndexerCovering("/elsewhere"), std::nullopt);
-    EXPECT_TRUE(index->waitForIndexer(::getpid(), std::chrono::seconds(5)));
+    EXPECT_EQ(search::IndexerRegistry(*index).liveIndexerCovering(home()), ::getpid());
+    EXPECT_EQ(search::IndexerRegistry(*index).liveIndexerCovering(home() + "/notes"), ::getpid());
+    EXPECT_EQ(search::IndexerRegistry(*index).liveIndexerCovering(home() + "/.hidden"), std::nullopt);
+    EXPECT_EQ(search::IndexerRegistry(*index).liveIndexerCovering("/elsewhere"), std::nullopt);
+    EXPECT_TRUE(search::IndexerRegistry(*index).waitForIndexer(::getpid(), std::chrono::seconds(5)));
 
     // Changes reach the index through the watches, and a search right after a change sees it.
     auto late = put("notes/new folder/late.txt", "alpha beta");
@@ -43,7 +44,7 @@ TEST_F(BackgroundIndexerTest, WatchesTheHomeFolderAndRecordsThatItIsLive)
     EXPECT_EQ(find("gamma"), std::vector<std::string> { home() + "/moved/early.txt" });
 
     indexer.stop();
-    EXPECT_EQ(index->liveIndexerCovering(home()), std::nullopt);
+    EXPECT_EQ(search::IndexerRegistry(*index).liveIndexerCovering(home()), std::nullopt);
     indexer.stop();   // twice is harmless
 }
 
@@ -54,25 +55,25 @@ TEST_F(BackgroundIndexerTest, AWaitEndsOnlyOnAWholeAnswerGivenAfterItsRequest)
     const int64_t pid = 4242;
     std::string answer = parentFolder(search::FileIndex::standardPath()) + "/caught-up-4242";
     // An answer older than the request, and one caught halfway through its writing.
-    ASSERT_TRUE(index->markCaughtUp(pid, 1));
-    EXPECT_FALSE(index->waitForIndexer(pid, std::chrono::milliseconds(50)));
+    ASSERT_TRUE(search::IndexerRegistry(*index).markCaughtUp(pid, 1));
+    EXPECT_FALSE(search::IndexerRegistry(*index).waitForIndexer(pid, std::chrono::milliseconds(50)));
     std::ofstream(answer) << "9000000000000000000 9000000000000000001\n";
-    EXPECT_FALSE(index->waitForIndexer(pid, std::chrono::milliseconds(50)));
+    EXPECT_FALSE(search::IndexerRegistry(*index).waitForIndexer(pid, std::chrono::milliseconds(50)));
 
     // The answer is given only once the request has been made, and while its wait runs.
-    auto request = index->requestCatchUp();
+    auto request = search::IndexerRegistry(*index).requestCatchUp();
     ASSERT_TRUE(request);
     std::latch asked(1);
     std::jthread indexer([&] {
         asked.wait();
         auto own = search::FileIndex::open(search::FileIndex::standardPath());
-        ASSERT_TRUE(own && own->markCaughtUp(pid));
+        ASSERT_TRUE(own && search::IndexerRegistry(*own).markCaughtUp(pid));
     });
     asked.count_down();
-    EXPECT_TRUE(index->awaitCatchUp(pid, *request, std::chrono::seconds(5)));
+    EXPECT_TRUE(search::IndexerRegistry(*index).awaitCatchUp(pid, *request, std::chrono::seconds(5)));
     // Nothing of it is left once the indexer withdraws.
     indexer.join();
-    ASSERT_TRUE(index->forgetIndexer(pid));
+    ASSERT_TRUE(search::IndexerRegistry(*index).forgetIndexer(pid));
     EXPECT_FALSE(std::filesystem::exists(answer));
 }
 
@@ -111,14 +112,13 @@ TEST_F(BackgroundIndexerTest, WalksAgainAndClaimsNothingWhenTheWatchLimitIsMet)
         if (!eventually([&] { return indexer.hasWalkedOnce(); }))
             return 1;
         auto index = search::FileIndex::open(search::FileIndex::standardPath());
-        if (!index || indexer.isWatching() || index->liveIndexerCovering(home()))
+        if (!index || indexer.isWatching() || search::IndexerRegistry(*index).liveIndexerCovering(home()))
             return 2;   // it must not claim to keep the home folder fresh
         // What appears later is found by the next walk.
         put("many/folder-3/late.txt", "omega", std::nullopt);
-        auto parsed = search::parseQuery(*SpotlightSearch::queryText("omega", std::nullopt));
-        auto words = search::wordQuery(*parsed, index->folding());
+        auto words = FileSearch::wordQuery(*FileSearch::queryWords("omega", std::nullopt), index->folding());
         bool found = eventually([&] {
-            auto hits = index->find(*words, std::nullopt, 20);
+            auto hits = search::findWords(*index, words, std::nullopt, 20);
             return hits && hits->size() == 1;
         });
         indexer.stop();
@@ -139,7 +139,7 @@ TEST_F(BackgroundIndexerTest, AFailedFirstWalkLeavesSearchesWalkingAndSayingSo)
     std::latch mayRead(1);
     std::atomic<bool> first = true;
     search::BackgroundIndexer::Settings settings;
-    settings.reader = [&](const std::string&, std::string_view) -> std::optional<std::string> {
+    settings.reader = [&](const std::string&) -> std::optional<std::string> {
         if (first.exchange(false)) {
             reading.count_down();
             mayRead.wait();
@@ -158,9 +158,9 @@ TEST_F(BackgroundIndexerTest, AFailedFirstWalkLeavesSearchesWalkingAndSayingSo)
 
     auto index = search::FileIndex::open(search::FileIndex::standardPath());
     ASSERT_TRUE(index);
-    EXPECT_EQ(index->liveIndexerCovering(home()), std::nullopt);
+    EXPECT_EQ(search::IndexerRegistry(*index).liveIndexerCovering(home()), std::nullopt);
     // A search whose own walk is cut at once has only the index to go by, and says it is not whole.
-    auto answer = SpotlightSearch::Searcher({ std::chrono::milliseconds(0), SpotlightSearch::kIndexerPatience })
+    auto answer = FileSearch::Searcher({ std::chrono::milliseconds(0), FileSearch::kIndexerPatience })
                       .search("apple", std::nullopt, std::nullopt, 20);
     ASSERT_TRUE(answer) << answer.error().description;
     EXPECT_TRUE(answer->note.starts_with("The index of the folders searched is not complete yet (")) << answer->note;
@@ -176,10 +176,10 @@ TEST_F(BackgroundIndexerTest, StopsPromptlyDuringTheFirstWalk)
     std::atomic<int> read = 0;
     std::latch reading(1);
     search::BackgroundIndexer::Settings settings;
-    settings.reader = [&](const std::string& path, std::string_view type) {
+    settings.reader = [&](const std::string& path) {
         if (++read == 1)
             reading.count_down();
-        return search::standardContentReader()(path, type);
+        return search::standardContentReader()(path);
     };
     search::BackgroundIndexer indexer(std::move(settings));
     indexer.start();

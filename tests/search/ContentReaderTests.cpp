@@ -23,14 +23,34 @@ TEST(ContentReader, KeepsAPrefixAndSkipsDocumentsPastItsBudget)
     folder.write("large.rtf", "{\\rtf1 large letter " + std::string(33u << 20, 'x') + "}");
 
     ContentReader read = standardContentReader();
-    auto text = read(folder.file("long.txt"), "public.plain-text");
+    auto text = read(folder.file("long.txt"));
     ASSERT_TRUE(text);
     EXPECT_LE(text->size(), kMaxIndexedTextBytes);
     EXPECT_GT(text->size(), kMaxIndexedTextBytes - line.size());
     EXPECT_TRUE(long_.starts_with(*text));
 
-    EXPECT_EQ(read(folder.file("small.rtf"), "public.rtf"), "small letter");
-    EXPECT_EQ(read(folder.file("large.rtf"), "public.rtf"), std::nullopt);
+    EXPECT_EQ(read(folder.file("small.rtf")), "small letter");
+    EXPECT_EQ(read(folder.file("large.rtf")), std::nullopt);
+}
+
+// The extension alone decides which reader a file goes to, letter case ignored: the same bytes
+// are text in a .c file, markup in an .RTF one and nothing in an image or an unknown file.
+TEST(ContentReader, ChoosesTheReaderByTheExtension)
+{
+    test::TempFolder folder;
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        { "notes.TXT", "{\\rtf1 plain words}" },
+        { "main.c", "{\\rtf1 plain words}" },
+        { "letter.RTF", "plain words" },
+        { "photo.png", std::nullopt },
+        { "data.bin", std::nullopt },
+        { "no-extension", std::nullopt },
+    };
+    ContentReader read = standardContentReader();
+    for (const auto& [name, expected] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(read(folder.write(name, "{\\rtf1 plain words}")), expected);
+    }
 }
 
 // The index reads a document's tables as local_extract_text gives them: a merged cell keeps
@@ -41,7 +61,7 @@ TEST(ContentReader, ReadsMergedTablesOnTheirGrid)
     std::string path = folder.file("form.hwp");
     ASSERT_TRUE(test::hwp::writeHwp(path,
         { test::hwp::placedTable(0, 2, 3, { { 0, 0, 1, 2, "성명" }, { 0, 1, 1, 1, "가" }, { 0, 2, 1, 1, "나" }, { 1, 1, 1, 1, "다" }, { 1, 2, 1, 1, "라" } }) }));
-    EXPECT_EQ(standardContentReader()(path, "com.hancom.hwp"), "성명\t가\t나\n\t다\t라\n");
+    EXPECT_EQ(standardContentReader()(path), "성명\t가\t나\n\t다\t라\n");
 }
 
 }

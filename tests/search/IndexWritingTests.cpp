@@ -1,8 +1,9 @@
 #include "base/Paths.h"
 #include "search/Crawler.h"
 #include "search/FileIndex.h"
-#include "search/SpotlightSearch.h"
+#include "search/FileSearch.h"
 #include "search/TermCache.h"
+#include "search/WordSearch.h"
 #include "support/MinimalPdf.h"
 #include "support/TempFolder.h"
 
@@ -22,8 +23,7 @@ using test::TempFolder;
 
 std::vector<std::string> find(FileIndex& index, const std::string& query)
 {
-    auto parsed = parseQuery(*SpotlightSearch::queryText(query, std::nullopt));
-    auto found = index.find(*wordQuery(*parsed, index.folding()), std::nullopt, 100);
+    auto found = findWords(index, FileSearch::wordQuery(*FileSearch::queryWords(query, std::nullopt), index.folding()), std::nullopt, 100);
     std::vector<std::string> paths;
     for (const auto& hit : found.value())
         paths.push_back(hit.path);
@@ -202,8 +202,8 @@ TEST(IndexWriting, WhatTheSecondThreadReadWhileTheWalkWentOnIsStored)
     ASSERT_TRUE(index);
 
     std::atomic<bool> read = false;
-    ContentReader reader = [&](const std::string& path, std::string_view type) {
-        auto text = standardContentReader()(path, type);
+    ContentReader reader = [&](const std::string& path) {
+        auto text = standardContentReader()(path);
         read = true;
         return text;
     };

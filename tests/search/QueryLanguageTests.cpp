@@ -1,6 +1,6 @@
 #include "search/QueryLanguage.h"
 #include "search/QuerySql.h"
-#include "search/SpotlightSearch.h"
+#include "search/QueryText.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,7 @@ TEST(QueryLanguage, ReadsEveryQueryTheSearchBuilds)
 {
     for (const char* query : { "tax", "a\"b", "c:\\dir", "*", "\"", "\\", "x y z", "'; DROP TABLE items; --", "보고서를" }) {
         SCOPED_TRACE(query);
-        auto text = SpotlightSearch::queryText(query, "pdf");
+        auto text = queryText(query, "pdf");
         ASSERT_TRUE(text);
         EXPECT_TRUE(parseQuery(*text));
     }
@@ -82,7 +82,7 @@ TEST(QueryLanguage, RefusesWhatItCannotRead)
 
 TEST(QuerySql, PutsEveryValueIntoParameters)
 {
-    auto text = SpotlightSearch::queryText("'; DROP TABLE items; -- x\"y", "text");
+    auto text = queryText("'; DROP TABLE items; -- x\"y", "text");
     ASSERT_TRUE(text);
     auto parsed = parseQuery(*text);
     ASSERT_TRUE(parsed);

@@ -1,4 +1,5 @@
-#include "search/SpotlightSearch.h"
+#include "search/QueryText.h"
+#include "search/FileSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ TEST(QueryText, IsBuiltByteForByte)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto text = SpotlightSearch::queryText(c.query, c.kind);
+        auto text = search::queryText(c.query, c.kind);
         ASSERT_TRUE(text) << text.error().description;
         EXPECT_EQ(*text, c.expected);
     }
@@ -57,9 +58,9 @@ TEST(QueryText, FailsWithTheFirstFailingCheck)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto text = SpotlightSearch::queryText(c.query, c.kind);
-        ASSERT_FALSE(text);
-        EXPECT_EQ(text.error().description, c.expected);
+        auto words = FileSearch::queryWords(c.query, c.kind);
+        ASSERT_FALSE(words);
+        EXPECT_EQ(words.error().description, c.expected);
     }
 }
 

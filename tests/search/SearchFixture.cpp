@@ -53,7 +53,7 @@ void SearchFixture::setModified(const std::string& path, int64_t secondsSinceEpo
 std::vector<std::string> SearchFixture::find(std::string_view query, std::optional<std::string> folder,
     std::optional<std::string> kind, int64_t limit)
 {
-    auto hits = SpotlightSearch::search(query, folder, kind, limit);
+    auto hits = FileSearch::search(query, folder, kind, limit);
     if (!hits)
         return { hits.error().description };
     std::vector<std::string> paths;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "search/SpotlightSearch.h"
+#include "search/FileSearch.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 //   index            runs the menu-bar app's indexer until its input ends; prints "indexing"
 //                    once it holds the index's indexer lock.
 #include "search/BackgroundIndexer.h"
-#include "search/SpotlightSearch.h"
+#include "search/FileSearch.h"
 
 #include <csignal>
 #include <iostream>
@@ -29,7 +29,7 @@ bool inputEnded()
 
 int answerQueries(std::chrono::milliseconds cap)
 {
-    SpotlightSearch::Searcher searcher({ cap, SpotlightSearch::kIndexerPatience });
+    FileSearch::Searcher searcher({ cap, FileSearch::kIndexerPatience });
     std::string line;
     while (std::getline(std::cin, line)) {
         size_t tab = line.find('\t');
@@ -61,7 +61,7 @@ int main(int argc, char** argv)
         return answerQueries(std::chrono::milliseconds(std::stoll(argv[2])));
     if (mode == "busy" && argc == 3) {
         while (!inputEnded())
-            (void)SpotlightSearch::search(argv[2], std::nullopt, std::nullopt, 5);
+            (void)FileSearch::search(argv[2], std::nullopt, std::nullopt, 5);
         return 0;
     }
     if (mode == "index") {

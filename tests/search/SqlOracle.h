@@ -2,6 +2,7 @@
 
 #include "search/FileIndex.h"
 #include "search/QuerySql.h"
+#include "search/WordSearch.h"
 
 namespace nearkit::search {
 

@@ -1,7 +1,8 @@
 #include "search/FileIndex.h"
-#include "search/SpotlightSearch.h"
+#include "search/FileSearch.h"
+#include "search/QueryText.h"
 #include "search/SqlOracle.h"
-#include "search/WordQuery.h"
+#include "search/WordSearch.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -150,12 +151,13 @@ TEST_F(WordSearchTest, GivesTheHitsOfTheGeneralQueryUnderEveryPlan)
     size_t compared = 0, nonEmpty = 0;
     for (const auto& query : queries) {
         for (const auto& kind : kinds) {
-            auto text = SpotlightSearch::queryText(query, kind);
+            auto text = queryText(query, kind);
             ASSERT_TRUE(text);
             auto parsed = parseQuery(*text);
             ASSERT_TRUE(parsed);
-            auto words = wordQuery(*parsed, m_index->folding());
-            ASSERT_TRUE(words) << *text;
+            // The search's own plan means what the oracle's query does.
+            auto words = FileSearch::wordQuery(*FileSearch::queryWords(query, kind), m_index->folding());
+            ASSERT_EQ(wordQuery(*parsed, m_index->folding()), words) << *text;
             auto condition = sqlCondition(*parsed, m_index->folding());
             for (const auto& scope : scopes) {
                 for (int64_t limit : { 1, 7, 100 }) {
@@ -164,7 +166,7 @@ TEST_F(WordSearchTest, GivesTheHitsOfTheGeneralQueryUnderEveryPlan)
                     nonEmpty += !expected->empty();
                     for (const auto& [plan, budget] : kPlans) {
                         SCOPED_TRACE(*text + " in " + scope.value_or("everything") + ", limit " + std::to_string(limit) + ", plan " + plan);
-                        auto found = m_index->find(*words, scope, limit, budget);
+                        auto found = findWords(*m_index, words, scope, limit, budget);
                         ASSERT_TRUE(found);
                         ASSERT_EQ(found->size(), expected->size());
                         for (size_t k = 0; k < found->size(); ++k) {
@@ -209,8 +211,7 @@ TEST(FileIndexUpgrade, KeepsWhatAVersion2IndexHeld)
     auto index = FileIndex::open(path);
     ASSERT_TRUE(index);
     auto find = [&](const char* query) {
-        auto parsed = parseQuery(*SpotlightSearch::queryText(query, std::nullopt));
-        auto found = index->find(*wordQuery(*parsed, index->folding()), std::nullopt, 20);
+        auto found = findWords(*index, FileSearch::wordQuery(*FileSearch::queryWords(query, std::nullopt), index->folding()), std::nullopt, 20);
         std::vector<std::string> paths;
         for (const auto& hit : found.value())
             paths.push_back(hit.path);

@@ -1,4 +1,5 @@
 #include "search/FileIndex.h"
+#include "search/IndexerRegistry.h"
 #include "search/SearchFixture.h"
 #include "support/Eventually.h"
 #include "support/MinimalPdf.h"
@@ -19,9 +20,9 @@ namespace {
 using Paths = std::vector<std::string>;
 const std::string kNotAccepted = "The file index did not accept the query.";
 
-class SpotlightSearchTest : public SearchFixture { };
+class FileSearchTest : public SearchFixture { };
 
-TEST_F(SpotlightSearchTest, FindsWordsInNamesAndContents)
+TEST_F(FileSearchTest, FindsWordsInNamesAndContents)
 {
     auto syntax = put("docs/syntax.txt", "The Syntax guide, chapter one.", 1000);
     auto resume = put("docs/Résumé.txt", "curriculum vitae", 2000);
@@ -59,7 +60,7 @@ TEST_F(SpotlightSearchTest, FindsWordsInNamesAndContents)
     EXPECT_EQ(find("r"), (Paths { accents, report, korean, resume, syntax }));
 }
 
-TEST_F(SpotlightSearchTest, ReadsTheTextOfPdfsDocumentsAndEncodedText)
+TEST_F(FileSearchTest, ReadsTheTextOfPdfsDocumentsAndEncodedText)
 {
     auto pdf = put("files/two-sheets.pdf", minimalPdf({ "Quarterly invoice", "Appendix zebra" }));
     auto docx = put("files/table.docx", readFile(dataPath("extract/table.docx")));
@@ -87,7 +88,7 @@ TEST_F(SpotlightSearchTest, ReadsTheTextOfPdfsDocumentsAndEncodedText)
     EXPECT_NE(std::find(korean.begin(), korean.end(), rtf), korean.end()) << "RTF text is read";
 }
 
-TEST_F(SpotlightSearchTest, FiltersByKindAndFolder)
+TEST_F(FileSearchTest, FiltersByKindAndFolder)
 {
     auto text = put("work/plan.txt", "plan alpha");
     auto pdf = put("work/plan.pdf", "%PDF-1.4 not really");
@@ -121,7 +122,7 @@ TEST_F(SpotlightSearchTest, FiltersByKindAndFolder)
     }
 }
 
-TEST_F(SpotlightSearchTest, ReportsFailuresInTheirOrder)
+TEST_F(FileSearchTest, ReportsFailuresInTheirOrder)
 {
     auto file = put("file.txt", "x");
     struct Case {
@@ -145,7 +146,7 @@ TEST_F(SpotlightSearchTest, ReportsFailuresInTheirOrder)
     }
 }
 
-TEST_F(SpotlightSearchTest, SurvivesHostileQueries)
+TEST_F(FileSearchTest, SurvivesHostileQueries)
 {
     auto file = put("items.txt", "ordinary words; DROP TABLE items");
     const std::string cases[] = {
@@ -154,7 +155,7 @@ TEST_F(SpotlightSearchTest, SurvivesHostileQueries)
     };
     for (const auto& query : cases) {
         SCOPED_TRACE(query.substr(0, 40));
-        auto hits = SpotlightSearch::search(query, std::nullopt, std::nullopt, 20);
+        auto hits = FileSearch::search(query, std::nullopt, std::nullopt, 20);
         EXPECT_TRUE(hits) << hits.error().description;
     }
     EXPECT_EQ(find("'; DROP TABLE items; --"), Paths {}) << "punctuation alone is in no name or word";
@@ -163,7 +164,7 @@ TEST_F(SpotlightSearchTest, SurvivesHostileQueries)
     EXPECT_EQ(find("[a-z]?"), Paths {});
 }
 
-TEST_F(SpotlightSearchTest, OrdersNewestFirstAndClampsTheLimit)
+TEST_F(FileSearchTest, OrdersNewestFirstAndClampsTheLimit)
 {
     for (int i = 0; i < 120; ++i)
         put("many/item-" + std::to_string(i) + ".txt", "", 1000000 + i);
@@ -184,18 +185,18 @@ TEST_F(SpotlightSearchTest, OrdersNewestFirstAndClampsTheLimit)
 
 TEST(SortNewestFirst, KeepsEqualDatesInOrderAndUndatedLast)
 {
-    using SpotlightSearch::Hit;
+    using FileSearch::Hit;
     auto at = [](int64_t seconds) { return WallClock::time_point(std::chrono::seconds(seconds)); };
     std::vector<Hit> hits { { "u1", std::nullopt, 1 }, { "a", at(5), {} }, { "b", at(9), {} }, { "c", at(5), {} },
         { "u2", std::nullopt, {} }, { "d", at(9), {} } };
-    SpotlightSearch::sortNewestFirst(hits);
+    FileSearch::sortNewestFirst(hits);
     std::vector<std::string> order;
     for (const auto& hit : hits)
         order.push_back(hit.path);
     EXPECT_EQ(order, (std::vector<std::string> { "b", "d", "a", "c", "u1", "u2" }));
 }
 
-TEST_F(SpotlightSearchTest, SeesWhatChangedBeforeTheSearch)
+TEST_F(FileSearchTest, SeesWhatChangedBeforeTheSearch)
 {
     auto path = put("live/draft.txt", "first version", 1000);
     EXPECT_EQ(find("first"), Paths { path });
@@ -210,7 +211,7 @@ TEST_F(SpotlightSearchTest, SeesWhatChangedBeforeTheSearch)
     EXPECT_EQ(find("second"), Paths {});
 }
 
-TEST_F(SpotlightSearchTest, GivesSizeFromTheDiskAndNoneWhenTheFileIsGone)
+TEST_F(FileSearchTest, GivesSizeFromTheDiskAndNoneWhenTheFileIsGone)
 {
     auto path = put("gone.txt", "vanishing words", 1700000000);
     auto kept = put("kept.txt", "vanishing too", 1600000000);
@@ -219,17 +220,17 @@ TEST_F(SpotlightSearchTest, GivesSizeFromTheDiskAndNoneWhenTheFileIsGone)
     // walk, so the index still holds the deleted file.
     auto index = search::FileIndex::open(search::FileIndex::standardPath());
     ASSERT_TRUE(index);
-    ASSERT_TRUE(index->recordIndexer(::getpid(), home(), true));
-    ASSERT_TRUE(index->markCaughtUp(::getpid(), 9000000000000000000));
+    ASSERT_TRUE(search::IndexerRegistry(*index).recordIndexer(::getpid(), home(), true));
+    ASSERT_TRUE(search::IndexerRegistry(*index).markCaughtUp(::getpid(), 9000000000000000000));
     ::unlink(path.c_str());
-    auto hits = SpotlightSearch::search("vanishing", std::nullopt, std::nullopt, 20);
+    auto hits = FileSearch::search("vanishing", std::nullopt, std::nullopt, 20);
     ASSERT_TRUE(hits);
     ASSERT_EQ(hits->hits.size(), 2u);
-    EXPECT_EQ(hits->hits[0], (SpotlightSearch::Hit { path, WallClock::time_point(std::chrono::seconds(1700000000)), std::nullopt }));
-    EXPECT_EQ(hits->hits[1], (SpotlightSearch::Hit { kept, WallClock::time_point(std::chrono::seconds(1600000000)), 13 }));
+    EXPECT_EQ(hits->hits[0], (FileSearch::Hit { path, WallClock::time_point(std::chrono::seconds(1700000000)), std::nullopt }));
+    EXPECT_EQ(hits->hits[1], (FileSearch::Hit { kept, WallClock::time_point(std::chrono::seconds(1600000000)), 13 }));
 }
 
-TEST_F(SpotlightSearchTest, FindsNamesWithNewlinesAndInvalidBytes)
+TEST_F(FileSearchTest, FindsNamesWithNewlinesAndInvalidBytes)
 {
     auto newline = put("odd/line\nbreak.txt", "");
     auto latin1 = put("odd/caf\xE9-menu.txt", "");
@@ -237,7 +238,7 @@ TEST_F(SpotlightSearchTest, FindsNamesWithNewlinesAndInvalidBytes)
     EXPECT_EQ(find("menu"), Paths { latin1 });
 }
 
-TEST_F(SpotlightSearchTest, SkipsHiddenFoldersAndSymbolicLinks)
+TEST_F(FileSearchTest, SkipsHiddenFoldersAndSymbolicLinks)
 {
     put(".secret/hidden.txt", "needle");
     auto visible = put("shown/.dotfile.txt", "needle");
@@ -246,7 +247,7 @@ TEST_F(SpotlightSearchTest, SkipsHiddenFoldersAndSymbolicLinks)
     EXPECT_EQ(find("needle"), Paths { visible });
 }
 
-TEST_F(SpotlightSearchTest, WalksAFolderBoundIntoItselfOnce)
+TEST_F(FileSearchTest, WalksAFolderBoundIntoItselfOnce)
 {
     auto file = put("loop/needle.txt", "words");
     std::filesystem::create_directory(home() + "/loop/again");
@@ -260,7 +261,7 @@ TEST_F(SpotlightSearchTest, WalksAFolderBoundIntoItselfOnce)
     EXPECT_EQ(find("needle"), Paths { file });
 }
 
-TEST_F(SpotlightSearchTest, StartsANewIndexWhenTheCacheWasDeleted)
+TEST_F(FileSearchTest, StartsANewIndexWhenTheCacheWasDeleted)
 {
     auto file = put("file.txt", "words");
     ASSERT_EQ(find("words"), Paths { file });
@@ -269,7 +270,7 @@ TEST_F(SpotlightSearchTest, StartsANewIndexWhenTheCacheWasDeleted)
     EXPECT_TRUE(std::filesystem::exists(search::FileIndex::standardPath())) << "the search kept using the deleted index";
 }
 
-TEST_F(SpotlightSearchTest, BuildsACorruptIndexAnew)
+TEST_F(FileSearchTest, BuildsACorruptIndexAnew)
 {
     auto file = put("file.txt", "words");
     auto index = search::FileIndex::standardPath();
@@ -282,7 +283,7 @@ TEST_F(SpotlightSearchTest, BuildsACorruptIndexAnew)
     EXPECT_EQ(readFile(index + ".damaged"), std::string(8192, 'x')) << "the damaged index is kept aside";
 }
 
-TEST_F(SpotlightSearchTest, SeveralSearchersAtOnceLoseNothing)
+TEST_F(FileSearchTest, SeveralSearchersAtOnceLoseNothing)
 {
     for (int i = 0; i < 200; ++i)
         put("crowd/file-" + std::to_string(i) + ".txt", "shared word " + std::to_string(i), 1000 + i);
@@ -292,7 +293,7 @@ TEST_F(SpotlightSearchTest, SeveralSearchersAtOnceLoseNothing)
         threads.emplace_back([&, t] {
             for (int round = 0; round < 5; ++round) {
                 put("crowd/writer-" + std::to_string(t) + ".txt", "shared round " + std::to_string(round), 5000 + round);
-                auto hits = SpotlightSearch::search("shared", std::nullopt, std::nullopt, 100);
+                auto hits = FileSearch::search("shared", std::nullopt, std::nullopt, 100);
                 if (!hits)
                     ++failures;
             }
@@ -312,7 +313,7 @@ TEST_F(SpotlightSearchTest, SeveralSearchersAtOnceLoseNothing)
     EXPECT_EQ(rows->integer(1), 206);
 }
 
-TEST_F(SpotlightSearchTest, WalksAHundredThousandFilesInOneFolderInSteps)
+TEST_F(FileSearchTest, WalksAHundredThousandFilesInOneFolderInSteps)
 {
     std::string folder = home() + "/huge";
     ASSERT_TRUE(makeFolders(folder));

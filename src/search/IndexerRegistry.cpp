@@ -1,7 +1,7 @@
 // The live indexers' presence, and the protocol by which a search asks them to catch up. Both
 // live in files beside the index rather than in it where they change often: a write to the index
 // would make every reader drop its page cache.
-#include "search/FileIndex.h"
+#include "search/IndexerRegistry.h"
 
 #include "base/Paths.h"
 #include "base/Time.h"
@@ -25,14 +25,16 @@ constexpr int64_t kIndexerHeartbeatSeconds = 30;
 
 int64_t nowSeconds() { return static_cast<int64_t>(::time(nullptr)); }
 
-// Makes the file when needed and sets its times to now.
+// Makes the file when needed and sets its times to now. On failure errno says why.
 bool touch(const std::string& path)
 {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
     bool touched = ::futimens(fd, nullptr) == 0;
+    int cause = errno;
     ::close(fd);
+    errno = cause;
     return touched;
 }
 
@@ -68,9 +70,9 @@ std::optional<int64_t> caughtUpStamp(const std::string& path)
 
 }
 
-Status<> FileIndex::recordIndexer(int64_t pid, const std::string& root, bool watching)
+Status<> IndexerRegistry::recordIndexer(int64_t pid, const std::string& root, bool watching)
 {
-    auto statement = m_database.prepare(
+    auto statement = m_index.database().prepare(
         "INSERT INTO indexers(pid, root, heartbeat, watching) VALUES (?1, ?2, ?3, ?4) "
         "ON CONFLICT(pid, root) DO UPDATE SET heartbeat = excluded.heartbeat, watching = excluded.watching");
     if (!statement)
@@ -80,23 +82,23 @@ Status<> FileIndex::recordIndexer(int64_t pid, const std::string& root, bool wat
     return keepAlive(pid);
 }
 
-Status<> FileIndex::keepAlive(int64_t pid)
+Status<> IndexerRegistry::keepAlive(int64_t pid)
 {
-    if (!touch(caughtUpPath(m_path, pid)))
-        return fail(Error { "cannot keep the indexer's record alive in " + parentFolder(m_path) });
+    if (!touch(caughtUpPath(m_index.path(), pid)))
+        return fail(Error::fromErrno(errno, "cannot keep the indexer's record alive in " + parentFolder(m_index.path())));
     return Ok {};
 }
 
-Status<> FileIndex::forgetIndexer(int64_t pid)
+Status<> IndexerRegistry::forgetIndexer(int64_t pid)
 {
-    ::unlink(caughtUpPath(m_path, pid).c_str());
-    auto statement = TRY(m_database.prepare("DELETE FROM indexers WHERE pid = ?1"));
+    ::unlink(caughtUpPath(m_index.path(), pid).c_str());
+    auto statement = TRY(m_index.database().prepare("DELETE FROM indexers WHERE pid = ?1"));
     return statement.bind(1, pid).run();
 }
 
-std::optional<int64_t> FileIndex::liveIndexerCovering(const std::string& scope)
+std::optional<int64_t> IndexerRegistry::liveIndexerCovering(const std::string& scope)
 {
-    auto statement = m_database.prepare("SELECT pid, root FROM indexers WHERE watching = 1");
+    auto statement = m_index.database().prepare("SELECT pid, root FROM indexers WHERE watching = 1");
     if (!statement)
         return std::nullopt;
     while (true) {
@@ -109,15 +111,15 @@ std::optional<int64_t> FileIndex::liveIndexerCovering(const std::string& scope)
         // Hidden folders are not watched, so a scope inside one is never covered.
         bool hidden = inside && scope.find("/.", root == "/" ? 0 : root.size()) != std::string::npos;
         struct stat answer {};
-        bool beating = ::stat(caughtUpPath(m_path, pid).c_str(), &answer) == 0 && answer.st_mtime >= nowSeconds() - kIndexerHeartbeatSeconds;
+        bool beating = ::stat(caughtUpPath(m_index.path(), pid).c_str(), &answer) == 0 && answer.st_mtime >= nowSeconds() - kIndexerHeartbeatSeconds;
         if (inside && !hidden && beating && (::kill(pid, 0) == 0 || errno == EPERM))
             return pid;
     }
 }
 
-Result<std::vector<FileIndex::IndexerRecord>> FileIndex::runningIndexers()
+Result<std::vector<IndexerRegistry::IndexerRecord>> IndexerRegistry::runningIndexers()
 {
-    auto statement = TRY(m_database.prepare("SELECT pid, root, watching FROM indexers ORDER BY pid, root"));
+    auto statement = TRY(m_index.database().prepare("SELECT pid, root, watching FROM indexers ORDER BY pid, root"));
     std::vector<IndexerRecord> records;
     while (TRY(statement.step())) {
         auto pid = static_cast<pid_t>(statement.integer(0));
@@ -127,7 +129,7 @@ Result<std::vector<FileIndex::IndexerRecord>> FileIndex::runningIndexers()
     return records;
 }
 
-std::optional<int64_t> FileIndex::indexerLockHolder(const std::string& indexPath)
+std::optional<int64_t> IndexerRegistry::indexerLockHolder(const std::string& indexPath)
 {
     struct stat lock {};
     if (::stat(indexerLockPath(indexPath).c_str(), &lock) != 0)
@@ -152,48 +154,51 @@ std::optional<int64_t> FileIndex::indexerLockHolder(const std::string& indexPath
     return holder;
 }
 
-std::string FileIndex::indexerLockPath(const std::string& indexPath)
+std::string IndexerRegistry::indexerLockPath(const std::string& indexPath)
 {
     return parentFolder(indexPath) + "/indexer.lock";
 }
 
-std::string FileIndex::syncRequestPath(const std::string& indexPath)
+std::string IndexerRegistry::syncRequestPath(const std::string& indexPath)
 {
     return parentFolder(indexPath) + "/sync-request";
 }
 
-Status<> FileIndex::markCaughtUp(int64_t pid, std::optional<int64_t> stamp)
+Status<> IndexerRegistry::markCaughtUp(int64_t pid, std::optional<int64_t> stamp)
 {
-    int fd = ::open(caughtUpPath(m_path, pid).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    std::string context = "cannot answer in " + parentFolder(m_index.path());
+    int fd = ::open(caughtUpPath(m_index.path(), pid).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
-        return fail(Error { "cannot answer in " + parentFolder(m_path) });
+        return fail(Error::fromErrno(errno, context));
     std::string record = caughtUpRecord(stamp.value_or(catchUpClock()));
-    bool written = ::pwrite(fd, record.data(), record.size(), 0) == static_cast<ssize_t>(record.size());
+    ssize_t written = ::pwrite(fd, record.data(), record.size(), 0);
+    // A short write leaves errno as it was: it says only that the disk is full.
+    int cause = written < 0 ? errno : ENOSPC;
     ::close(fd);
-    if (!written)
-        return fail(Error { "cannot answer in " + parentFolder(m_path) });
+    if (written != static_cast<ssize_t>(record.size()))
+        return fail(Error::fromErrno(cause, context));
     return Ok {};
 }
 
-int64_t FileIndex::catchUpClock()
+int64_t IndexerRegistry::catchUpClock()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count();
 }
 
-std::optional<FileIndex::CatchUpRequest> FileIndex::requestCatchUp()
+std::optional<IndexerRegistry::CatchUpRequest> IndexerRegistry::requestCatchUp()
 {
     // Stamped before the touch: the indexer answers with a time by which it had read every
     // event queued before it, the touch's included, so an answer at or after this stamp covers
     // every change made before the request.
     CatchUpRequest request { catchUpClock() };
-    if (!touch(syncRequestPath(m_path)))
+    if (!touch(syncRequestPath(m_index.path())))
         return std::nullopt;
     return request;
 }
 
-bool FileIndex::awaitCatchUp(int64_t pid, CatchUpRequest request, std::chrono::milliseconds patience)
+bool IndexerRegistry::awaitCatchUp(int64_t pid, CatchUpRequest request, std::chrono::milliseconds patience)
 {
-    std::string answer = caughtUpPath(m_path, pid);
+    std::string answer = caughtUpPath(m_index.path(), pid);
     Deadline deadline(patience);
     while (!deadline.passed()) {
         auto stamp = caughtUpStamp(answer);

@@ -2,6 +2,7 @@
 
 #include "base/Result.h"
 #include "base/Time.h"
+#include "search/WordQuery.h"
 
 #include <cstdint>
 #include <optional>
@@ -9,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace nearkit::SpotlightSearch {
+namespace nearkit::FileSearch {
 
 // One found file.
 struct Hit {
@@ -24,9 +25,22 @@ struct Hit {
 // an absent, empty or unknown kind.
 std::optional<std::string> contentType(const std::optional<std::string>& kind);
 
-// The query text for the words of `query` and the kind, or the failure sentence of the first
-// check that fails ("Give a query…", "Unknown kind…").
-Result<std::string> queryText(std::string_view query, const std::optional<std::string>& kind);
+// A query refused with more words than this: the search would hold the index for long.
+inline constexpr size_t kMaxQueryWords = 2000;
+
+// What the AI app asked for: the words of its query, and the content type its kind names.
+struct QueryWords {
+    std::vector<std::string> words;
+    std::optional<std::string> type;
+};
+
+// The words of `query` (valid UTF-8, split at Unicode white space) and the type of the kind,
+// or the failure sentence of the first check that fails ("Give a query…", "Unknown kind…",
+// too many words).
+Result<QueryWords> queryWords(std::string_view query, const std::optional<std::string>& kind);
+
+// The word plan of a query, in the index's stored forms.
+search::WordQuery wordQuery(const QueryWords& query, const search::Folding& folding);
 
 // The failure of a search whose index could not be used, naming the cause in a few words and
 // what the user can do about it.

@@ -1,19 +1,20 @@
-#include "search/SpotlightSearch.h"
+#include "search/FileSearch.h"
 
 #include "base/CredentialFiles.h"
 #include "base/Paths.h"
 #include "base/Text.h"
-#include "base/Verify.h"
 #include "search/BackgroundIndexer.h"
 #include "search/Crawler.h"
 #include "search/FileIndex.h"
-#include "search/QueryLanguage.h"
+#include "search/IndexConnections.h"
+#include "search/IndexerRegistry.h"
+#include "search/WordSearch.h"
 #include "wrap/sqlite/Sqlite.h"
 
 #include <algorithm>
 #include <array>
 
-namespace nearkit::SpotlightSearch {
+namespace nearkit::FileSearch {
 
 namespace {
 
@@ -38,17 +39,6 @@ std::vector<std::string_view> words(std::string_view query)
     return out;
 }
 
-std::string escaped(std::string_view word)
-{
-    std::string out;
-    for (char c : word) {
-        if (c == '\\' || c == '"')
-            out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 }
 
 std::optional<std::string> contentType(const std::optional<std::string>& kind)
@@ -69,30 +59,29 @@ std::optional<std::string> contentType(const std::optional<std::string>& kind)
     return std::nullopt;
 }
 
-Result<std::string> queryText(std::string_view query, const std::optional<std::string>& kind)
+Result<QueryWords> queryWords(std::string_view query, const std::optional<std::string>& kind)
 {
     // The AI app's text arrives as valid UTF-8; anything else is repaired rather than misread.
     std::string valid = repairedUtf8(query);
     auto found = words(valid);
     if (found.empty())
         return fail(Error { "Give a query: words to look for in file names and contents." });
-    std::vector<std::string> clauses;
-    for (auto word : found) {
-        std::string value = escaped(word);
-        clauses.push_back("(kMDItemTextContent == \"*" + value + "*\"cdw || kMDItemFSName == \"*" + value + "*\"cdw)");
-    }
     auto type = contentType(kind);
     if (kind && !kind->empty() && !type)
         return fail(Error { "Unknown kind \"" + *kind + "\". Use pdf, image, text or document, or leave it out." });
-    if (type)
-        clauses.push_back("kMDItemContentTypeTree == \"" + *type + "\"");
-    std::string text;
-    for (const auto& clause : clauses) {
-        if (!text.empty())
-            text += " && ";
-        text += clause;
-    }
-    return text;
+    if (found.size() > kMaxQueryWords)
+        return fail(Error { "The file index did not accept the query." });
+    return QueryWords { { found.begin(), found.end() }, std::move(type) };
+}
+
+search::WordQuery wordQuery(const QueryWords& query, const search::Folding& folding)
+{
+    search::WordQuery plan;
+    for (const auto& word : query.words)
+        plan.words.push_back(search::wordGroup(word, folding));
+    if (query.type)
+        plan.typeGlobs.push_back(search::escapedForGlob(*query.type));
+    return plan;
 }
 
 std::string incompleteIndexNote(size_t foldersRead, size_t foldersKnown)
@@ -148,8 +137,9 @@ Freshness bringUpToDate(search::FileIndex& index, const std::string& root, const
 {
     search::Crawler crawler(index, search::standardContentReader());
     search::rereadRecognizedFiles(index, crawler);
-    if (auto indexer = index.liveIndexerCovering(root)) {
-        if (auto request = index.requestCatchUp(); request && index.awaitCatchUp(*indexer, *request, indexerPatience))
+    search::IndexerRegistry indexers(index);
+    if (auto indexer = indexers.liveIndexerCovering(root)) {
+        if (auto request = indexers.requestCatchUp(); request && indexers.awaitCatchUp(*indexer, *request, indexerPatience))
             return Freshness::current();
     }
     auto walked = crawler.walk(root, deadline, {});
@@ -164,19 +154,16 @@ Freshness bringUpToDate(search::FileIndex& index, const std::string& root, const
 
 // Brings the scope up to date, then finds the newest items matching the query, with the note
 // the answer needs.
-Result<Answer> searchIndex(const std::string& indexPath, const search::QueryNode& query, const std::optional<std::string>& scope,
+Result<Answer> searchIndex(const std::string& indexPath, const QueryWords& query, const std::optional<std::string>& scope,
     int64_t limit, const Deadline& deadline, std::chrono::milliseconds indexerPatience)
 {
-    auto lease = TRY(search::FileIndex::lend(indexPath));
+    auto lease = TRY(search::lendIndex(indexPath));
     search::FileIndex& index = *lease;
     std::string walkRoot = scope.value_or(homeFolder());
     Freshness freshness = bringUpToDate(index, walkRoot, deadline, indexerPatience);
     if (!freshness.complete())
         search::keepIndexingInBackground(walkRoot);
-    // queryText() builds nothing else than words and a kind.
-    auto words = search::wordQuery(query, index.folding());
-    VERIFY(words.has_value());
-    auto found = index.find(*words, scope, limit);
+    auto found = search::findWords(index, wordQuery(query, index.folding()), scope, limit);
     if (!found) {
         lease.discard();   // the next search starts on a fresh connection
         return fail(std::move(found).error());
@@ -203,10 +190,7 @@ Result<Answer> Searcher::search(std::string_view query, const std::optional<std:
     const std::optional<std::string>& kind, int64_t limit) const
 {
     Deadline deadline(m_settings.walkCap);
-    auto text = TRY(queryText(query, kind));
-    auto parsed = search::parseQuery(text);
-    if (!parsed)
-        return fail(Error { "The file index did not accept the query." });
+    auto words = TRY(queryWords(query, kind));
 
     std::optional<std::string> scope;
     if (folder && !folder->empty()) {
@@ -217,10 +201,10 @@ Result<Answer> Searcher::search(std::string_view query, const std::optional<std:
     int64_t clamped = std::min<int64_t>(std::max<int64_t>(limit, 1), 100);
 
     std::string indexPath = search::FileIndex::standardPath();
-    auto answer = searchIndex(indexPath, *parsed, scope, clamped, deadline, m_settings.indexerPatience);
+    auto answer = searchIndex(indexPath, words, scope, clamped, deadline, m_settings.indexerPatience);
     // A running process meets damage to the index only when its queries do: it is healed as at opening.
     if (!answer && sqlite::isCorrupt(answer.error()) && search::FileIndex::setAsideDamaged(indexPath))
-        answer = searchIndex(indexPath, *parsed, scope, clamped, deadline, m_settings.indexerPatience);
+        answer = searchIndex(indexPath, words, scope, clamped, deadline, m_settings.indexerPatience);
     if (!answer)
         return fail(indexFailure(answer.error()));
     // The index already answers newest first; the sort keeps that promise whatever it did.

@@ -112,22 +112,6 @@ SqlCondition comparisonCondition(const Comparison& comparison, const Folding& fo
 
 }
 
-std::string escapedForGlob(std::string_view literal)
-{
-    std::string out;
-    out.reserve(literal.size());
-    for (char c : literal) {
-        if (c == '*' || c == '?' || c == '[') {
-            out += '[';
-            out += c;
-            out += ']';
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 SqlCondition sqlCondition(const QueryNode& query, const Folding& folding)
 {
     if (query.kind == QueryNode::Kind::Comparison)
