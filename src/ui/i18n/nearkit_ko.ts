@@ -206,8 +206,8 @@
         <translation>업데이트 확인…</translation>
     </message>
     <message>
-        <source>Quit Menu Bar Icon</source>
-        <translation>메뉴 막대 아이콘 종료</translation>
+        <source>Quit Tray Icon</source>
+        <translation>트레이 아이콘 종료</translation>
     </message>
 </context>
 </TS>
