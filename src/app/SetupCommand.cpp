@@ -21,16 +21,13 @@ int failed(const std::string& sentence)
 }
 
 // The failure as the terminal shows it: the window's sentence, except where the window offers
-// something a terminal has not (a button that copies the command) or a word false on Linux.
+// something a terminal has not (a button that copies the command).
 std::string failureText(const Failure& failure, const std::string& executable)
 {
     switch (failure.kind) {
     case Failure::Kind::claudeNotFound:
     case Failure::Kind::claudeTimedOut:
         return failure.description() + "\nThe command: " + ClientSetup::terminalCommand(executable);
-    case Failure::Kind::notInApplications:
-        return "This nearkit runs from " + executable + ", a temporary place that goes away, so the AI app could not "
-            "start it later: install Nearkit (its Debian package, or make install) and run nearkit setup from there.";
     default:
         return failure.description();
     }

@@ -636,7 +636,7 @@ TEST(Registration, ConnectRefusesAPathThatIsUnknownOrWouldGoAway)
     struct Case { const char* executable; Failure failure; };
     const Case cases[] = {
         { "", Failure::executableUnknown() },
-        { "/tmp/.mount_NearkiXyz/usr/bin/nearkit", Failure::notInApplications() },
+        { "/tmp/.mount_NearkiXyz/usr/bin/nearkit", Failure::notInApplications("/tmp/.mount_NearkiXyz/usr/bin/nearkit") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.executable);
