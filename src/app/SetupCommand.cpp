@@ -1,6 +1,7 @@
 #include "app/Commands.h"
 
 #include "app/ClientNames.h"
+#include "app/CommandLineTexts.h"
 #include "base/Paths.h"
 #include "setup/ClientSetup.h"
 #include "setup/ExecutableLocation.h"
@@ -27,9 +28,9 @@ std::string failureText(const Failure& failure, const std::string& executable)
     switch (failure.kind) {
     case Failure::Kind::claudeNotFound:
     case Failure::Kind::claudeTimedOut:
-        return failure.description() + "\nThe command: " + ClientSetup::terminalCommand(executable);
+        return localized(failure.localizable()) + "\nThe command: " + ClientSetup::terminalCommand(executable);
     default:
-        return failure.description();
+        return localized(failure.localizable());
     }
 }
 
@@ -76,7 +77,8 @@ int runSetupCommand(const Invocation& invocation)
     if (!added)
         return failed(failureText(added.error(), executable));
     // The window's own sentence.
-    std::printf("Added to %s. %s\n", name.c_str(), ClientSetup::reloadHint(*client));
+    std::string hint = translated(ClientSetup::kTranslationContext, ClientSetup::reloadHint(*client));
+    std::printf("%s\n", localized({ "AppModel", "Added to %1. %2", { name, hint } }).c_str());
     return 0;
 }
 

@@ -1,5 +1,6 @@
 // `nearkit status`: what the tray menu shows, for a terminal, and the index's state besides.
 #include "app/ClientNames.h"
+#include "app/CommandLineTexts.h"
 #include "app/Commands.h"
 #include "app/IndexProgress.h"
 
@@ -22,7 +23,10 @@ namespace {
 std::string ago(WallClock::time_point when)
 {
     double seconds = std::chrono::duration<double>(WallClock::now() - when).count();
-    return seconds < 60 ? std::string("just now") : icu::relativeTimeText(seconds, "en");
+    // The tray menu's words: "just now" within the first minute, then ICU's.
+    Language language = commandLineLanguage();
+    return seconds < 60 ? translated("RelativeTime", "just now", language)
+                        : icu::relativeTimeText(seconds, std::string(languageTag(language)));
 }
 
 // "1 file", "2,345 files".

@@ -29,6 +29,9 @@ std::map<std::string, std::string> terminalEnvironment(const TempFolder& home)
         { "QT_QPA_PLATFORM", "" },
         { "DISPLAY", "" },
         { "WAYLAND_DISPLAY", "" },
+        { "LC_ALL", "" },
+        { "LC_MESSAGES", "" },
+        { "LANG", "" },
     };
 }
 
@@ -38,10 +41,14 @@ struct Outcome {
     std::string error;
 };
 
-Outcome runNearkit(const TempFolder& home, std::vector<std::string> arguments)
+Outcome runNearkit(const TempFolder& home, std::vector<std::string> arguments,
+                   const std::map<std::string, std::string>& locale = {})
 {
     arguments.insert(arguments.begin(), nearkitExecutable());
-    ChildProcess child(std::move(arguments), terminalEnvironment(home));
+    auto environment = terminalEnvironment(home);
+    for (const auto& [name, value] : locale)
+        environment[name] = value;
+    ChildProcess child(std::move(arguments), environment);
     child.closeInput();
     std::string output = child.readRemaining();
     auto status = child.wait();
@@ -110,6 +117,27 @@ TEST(Commands, SetupListsAddsAndRemovesWithTheWindowsCode)
     auto left = parseJson(readFile(config));
     ASSERT_TRUE(left);
     EXPECT_EQ(*left, Json::parse(R"({"mcpServers":{"docs":{"command":"npx"}}})"));
+}
+
+TEST(Commands, SetupSpeaksKoreanWhereTheTrayAppHasTheText)
+{
+    TempFolder home;
+    makeFolders(home.file(".cursor"));
+    home.write(".cursor/mcp.json", "{ // a comment\n}");
+    const std::string korean = "ko_KR.UTF-8";
+
+    Outcome listed = runNearkit(home, { "setup" }, { { "LANG", korean } });
+    EXPECT_NE(listed.output.find("Claude for Desktop   claude-desktop   이 컴퓨터에 없음\n"), std::string::npos) << listed.output;
+    Outcome refused = runNearkit(home, { "setup", "cursor" }, { { "LC_MESSAGES", korean } });
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.error, home.file(".cursor/mcp.json") + " 파일을 읽을 수 없습니다. 파일을 고치거나 지운 다음 다시 시도하세요.\n");
+
+    home.write(".cursor/mcp.json", "{}");
+    Outcome added = runNearkit(home, { "setup", "cursor" }, { { "LANG", korean } });
+    EXPECT_EQ(added.output, "Cursor에 추가했습니다. 불러오려면 Cursor를 다시 여세요.\n") << added.error;
+    // LC_ALL wins over LANG, as in the C library.
+    Outcome english = runNearkit(home, { "setup" }, { { "LANG", korean }, { "LC_ALL", "C" } });
+    EXPECT_NE(english.output.find("Cursor               cursor           Added\n"), std::string::npos) << english.output;
 }
 
 TEST(Commands, SetupFailuresSayWhyInOneSentence)
