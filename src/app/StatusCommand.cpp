@@ -9,6 +9,7 @@
 #include "mcp/DefaultsStore.h"
 #include "mcp/UsageLog.h"
 #include "search/FileIndex.h"
+#include "search/WalkProgress.h"
 #include "setup/ClientSetup.h"
 #include "setup/ExecutableLocation.h"
 #include "wrap/icu/RelativeTime.h"
@@ -63,6 +64,17 @@ IndexFiles indexFiles(const std::string& indexPath)
     return files;
 }
 
+// What a walking indexer has done so far, as far as it told.
+std::string walkState(const std::string& indexPath, const search::FileIndex::IndexerRecord& indexer)
+{
+    auto walk = search::readWalkProgress(indexPath, indexer.pid);
+    if (!walk || walk->root != indexer.root)
+        return " for the first time: its index is not complete yet";
+    IndexProgress progress { walk->filesRead, walk->foldersListed, walk->foldersPending, walk->foldersKnown, {} };
+    return " for the first time: " + std::to_string(folderShare(progress)) + "% of folders done, "
+        + counted(static_cast<int64_t>(walk->filesRead), "file") + " read so far";
+}
+
 // The index's lines; false when it exists but cannot be read.
 bool showIndex()
 {
@@ -90,7 +102,7 @@ bool showIndex()
     for (const auto& indexer : indexers) {
         std::printf("  %s %s %s%s\n", processName(indexer.pid).c_str(),
                     indexer.watching ? "follows changes in" : "is reading", indexer.root.c_str(),
-                    indexer.watching ? ": its index is complete" : " for the first time: its index is not complete yet");
+                    indexer.watching ? ": its index is complete" : walkState(indexPath, indexer).c_str());
     }
     if (indexers.empty() && holder)
         std::printf("  %s is indexing.\n", processName(*holder).c_str());

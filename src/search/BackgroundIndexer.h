@@ -40,7 +40,9 @@ public:
             // Once, when another process holds the indexer lock: its id where it can be told.
             std::function<void(std::optional<int64_t> holder)> lockBusy;
             // After each folder listed in the first walk of `root`; `foldersKnown` is how many
-            // folders the index knew below it when the walk began (the root included).
+            // folders the index knew below it when the walk began (the root included). Other
+            // processes read it through readWalkProgress: written before the first call here,
+            // then once a second, until the walk ends.
             std::function<void(const std::string& root, const Crawler::Progress&, size_t foldersKnown)> progress;
             // Once the first walk of every root has ended, with its first failure; also when the
             // index or its lock cannot be opened at all.

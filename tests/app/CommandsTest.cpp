@@ -1,15 +1,18 @@
 // The command line as a user meets it: the real executable in a child process, with a home of
 // its own.
 #include "app/CommandLine.h"
+#include "app/IndexProgress.h"
 #include "base/Json.h"
 #include "base/Paths.h"
 #include "nearkit/Version.h"
+#include "search/BackgroundIndexer.h"
 #include "support/ChildProcess.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <future>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -193,6 +196,42 @@ TEST(Commands, IndexCompletesAndStatusShowsIt)
               std::string::npos) << status.output;
     EXPECT_NE(status.output.find("No Nearkit process is indexing now"), std::string::npos) << status.output;
     EXPECT_NE(status.output.find("AI apps:\n  Claude Code"), std::string::npos) << status.output;
+}
+
+TEST(Commands, StatusShowsTheShareOfAWalkUnderWayInAnotherProcess)
+{
+    TempFolder home;
+    TempFolder tree;
+    for (const char* folder : { "a", "b", "c" })
+        tree.write(std::string(folder) + "/notes.txt", "words");
+
+    // This process walks, held at its first folder by a gate that the test opens.
+    std::promise<app::IndexProgress> reached;
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    bool first = true;
+    search::BackgroundIndexer::Settings settings;
+    settings.roots = { tree.path() };
+    settings.indexPath = home.file(".cache/nearkit/index.sqlite3");
+    settings.observer.progress = [&](const std::string&, const search::Crawler::Progress& progress, size_t known) {
+        if (!std::exchange(first, false))
+            return;
+        reached.set_value({ progress.filesRead, progress.listed, progress.pending, known, {} });
+        opened.wait();
+    };
+    makeFolders(home.file(".cache/nearkit"));
+    search::BackgroundIndexer indexer(std::move(settings));
+    indexer.start();
+    app::IndexProgress held = reached.get_future().get();
+
+    Outcome status = runNearkit(home, { "status" });
+    gate.set_value();
+    indexer.stop();
+    EXPECT_EQ(status.status, 0) << status.error;
+    std::string expected = " is reading " + tree.path() + " for the first time: " + std::to_string(app::folderShare(held))
+        + "% of folders done, " + std::to_string(held.filesRead) + " file" + (held.filesRead == 1 ? "" : "s") + " read so far\n";
+    EXPECT_NE(status.output.find(expected), std::string::npos) << status.output;
+    EXPECT_GT(app::folderShare(held), 0) << "a share, not only a count";
 }
 
 TEST(Commands, IndexRefusesWhatIsNoFolder)
