@@ -86,5 +86,6 @@ vscode=$(cat "$XDG_CONFIG_HOME/Code/User/mcp.json")
 
 unit=/usr/lib/systemd/user/nearkit-indexer.service
 grep -qx "ExecStart=$nearkit index --watch" "$unit" || failed "$unit does not run $nearkit index --watch"
-zcat /usr/share/man/man1/nearkit.1.gz | grep -q "^nearkit \\- local files as plain text" || failed "no manual page"
+manual=$(zcat /usr/share/man/man1/nearkit.1.gz) || failed "no manual page"
+[[ $manual == *'nearkit \- local files as plain text'* ]] || failed "the manual page does not name nearkit"
 echo "installed package: the server, the command line, the manual page and the indexer's unit work"
