@@ -1,10 +1,10 @@
 #include "search/WalkProgress.h"
 
+#include "base/AtomicFile.h"
+#include "base/FileContents.h"
 #include "base/Paths.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace nearkit::search {
@@ -18,19 +18,6 @@ constexpr size_t kMaxRecordBytes = 64 * 1024;
 std::string recordPath(const std::string& indexPath, int64_t pid)
 {
     return parentFolder(indexPath) + "/walk-" + std::to_string(pid);
-}
-
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
 }
 
 }
@@ -64,32 +51,15 @@ std::optional<WalkProgress> parseWalkProgressRecord(std::string_view record)
 
 Status<> publishWalkProgress(const std::string& indexPath, int64_t pid, const WalkProgress& progress)
 {
-    std::string path = recordPath(indexPath, pid);
-    std::string written = path + ".new";
-    int fd = ::open(written.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return fail(Error { "cannot record the walk's progress in " + parentFolder(indexPath) });
-    bool whole = writeAll(fd, walkProgressRecord(progress));
-    ::close(fd);
-    if (!whole || ::rename(written.c_str(), path.c_str()) != 0) {
-        ::unlink(written.c_str());
-        return fail(Error { "cannot record the walk's progress in " + parentFolder(indexPath) });
-    }
-    return Ok {};
+    return writeFileAtomically(recordPath(indexPath, pid), walkProgressRecord(progress), IfExists::Replace, 0600);
 }
 
 std::optional<WalkProgress> readWalkProgress(const std::string& indexPath, int64_t pid)
 {
-    int fd = ::open(recordPath(indexPath, pid).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
+    auto record = readRegularFile(recordPath(indexPath, pid), kMaxRecordBytes);
+    if (!record)
         return std::nullopt;
-    std::string record(kMaxRecordBytes + 1, '\0');
-    ssize_t size = ::pread(fd, record.data(), record.size(), 0);
-    ::close(fd);
-    if (size <= 0 || static_cast<size_t>(size) > kMaxRecordBytes)
-        return std::nullopt;
-    record.resize(static_cast<size_t>(size));
-    return parseWalkProgressRecord(record);
+    return parseWalkProgressRecord(*record);
 }
 
 void withdrawWalkProgress(const std::string& indexPath, int64_t pid)
