@@ -54,7 +54,7 @@ package: build
 	cd build && cpack -G DEB
 	lintian --fail-on error build/nearkit_*_amd64.deb build/nearkit-desktop_*_amd64.deb
 
-# For the current user: ~/.local/bin/nearkit, its menu-bar module, a launcher and icons.
+# For the current user: ~/.local/bin/nearkit, its tray module, a launcher and icons.
 install: build
 	bash scripts/install-user --build-dir build
 

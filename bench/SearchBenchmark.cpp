@@ -191,7 +191,7 @@ std::optional<Tree> madeBefore(const std::string& marker, Counts counts)
 
 enum class Indexing { Build, Reuse };
 
-// (1) First full index, by the menu-bar app's indexer's walk (reading on a second thread) alone
+// (1) First full index, by the tray app's indexer's walk (reading on a second thread) alone
 // in a process of its own (forked before this one has threads) so that its memory and CPU are
 // its own. The indexers run it at the lowest priority, which on a busy machine measures the
 // others' load: here it runs at ours. A reused index is only opened, which upgrades an older
@@ -286,7 +286,7 @@ int main(int argc, char** argv)
         std::ofstream(marker) << counts.files << ' ' << counts.pdfs << ' ' << counts.documents << ' ' << made->textBytes << ' ' << made->folders << '\n';
 
     // (2) Query latency, index warm, nothing changed. The live indexer's record spares the
-    // searches their walk, as when the menu-bar app runs; the second pass has no indexer.
+    // searches their walk, as when the tray app runs; the second pass has no indexer.
     search::BackgroundIndexer indexer;
     indexer.start();
     while (!indexer.hasWalkedOnce())

@@ -18,16 +18,23 @@ configure_file(${packaging}/changelog.in ${generated}/changelog @ONLY)
 add_custom_command(OUTPUT ${generated}/changelog.gz
     COMMAND gzip -9nc ${generated}/changelog > ${generated}/changelog.gz
     DEPENDS ${generated}/changelog)
-add_custom_target(nearkit_changelog ALL DEPENDS ${generated}/changelog.gz)
+configure_file(${packaging}/nearkit.1 ${generated}/nearkit.1 @ONLY)
+add_custom_command(OUTPUT ${generated}/nearkit.1.gz
+    COMMAND gzip -9nc ${generated}/nearkit.1 > ${generated}/nearkit.1.gz
+    DEPENDS ${generated}/nearkit.1)
+add_custom_target(nearkit_changelog ALL DEPENDS ${generated}/changelog.gz ${generated}/nearkit.1.gz)
 
 install(TARGETS nearkit RUNTIME DESTINATION bin COMPONENT nearkit)
 install(TARGETS nearkit_engines LIBRARY DESTINATION lib/nearkit COMPONENT nearkit)
 install(FILES ${generated}/nearkit-indexer.service DESTINATION lib/systemd/user COMPONENT nearkit)
+install(FILES ${generated}/nearkit.1.gz DESTINATION share/man/man1 COMPONENT nearkit)
 if(NEARKIT_MENUBAR)
     install(TARGETS nearkit_menubar LIBRARY DESTINATION lib/nearkit COMPONENT nearkit-desktop)
     install(FILES ${generated}/nearkit.desktop DESTINATION share/applications COMPONENT nearkit-desktop)
     install(FILES ${PROJECT_SOURCE_DIR}/src/ui/icons/nearkit.svg ${PROJECT_SOURCE_DIR}/src/ui/icons/nearkit-symbolic.svg
             DESTINATION share/icons/hicolor/scalable/apps COMPONENT nearkit-desktop)
+    install(FILES ${packaging}/nearkit-desktop.lintian-overrides RENAME nearkit-desktop
+            DESTINATION share/lintian/overrides COMPONENT nearkit-desktop)
 endif()
 foreach(component nearkit nearkit-desktop)
     install(FILES ${packaging}/copyright ${generated}/changelog.gz
@@ -55,6 +62,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+# CPack's postinst and postrm run ldconfig for any shared object under /usr/lib, our modules
+# included, though nothing links them (lintian: maintscript-calls-ldconfig). Only scripts of our
+# own stop that, and scripts with nothing to do are an error of their own (maintainer-script-empty).
 
 set(CPACK_DEBIAN_NEARKIT_PACKAGE_NAME nearkit)
 set(CPACK_DEBIAN_NEARKIT_PACKAGE_SECTION utils)

@@ -11,7 +11,7 @@
 
 namespace nearkit::app {
 
-// The menu-bar app's process-lifetime objects, made once the application object exists.
+// The tray app's process-lifetime objects, made once the application object exists.
 class AppDelegate {
 public:
     // Creates the model, then the status menu, then starts the model. Without a system tray
@@ -34,7 +34,7 @@ private:
     search::BackgroundIndexer m_indexer;
 };
 
-// The menu-bar app inside its module; see runMenuBarApp.
+// The tray app inside its module; see runMenuBarApp.
 int runMenuBarModule(int& argc, char** argv);
 
 }

@@ -1,5 +1,7 @@
 #include "app/ClientNames.h"
 
+#include "app/CommandLineTexts.h"
+
 namespace nearkit::app {
 
 namespace {
@@ -46,15 +48,17 @@ std::string commandLineNames()
 std::string statusText(const ClientSetup::Status& status)
 {
     using Kind = ClientSetup::Status::Kind;
+    // The setup window's rows say the same, in the same words.
+    auto row = [](std::string_view english) { return translated("ClientRow", english); };
     switch (status.kind) {
     case Kind::notInstalled:
-        return "Not found on this computer";
+        return row("Not found on this computer");
     case Kind::notAdded:
-        return "Not added";
+        return row("Not added");
     case Kind::added:
-        return "Added";
+        return row("Added");
     case Kind::addedElsewhere:
-        return "Added, but points to another copy of the app" + (status.path.empty() ? "" : " (" + status.path + ")");
+        return row("Added, but points to another copy of the app") + (status.path.empty() ? "" : " (" + status.path + ")");
     }
     return {};
 }

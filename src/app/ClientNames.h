@@ -14,7 +14,7 @@ std::optional<ClientSetup::Client> clientFromCommandLineName(std::string_view na
 // "claude-code, claude-desktop, cursor, vscode, codex or gemini".
 std::string commandLineNames();
 
-// A client's state in the setup window's words: "Added", "Not added", …
+// A client's state in the setup window's words ("Added", "Not added", …), in the command line's language.
 std::string statusText(const ClientSetup::Status& status);
 
 }

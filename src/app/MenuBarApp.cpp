@@ -14,7 +14,7 @@ int runMenuBarApp(int& argc, char** argv)
     std::fprintf(stderr, "This build of Nearkit has no tray app; connect your AI apps with \"nearkit setup\".\n");
     return 1;
 #else
-    auto entry = loadModuleEntry(kMenuBarModuleName, "nearkit_run_menu_bar", "menu-bar app");
+    auto entry = loadModuleEntry(kMenuBarModuleName, "nearkit_run_menu_bar", "tray app");
     if (!entry) {
         std::fprintf(stderr, "%s\n", entry.error().description.c_str());
         return 1;

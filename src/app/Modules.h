@@ -10,7 +10,7 @@ namespace nearkit::app {
 // a server process starts without Qt, and answers `initialize` before the PDF, OCR and document
 // libraries are loaded. A module is looked for next to the executable (the build folder), then
 // in ../lib/nearkit/ (an installation under a prefix such as ~/.local); once loaded it stays.
-// `what` names the module in failure sentences ("menu-bar app", "engines").
+// `what` names the module in failure sentences ("tray app", "engine module").
 Result<void*> loadModuleEntry(const char* fileName, const char* entryName, const char* what);
 
 }

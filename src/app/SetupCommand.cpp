@@ -1,6 +1,7 @@
 #include "app/Commands.h"
 
 #include "app/ClientNames.h"
+#include "app/CommandLineTexts.h"
 #include "base/Paths.h"
 #include "setup/ClientSetup.h"
 #include "setup/ExecutableLocation.h"
@@ -21,18 +22,15 @@ int failed(const std::string& sentence)
 }
 
 // The failure as the terminal shows it: the window's sentence, except where the window offers
-// something a terminal has not (a button that copies the command) or a word false on Linux.
+// something a terminal has not (a button that copies the command).
 std::string failureText(const Failure& failure, const std::string& executable)
 {
     switch (failure.kind) {
     case Failure::Kind::claudeNotFound:
     case Failure::Kind::claudeTimedOut:
-        return failure.description() + "\nThe command: " + ClientSetup::terminalCommand(executable);
-    case Failure::Kind::notInApplications:
-        return "This nearkit runs from " + executable + ", a temporary place that goes away, so the AI app could not "
-            "start it later: install Nearkit (its Debian package, or make install) and run nearkit setup from there.";
+        return localized(failure.localizable()) + "\nThe command: " + ClientSetup::terminalCommand(executable);
     default:
-        return failure.description();
+        return localized(failure.localizable());
     }
 }
 
@@ -79,7 +77,8 @@ int runSetupCommand(const Invocation& invocation)
     if (!added)
         return failed(failureText(added.error(), executable));
     // The window's own sentence.
-    std::printf("Added to %s. %s\n", name.c_str(), ClientSetup::reloadHint(*client));
+    std::string hint = translated(ClientSetup::kTranslationContext, ClientSetup::reloadHint(*client));
+    std::printf("%s\n", localized({ "AppModel", "Added to %1. %2", { name, hint } }).c_str());
     return 0;
 }
 

@@ -1,5 +1,6 @@
 // `nearkit status`: what the tray menu shows, for a terminal, and the index's state besides.
 #include "app/ClientNames.h"
+#include "app/CommandLineTexts.h"
 #include "app/Commands.h"
 #include "app/IndexProgress.h"
 
@@ -9,6 +10,7 @@
 #include "mcp/UsageLog.h"
 #include "search/FileIndex.h"
 #include "search/IndexerRegistry.h"
+#include "search/WalkProgress.h"
 #include "setup/ClientSetup.h"
 #include "setup/ExecutableLocation.h"
 #include "wrap/icu/RelativeTime.h"
@@ -23,7 +25,10 @@ namespace {
 std::string ago(WallClock::time_point when)
 {
     double seconds = std::chrono::duration<double>(WallClock::now() - when).count();
-    return seconds < 60 ? std::string("just now") : icu::relativeTimeText(seconds, "en");
+    // The tray menu's words: "just now" within the first minute, then ICU's.
+    Language language = commandLineLanguage();
+    return seconds < 60 ? translated("RelativeTime", "just now", language)
+                        : icu::relativeTimeText(seconds, std::string(languageTag(language)));
 }
 
 // "1 file", "2,345 files".
@@ -60,6 +65,17 @@ IndexFiles indexFiles(const std::string& indexPath)
     return files;
 }
 
+// What a walking indexer has done so far, as far as it told.
+std::string walkState(const std::string& indexPath, const search::IndexerRegistry::IndexerRecord& indexer)
+{
+    auto walk = search::readWalkProgress(indexPath, indexer.pid);
+    if (!walk || walk->root != indexer.root)
+        return " for the first time: its index is not complete yet";
+    IndexProgress progress { walk->filesRead, walk->foldersListed, walk->foldersPending, walk->foldersKnown, {} };
+    return " for the first time: " + std::to_string(folderShare(progress)) + "% of folders done, "
+        + counted(static_cast<int64_t>(walk->filesRead), "file") + " read so far";
+}
+
 // The index's lines; false when it exists but cannot be read.
 bool showIndex()
 {
@@ -87,7 +103,7 @@ bool showIndex()
     for (const auto& indexer : indexers) {
         std::printf("  %s %s %s%s\n", processName(indexer.pid).c_str(),
                     indexer.watching ? "follows changes in" : "is reading", indexer.root.c_str(),
-                    indexer.watching ? ": its index is complete" : " for the first time: its index is not complete yet");
+                    indexer.watching ? ": its index is complete" : walkState(indexPath, indexer).c_str());
     }
     if (indexers.empty() && holder)
         std::printf("  %s is indexing.\n", processName(*holder).c_str());

@@ -26,4 +26,7 @@ struct LocalizableText {
     friend bool operator==(const LocalizableText&, const LocalizableText&) = default;
 };
 
+// `pattern` (a key or its translation) with arguments[0] for %1, arguments[1] for %2 …, in one pass.
+std::string withArguments(std::string_view pattern, const std::vector<std::string>& arguments);
+
 }

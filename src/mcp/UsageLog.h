@@ -10,7 +10,7 @@
 
 namespace nearkit::mcp {
 
-// Per-AI-app counters that server processes write and the menu-bar app reads.
+// Per-AI-app counters that server processes write and the tray app reads.
 // Never fails: a store that cannot be used records nothing and reads as empty.
 // Works on the store directly, so it blocks while another process holds the store's lock: use it
 // on the store's own thread (DefaultsThread); the server records through UsageRecorder.

@@ -6,6 +6,7 @@
 #include "search/FileIndex.h"
 #include "search/IndexerRegistry.h"
 #include "search/Watches.h"
+#include "search/WalkProgress.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -147,16 +148,27 @@ void BackgroundIndexer::run(std::stop_token stop)
                 outcome.whole = false;
                 break;
             }
-            if (observer.progress) {
-                size_t known = static_cast<size_t>(index.countFolders(root).valueOr(0)) + 1;
-                crawler.setProgressObserver([&, known](const Crawler::Progress& progress) { observer.progress(root, progress, known); });
-            }
+            size_t known = static_cast<size_t>(index.countFolders(root).valueOr(0)) + 1;
+            // Kept for other processes at the first folder and then once a second at most: a
+            // file replaced per folder would cost a walk of many small folders much of its time.
+            std::optional<SteadyClock::time_point> published;
+            crawler.setProgressObserver([&, known](const Crawler::Progress& progress) {
+                auto now = SteadyClock::now();
+                if (!published || now - *published >= std::chrono::seconds(1)) {
+                    published = now;
+                    (void)publishWalkProgress(m_settings.indexPath, pid,
+                                              { root, progress.filesRead, progress.listed, progress.pending, known });
+                }
+                if (observer.progress)
+                    observer.progress(root, progress, known);
+            });
             auto walked = crawler.walk(root, std::nullopt, stop);
             outcome.whole = walked && *walked == Crawler::Outcome::Complete && outcome.whole;
             if (!walked && outcome.status)
                 outcome.status = fail(std::move(walked).error());
         }
         crawler.setProgressObserver({});
+        withdrawWalkProgress(m_settings.indexPath, pid);
         return outcome;
     };
     // Only an index that holds everything under the roots may be kept fresh by the watches alone;

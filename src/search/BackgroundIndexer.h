@@ -19,7 +19,7 @@ namespace nearkit::search {
 // live, so that searches ask it to catch up instead of walking what it covers. When the kernel's
 // watch limit is reached it falls back to walking the roots every `rewalkInterval` (and stops
 // claiming to cover them). One indexer per index at a time, whichever process runs it (the
-// menu-bar app, or a server whose search found its scope not completely indexed): it indexes only
+// tray app, or a server whose search found its scope not completely indexed): it indexes only
 // while it holds an advisory lock on a file beside the index, and waits for it otherwise. The
 // kernel frees the lock of a process that dies.
 class BackgroundIndexer {
@@ -28,7 +28,7 @@ public:
         std::vector<std::string> roots;               // empty: the home folder
         std::string indexPath;                        // empty: the standard index
         ContentReader reader;                         // empty: the standard readers
-        // A server indexes on one thread, beside the work its user asked for; the menu-bar app
+        // A server indexes on one thread, beside the work its user asked for; the tray app
         // reads on a second one, which makes a first index faster.
         Crawler::Reading reading = Crawler::Reading::OnWalkingThread;
         std::chrono::seconds rewalkInterval { 600 };
@@ -40,7 +40,9 @@ public:
             // Once, when another process holds the indexer lock: its id where it can be told.
             std::function<void(std::optional<int64_t> holder)> lockBusy;
             // After each folder listed in the first walk of `root`; `foldersKnown` is how many
-            // folders the index knew below it when the walk began (the root included).
+            // folders the index knew below it when the walk began (the root included). Other
+            // processes read it through readWalkProgress: written before the first call here,
+            // then once a second, until the walk ends.
             std::function<void(const std::string& root, const Crawler::Progress&, size_t foldersKnown)> progress;
             // Once the first walk of every root has ended, with its first failure; also when the
             // index or its lock cannot be opened at all.
@@ -52,7 +54,7 @@ public:
         IfLocked ifLocked = IfLocked::Wait;
     };
 
-    // The menu-bar app's: the home folder into the standard index, reading on a second thread.
+    // The tray app's: the home folder into the standard index, reading on a second thread.
     BackgroundIndexer();
     explicit BackgroundIndexer(Settings settings);
     ~BackgroundIndexer();   // stops and joins

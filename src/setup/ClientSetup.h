@@ -101,13 +101,14 @@ struct Failure {
     };
 
     Kind kind;
-    // claudeFailed: what the tool said; badConfig, writeFailed: the configuration file's full path.
+    // claudeFailed: what the tool said; badConfig, writeFailed: the configuration file's full path;
+    // notInApplications: the executable that would go away.
     std::string payload;
 
     static Failure claudeFailed(std::string output) { return { Kind::claudeFailed, std::move(output) }; }
     static Failure badConfig(std::string path) { return { Kind::badConfig, std::move(path) }; }
     static Failure writeFailed(std::string path) { return { Kind::writeFailed, std::move(path) }; }
-    static Failure notInApplications() { return { Kind::notInApplications, {} }; }
+    static Failure notInApplications(std::string executable) { return { Kind::notInApplications, std::move(executable) }; }
     static Failure claudeNotFound() { return { Kind::claudeNotFound, {} }; }
     static Failure claudeTimedOut() { return { Kind::claudeTimedOut, {} }; }
     static Failure claudeRemoveFailed(std::string output) { return { Kind::claudeRemoveFailed, std::move(output) }; }

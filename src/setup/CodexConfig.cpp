@@ -131,15 +131,17 @@ std::optional<std::string> withoutCodexServer(std::string_view text)
         return std::nullopt;
     if (!before->isTable({ kServersTable, serverKey }))
         return std::string(text);
-    // Where the entry cannot be cut from the text as written (inline, dotted keys), it is cut from
-    // the document written anew, without its comments, as withCodexServer does.
-    toml::Document standard = *before;
-    standard.setCommand(kServersTable, serverKey, "", {});
-    for (const std::string& source : { std::string(text), standard.serialized() }) {
-        std::string edited = replacedTable(source, "");
-        if (auto after = toml::Document::parse(edited); after && differsOnlyByOurEntry(*before, *after))
-            return edited;
-    }
+    std::string edited = replacedTable(text, "");
+    if (auto after = toml::Document::parse(edited); after && differsOnlyByOurEntry(*before, *after))
+        return edited;
+    // Where the entry cannot be cut from the text as written (inline, dotted keys), the document is
+    // written anew without it and without its comments, as withCodexServer does. The library
+    // writes an inline table inline again, so the entry is taken out of the values, not the text.
+    toml::Document without = *before;
+    without.removeMember(kServersTable, serverKey, toml::Document::EmptyTable::Keep);
+    std::string rewritten = without.serialized();
+    if (auto after = toml::Document::parse(rewritten); after && differsOnlyByOurEntry(*before, *after))
+        return rewritten;
     return std::nullopt;
 }
 

@@ -16,8 +16,10 @@ LocalizableText Failure::localizable() const
     case Kind::notInApplications:
         return { kTranslationContext,
                  NEARKIT_TRANSLATE_NOOP("ClientSetup",
-                                        "Move Tarsel Nearkit to the Applications folder first, then open it from there."),
-                 {} };
+                                        "This Nearkit runs from %1, a temporary place that goes away, so an AI app could "
+                                        "not start it later. Install Nearkit (its Debian package, or make install), then "
+                                        "start it from where it is installed."),
+                 { payload } };
     case Kind::claudeNotFound:
         return { kTranslationContext,
                  NEARKIT_TRANSLATE_NOOP("ClientSetup",

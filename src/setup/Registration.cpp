@@ -8,7 +8,7 @@ nearkit::Result<Ok, Failure> connect(Client client, const Places& places, const 
     if (executable.empty())
         return fail(Failure::executableUnknown());
     if (wouldGoAway(executable))
-        return fail(Failure::notInApplications());
+        return fail(Failure::notInApplications(executable));
     if (client == Client::claudeCode)
         return registerWithClaudeCode(places, executable);
     return writeConfig(configFile(client, places), executable, configFormat(client));

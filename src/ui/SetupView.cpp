@@ -5,6 +5,7 @@
 #include "ui/AppModel.h"
 #include "ui/ClientRow.h"
 #include "ui/Icons.h"
+#include "ui/Localization.h"
 #include "ui/Typography.h"
 #include "ui/UsageMatching.h"
 
@@ -89,9 +90,10 @@ SetupView::SetupView(AppModel& model)
     warningLayout->setSpacing(6);
     auto* warningIcon = new QLabel;
     warningIcon->setPixmap(symbolIcon(Symbol::warningTriangleOrange).pixmap(16, 16));
+    // The sentence an Add button would answer with, said before anyone clicks; the path is the
+    // process's own, so it never changes while the window lives.
     auto* warningText = makeLabel(TextStyle::body,
-        QCoreApplication::translate("SetupView", "Move Tarsel Nearkit to the Applications folder, then open it from there. "
-                                              "AI apps remember where it is."));
+        localized(ClientSetup::Failure::notInApplications(model.executablePath()).localizable()));
     QPalette orange = warningText->palette();
     orange.setColor(QPalette::WindowText, kOrange);
     warningText->setPalette(orange);

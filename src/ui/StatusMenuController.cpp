@@ -45,7 +45,7 @@ StatusMenuController::StatusMenuController(AppModel& model)
     // Some panels open the menu without announcing it; a first build makes it never empty.
     rebuildMenu(m_menu);
     m_statusItem.setContextMenu(&m_menu);
-    // A left click opens the same menu, as a menu-bar icon does.
+    // A left click opens the same menu, as a macOS menu-bar icon does.
     QObject::connect(&m_statusItem, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
             m_menu.popup(QCursor::pos());
@@ -99,7 +99,8 @@ void StatusMenuController::fillMenu(QMenu& menu)
     menu.addAction(QCoreApplication::translate("StatusMenu", "Check for Updates\u2026"), this,
                    &StatusMenuController::checkForUpdates);
     menu.addSeparator();
-    auto* quit = menu.addAction(QCoreApplication::translate("StatusMenu", "Quit Menu Bar Icon"), this,
+    // "Tray", not "Menu Bar": a Linux panel has no menu bar; the icon sits in its tray.
+    auto* quit = menu.addAction(QCoreApplication::translate("StatusMenu", "Quit Tray Icon"), this,
                                 &StatusMenuController::quit);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 }

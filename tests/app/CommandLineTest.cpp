@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "app/CommandLineTexts.h"
 #include "app/IndexProgress.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,48 @@ TEST(IndexProgress, OneLineWithWhatIsKnownSoFar)
     EXPECT_EQ(app::groupedNumber(999), "999");
     EXPECT_EQ(app::aboutDuration(Seconds(0.2)), "about 1 s");
     EXPECT_EQ(app::aboutDuration(Seconds(3 * 3600 + 125)), "about 3 h 2 min");
+}
+
+TEST(CommandLineTexts, TheLocaleChoosesKoreanAsTheCLibraryWould)
+{
+    using app::Language;
+    struct Case {
+        const char* lcAll;
+        const char* lcMessages;
+        const char* lang;
+        Language language;
+    };
+    const Case cases[] = {
+        { nullptr, nullptr, nullptr, Language::english },
+        { nullptr, nullptr, "ko_KR.UTF-8", Language::korean },
+        { nullptr, nullptr, "ko_KR.utf8", Language::korean },
+        { nullptr, nullptr, "ko", Language::korean },
+        { nullptr, nullptr, "ko_KR.UTF-8@latin", Language::korean },
+        { "", "", "ko_KR.UTF-8", Language::korean },               // empty counts as unset
+        { nullptr, "ko_KR.UTF-8", "en_US.UTF-8", Language::korean },
+        { "C", "ko_KR.UTF-8", "ko_KR.UTF-8", Language::english },  // LC_ALL wins
+        { "en_GB.UTF-8", nullptr, "ko_KR.UTF-8", Language::english },
+        { nullptr, nullptr, "ko_KR.EUC-KR", Language::english },   // the table is UTF-8 only
+        { nullptr, nullptr, "kok_IN.UTF-8", Language::english },   // Konkani, not Korean
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.lcAll ? c.lcAll : "-") + " " + (c.lcMessages ? c.lcMessages : "-") + " " + (c.lang ? c.lang : "-"));
+        EXPECT_EQ(app::languageFromLocale(c.lcAll, c.lcMessages, c.lang), c.language);
+    }
+}
+
+TEST(CommandLineTexts, TheTrayAppsCatalogueAnswersByContextAndKey)
+{
+    using app::Language;
+    EXPECT_EQ(app::translated("ClientRow", "Added", Language::korean), "추가됨");
+    EXPECT_EQ(app::translated("ClientRow", "Added", Language::english), "Added");
+    // The same key in another context, and a text the catalogue lacks, stay English.
+    EXPECT_EQ(app::translated("NoSuchContext", "Added", Language::korean), "Added");
+    EXPECT_EQ(app::translated("ClientRow", "Not a text of ours", Language::korean), "Not a text of ours");
+    // Values go in after translation, where the Korean sentence puts them.
+    EXPECT_EQ(app::localized({ "ClientSetup", "Could not read %1. Fix or remove the file, then try again.", { "/h/a%2.json" } },
+                             Language::korean),
+              "/h/a%2.json 파일을 읽을 수 없습니다. 파일을 고치거나 지운 다음 다시 시도하세요.");
 }
 
 }

@@ -1,15 +1,18 @@
 // The command line as a user meets it: the real executable in a child process, with a home of
 // its own.
 #include "app/CommandLine.h"
+#include "app/IndexProgress.h"
 #include "base/Json.h"
 #include "base/Paths.h"
 #include "nearkit/Version.h"
+#include "search/BackgroundIndexer.h"
 #include "support/ChildProcess.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <future>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -29,6 +32,9 @@ std::map<std::string, std::string> terminalEnvironment(const TempFolder& home)
         { "QT_QPA_PLATFORM", "" },
         { "DISPLAY", "" },
         { "WAYLAND_DISPLAY", "" },
+        { "LC_ALL", "" },
+        { "LC_MESSAGES", "" },
+        { "LANG", "" },
     };
 }
 
@@ -38,10 +44,14 @@ struct Outcome {
     std::string error;
 };
 
-Outcome runNearkit(const TempFolder& home, std::vector<std::string> arguments)
+Outcome runNearkit(const TempFolder& home, std::vector<std::string> arguments,
+                   const std::map<std::string, std::string>& locale = {})
 {
     arguments.insert(arguments.begin(), nearkitExecutable());
-    ChildProcess child(std::move(arguments), terminalEnvironment(home));
+    auto environment = terminalEnvironment(home);
+    for (const auto& [name, value] : locale)
+        environment[name] = value;
+    ChildProcess child(std::move(arguments), environment);
     child.closeInput();
     std::string output = child.readRemaining();
     auto status = child.wait();
@@ -112,6 +122,27 @@ TEST(Commands, SetupListsAddsAndRemovesWithTheWindowsCode)
     EXPECT_EQ(*left, Json::parse(R"({"mcpServers":{"docs":{"command":"npx"}}})"));
 }
 
+TEST(Commands, SetupSpeaksKoreanWhereTheTrayAppHasTheText)
+{
+    TempFolder home;
+    makeFolders(home.file(".cursor"));
+    home.write(".cursor/mcp.json", "{ // a comment\n}");
+    const std::string korean = "ko_KR.UTF-8";
+
+    Outcome listed = runNearkit(home, { "setup" }, { { "LANG", korean } });
+    EXPECT_NE(listed.output.find("Claude for Desktop   claude-desktop   이 컴퓨터에 없음\n"), std::string::npos) << listed.output;
+    Outcome refused = runNearkit(home, { "setup", "cursor" }, { { "LC_MESSAGES", korean } });
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.error, home.file(".cursor/mcp.json") + " 파일을 읽을 수 없습니다. 파일을 고치거나 지운 다음 다시 시도하세요.\n");
+
+    home.write(".cursor/mcp.json", "{}");
+    Outcome added = runNearkit(home, { "setup", "cursor" }, { { "LANG", korean } });
+    EXPECT_EQ(added.output, "Cursor에 추가했습니다. 불러오려면 Cursor를 다시 여세요.\n") << added.error;
+    // LC_ALL wins over LANG, as in the C library.
+    Outcome english = runNearkit(home, { "setup" }, { { "LANG", korean }, { "LC_ALL", "C" } });
+    EXPECT_NE(english.output.find("Cursor               cursor           Added\n"), std::string::npos) << english.output;
+}
+
 TEST(Commands, SetupFailuresSayWhyInOneSentence)
 {
     TempFolder home;
@@ -165,6 +196,42 @@ TEST(Commands, IndexCompletesAndStatusShowsIt)
               std::string::npos) << status.output;
     EXPECT_NE(status.output.find("No Nearkit process is indexing now"), std::string::npos) << status.output;
     EXPECT_NE(status.output.find("AI apps:\n  Claude Code"), std::string::npos) << status.output;
+}
+
+TEST(Commands, StatusShowsTheShareOfAWalkUnderWayInAnotherProcess)
+{
+    TempFolder home;
+    TempFolder tree;
+    for (const char* folder : { "a", "b", "c" })
+        tree.write(std::string(folder) + "/notes.txt", "words");
+
+    // This process walks, held at its first folder by a gate that the test opens.
+    std::promise<app::IndexProgress> reached;
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    bool first = true;
+    search::BackgroundIndexer::Settings settings;
+    settings.roots = { tree.path() };
+    settings.indexPath = home.file(".cache/nearkit/index.sqlite3");
+    settings.observer.progress = [&](const std::string&, const search::Crawler::Progress& progress, size_t known) {
+        if (!std::exchange(first, false))
+            return;
+        reached.set_value({ progress.filesRead, progress.listed, progress.pending, known, {} });
+        opened.wait();
+    };
+    makeFolders(home.file(".cache/nearkit"));
+    search::BackgroundIndexer indexer(std::move(settings));
+    indexer.start();
+    app::IndexProgress held = reached.get_future().get();
+
+    Outcome status = runNearkit(home, { "status" });
+    gate.set_value();
+    indexer.stop();
+    EXPECT_EQ(status.status, 0) << status.error;
+    std::string expected = " is reading " + tree.path() + " for the first time: " + std::to_string(app::folderShare(held))
+        + "% of folders done, " + std::to_string(held.filesRead) + " file" + (held.filesRead == 1 ? "" : "s") + " read so far\n";
+    EXPECT_NE(status.output.find(expected), std::string::npos) << status.output;
+    EXPECT_GT(app::folderShare(held), 0) << "a share, not only a count";
 }
 
 TEST(Commands, IndexRefusesWhatIsNoFolder)

@@ -81,7 +81,7 @@ TEST(MenuBarApp, ServerModeSpeaksWithoutItsModules)
 
     ChildProcess app({ alone }, appEnvironment(home));
     EXPECT_EQ(app.wait(), 1);
-    EXPECT_EQ(app.standardError(), "Nearkit's menu-bar app is missing (nearkit-menubar.so next to the nearkit "
+    EXPECT_EQ(app.standardError(), "Nearkit's tray app is missing (nearkit-menubar.so next to the nearkit "
                                    "executable); install Nearkit again.\n");
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# install-user and uninstall-user in a temporary home: every file lands where the launcher and
-# the module loader look, the installed executable runs both modes' start, and nothing is left.
+# install-user and uninstall-user in a temporary home: every file lands where the launcher, the
+# module loader, man and systemd look, the installed executable runs both modes' start, and nothing is left.
 #   install-user-test.sh <source folder> <build folder>
 set -euo pipefail
 source_dir=$1
@@ -13,11 +13,14 @@ unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME
 "$source_dir/scripts/install-user" --build-dir "$build_dir" --autostart >/dev/null
 for file in .local/bin/nearkit .local/lib/nearkit/nearkit-menubar.so .local/lib/nearkit/nearkit-engines.so \
             .local/share/applications/nearkit.desktop \
-            .local/share/icons/hicolor/scalable/apps/nearkit.svg .config/autostart/nearkit.desktop; do
+            .local/share/icons/hicolor/scalable/apps/nearkit.svg .config/autostart/nearkit.desktop \
+            .local/share/man/man1/nearkit.1.gz .config/systemd/user/nearkit-indexer.service; do
     [[ -f $home/$file ]] || { echo "missing: $file" >&2; exit 1; }
 done
 grep -qx "Exec=$home/.local/bin/nearkit" "$home/.local/share/applications/nearkit.desktop" \
     || { echo "the launcher does not start the installed executable" >&2; exit 1; }
+grep -qx "ExecStart=$home/.local/bin/nearkit index --watch" "$home/.config/systemd/user/nearkit-indexer.service" \
+    || { echo "the indexer's unit does not start the installed executable" >&2; exit 1; }
 
 # The installed app finds its module under ../lib/nearkit: without a display it gets as far as
 # saying so, instead of reporting a missing module.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Starts the menu-bar app on a virtual X server with the trayer panel as tray host, in a fresh
+# Starts the tray app on a virtual X server with the trayer panel as tray host, in a fresh
 # home (first launch), and checks the setup window it opens: 520 pixels wide, not resizable,
 # and the tray icon present. Keeps a screenshot as <artifacts>/setup-window.png, or, in another
 # language, <artifacts>/setup-window-<language>.png.

@@ -74,9 +74,18 @@ version=$(dpkg-query -W -f='${Version}' nearkit 2>/dev/null || true)
 mkdir -p "$HOME/.cursor"
 "$nearkit" setup cursor | grep -qx "Added to Cursor. Reopen Cursor to load it." || failed "setup cursor"
 grep -q "\"command\" : \"$nearkit\"" "$HOME/.cursor/mcp.json" || failed "mcp.json does not start $nearkit: $(cat "$HOME/.cursor/mcp.json")"
+# VS Code's mcp.json is JSON with comments: Nearkit's entry goes in, every comment stays.
+mkdir -p "$XDG_CONFIG_HOME/Code/User"
+printf '%s\n' '{' '  // my servers' '  "servers": {' '    "docs": { "type": "stdio", "command": "npx" }, // keep' '  },' '}' \
+    > "$XDG_CONFIG_HOME/Code/User/mcp.json"
+"$nearkit" setup vscode | grep -qx "Added to VS Code. Reload the VS Code window to load it." || failed "setup vscode"
+vscode=$(cat "$XDG_CONFIG_HOME/Code/User/mcp.json")
+[[ $vscode == *"// my servers"*"// keep"*'"command": "'"$nearkit"'"'* ]] || failed "VS Code's mcp.json: $vscode"
 "$nearkit" index "$work/docs" | grep -q "^The index of $work/docs is complete: " || failed "nearkit index did not complete"
 "$nearkit" status | grep -q "^  2 files and 0 folders, " || failed "nearkit status: $("$nearkit" status)"
 
 unit=/usr/lib/systemd/user/nearkit-indexer.service
 grep -qx "ExecStart=$nearkit index --watch" "$unit" || failed "$unit does not run $nearkit index --watch"
-echo "installed package: the server, the command line and the indexer's unit work"
+manual=$(zcat /usr/share/man/man1/nearkit.1.gz) || failed "no manual page"
+[[ $manual == *'nearkit \- local files as plain text'* ]] || failed "the manual page does not name nearkit"
+echo "installed package: the server, the command line, the manual page and the indexer's unit work"

@@ -11,7 +11,7 @@ namespace nearkit::test {
 namespace {
 
 // A real `nearkit --mcp` with a temporary home, so the usage log lands there. Without a
-// display, a start that is not server mode ends at once instead of opening the menu-bar app.
+// display, a start that is not server mode ends at once instead of opening the tray app.
 class Server {
 public:
     explicit Server(std::vector<std::string> arguments = { nearkitExecutable(), "--mcp" })

@@ -1,4 +1,4 @@
-// Several processes over one index: servers searching, servers and the menu-bar app indexing.
+// Several processes over one index: servers searching, servers and the tray app indexing.
 #include "base/Paths.h"
 #include "search/BackgroundIndexer.h"
 #include "search/FileIndex.h"
@@ -130,7 +130,7 @@ TEST_F(IndexSharingTest, OneProcessIndexesAtATimeAndAKilledOneHandsOver)
     pid_t holder = static_cast<pid_t>(*holders.begin());
     ASSERT_TRUE(holder == first->pid() || holder == second->pid());
 
-    // The menu-bar app's indexer waits its turn too; killed mid-work, the holder hands over.
+    // The tray app's indexer waits its turn too; killed mid-work, the holder hands over.
     search::BackgroundIndexer tray;
     tray.start();
     auto& victim = holder == first->pid() ? *first : *second;

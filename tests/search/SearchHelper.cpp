@@ -5,7 +5,7 @@
 //                    without running destructors, as a server does, indexers included.
 //   busy <query>     searches for `query` again and again until its input ends, as the servers
 //                    of other AI apps do.
-//   index            runs the menu-bar app's indexer until its input ends; prints "indexing"
+//   index            runs the tray app's indexer until its input ends; prints "indexing"
 //                    once it holds the index's indexer lock.
 #include "search/BackgroundIndexer.h"
 #include "search/FileSearch.h"

@@ -65,8 +65,12 @@ TEST(Failure, SentencesAndTheirTranslationKeys)
           "Could not read /Users/me/.cursor/mcp.json. Fix or remove the file, then try again.",
           "Could not read %1. Fix or remove the file, then try again.", { "/Users/me/.cursor/mcp.json" } },
         { Failure::writeFailed("/h/a b.json"), "Could not write /h/a b.json.", "Could not write %1.", { "/h/a b.json" } },
-        { Failure::notInApplications(), "Move Tarsel Nearkit to the Applications folder first, then open it from there.",
-          "Move Tarsel Nearkit to the Applications folder first, then open it from there.", {} },
+        { Failure::notInApplications("/tmp/.mount_Nk/usr/bin/nearkit"),
+          "This Nearkit runs from /tmp/.mount_Nk/usr/bin/nearkit, a temporary place that goes away, so an AI app could not "
+          "start it later. Install Nearkit (its Debian package, or make install), then start it from where it is installed.",
+          "This Nearkit runs from %1, a temporary place that goes away, so an AI app could not start it later. Install "
+          "Nearkit (its Debian package, or make install), then start it from where it is installed.",
+          { "/tmp/.mount_Nk/usr/bin/nearkit" } },
         { Failure::claudeNotFound(), "The claude command was not found. Copy the command and run it in a terminal.",
           "The claude command was not found. Copy the command and run it in a terminal.", {} },
         { Failure::claudeTimedOut(),

@@ -153,14 +153,8 @@ TEST(ConfigRegistration, RemovingTakesOutOnlyTheEntryInEveryFormat)
         }
         EXPECT_EQ(readFile(backupOf(config)), c.original);
     }
-    // An entry written inline cannot be cut out of the text, and the TOML library writes inline
-    // tables inline again: the file stays as it is.
-    TempFolder home;
-    const std::string inlined = "model = \"o3\"\nmcp_servers = { tarsel-nearkit = { command = \"/x\" }, other = { command = \"a\" } }\n";
-    std::string codex = home.write(".codex/config.toml", inlined);
-    EXPECT_EQ(removeFromConfig(codex, ConfigFormat::codexToml).error(), Failure::badConfig(codex));
-    EXPECT_EQ(readFile(codex), inlined);
     // Nothing there: nothing made.
+    TempFolder home;
     EXPECT_EQ(removeFromConfig(home.file("new/mcp.json"), ConfigFormat::vsCodeJson).value(), Removal::wasNotThere);
     EXPECT_EQ(fileKind(home.file("new")), FileKind::Missing);
 }
@@ -210,6 +204,36 @@ TEST(CodexRegistration, EntriesTheTextCannotBeCutFromAreWrittenAnewWithTheSameVa
         EXPECT_EQ(document->text({ "mcp_servers", "other", "command" }),
                   toml::Document::parse(c.before)->text({ "mcp_servers", "other", "command" }));
         EXPECT_EQ(readFile(backupOf(config)), c.before);
+    }
+}
+
+TEST(CodexRegistration, EntriesTheTextCannotBeCutFromAreRemovedKeepingEveryOtherValue)
+{
+    struct Case { const char* name; std::string before; };
+    const Case cases[] = {
+        { "mcp_servers inline at the top",
+          "model = \"o3\"\nmcp_servers = { tarsel-nearkit = { command = \"/x\" }, other = { command = \"a\" } }\n" },
+        { "the entry inline in [mcp_servers]",
+          "model = \"o3\"\n[mcp_servers]\ntarsel-nearkit = { command = \"/x\", args = [\"--mcp\"] }\nother = { command = \"a\" }\n" },
+        { "dotted keys at the top",
+          "model = \"o3\"\nmcp_servers.tarsel-nearkit.command = \"/x\"\nmcp_servers.other.command = \"a\"\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder home;
+        std::string config = home.write("codex/config.toml", c.before);
+        auto removed = removeFromConfig(config, ConfigFormat::codexToml);
+        ASSERT_TRUE(removed) << removed.error().description();
+        EXPECT_EQ(*removed, Removal::removed);
+        auto before = toml::Document::parse(c.before);
+        auto after = toml::Document::parse(readFile(config));
+        ASSERT_TRUE(before && after) << readFile(config);
+        toml::Document expected = *before;
+        expected.removeMember("mcp_servers", "tarsel-nearkit", toml::Document::EmptyTable::Keep);
+        EXPECT_TRUE(*after == expected) << readFile(config);
+        EXPECT_EQ(after->text({ "mcp_servers", "other", "command" }), "a");
+        EXPECT_EQ(readFile(backupOf(config)), c.before);
+        EXPECT_EQ(removeFromConfig(config, ConfigFormat::codexToml).value(), Removal::wasNotThere);
     }
 }
 
@@ -612,7 +636,7 @@ TEST(Registration, ConnectRefusesAPathThatIsUnknownOrWouldGoAway)
     struct Case { const char* executable; Failure failure; };
     const Case cases[] = {
         { "", Failure::executableUnknown() },
-        { "/tmp/.mount_NearkiXyz/usr/bin/nearkit", Failure::notInApplications() },
+        { "/tmp/.mount_NearkiXyz/usr/bin/nearkit", Failure::notInApplications("/tmp/.mount_NearkiXyz/usr/bin/nearkit") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.executable);

@@ -191,7 +191,9 @@ TEST(AppModel, ShowsFailuresAsTheSetupMessage)
     const Case cases[] = {
         { "from a temporary mount nothing is written", "/tmp/.mount_NearkiAbc/usr/bin/nearkit", Client::cursor,
           [](UiHome& home) { home.install(Client::cursor); },
-          "Move Tarsel Nearkit to the Applications folder first, then open it from there.", Kind::notAdded },
+          "This Nearkit runs from /tmp/.mount_NearkiAbc/usr/bin/nearkit, a temporary place that goes away, so an AI app "
+          "could not start it later. Install Nearkit (its Debian package, or make install), then start it from where it "
+          "is installed.", Kind::notAdded },
         { "a broken configuration file", kExecutable, Client::cursor,
           [](UiHome& home) {
               home.install(Client::cursor);

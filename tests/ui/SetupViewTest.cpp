@@ -103,6 +103,14 @@ TEST(SetupView, RowsShowTheStatusUsageAndTheActionThatFits)
         EXPECT_EQ(describeRow(view, Client::claudeDesktop), testCase.claudeDesktop);
         EXPECT_EQ(describeRow(view, Client::cursor), testCase.cursor);
         EXPECT_EQ(view.findChild<QWidget*>("warning")->isVisibleTo(&view), testCase.executable.starts_with("/tmp/"));
+        if (testCase.executable.starts_with("/tmp/")) {
+            // The warning says the refusal's own sentence, naming this path.
+            QStringList texts;
+            for (auto* label : view.findChild<QWidget*>("warning")->findChildren<QLabel*>())
+                texts << label->text();
+            EXPECT_TRUE(texts.join(QChar(0x7c)).contains(QString::fromStdString("This Nearkit runs from " + testCase.executable + ", a temporary place")))
+                << texts.join('|').toStdString();
+        }
     }
 }
 

@@ -27,7 +27,7 @@ std::vector<std::string> menuLines(QMenu& menu)
 }
 
 const std::vector<std::string> kCommands {
-    "---", "Connect AI Apps\u2026", "---", "Check for Updates\u2026", "---", "Quit Menu Bar Icon",
+    "---", "Connect AI Apps\u2026", "---", "Check for Updates\u2026", "---", "Quit Tray Icon",
 };
 
 std::vector<std::string> withCommands(std::vector<std::string> lines)

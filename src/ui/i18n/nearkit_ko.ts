@@ -98,8 +98,8 @@
         <translation>%1 파일에 쓸 수 없습니다.</translation>
     </message>
     <message>
-        <source>Move Tarsel Nearkit to the Applications folder first, then open it from there.</source>
-        <translation>먼저 Tarsel Nearkit을 응용 프로그램 폴더로 옮긴 다음 거기서 여세요.</translation>
+        <source>This Nearkit runs from %1, a temporary place that goes away, so an AI app could not start it later. Install Nearkit (its Debian package, or make install), then start it from where it is installed.</source>
+        <translation>이 Nearkit은 곧 사라지는 임시 위치(%1)에서 실행 중이라 AI 앱이 나중에 시작할 수 없습니다. Nearkit을 설치한 다음(Debian 패키지 또는 make install) 설치된 위치에서 시작하세요.</translation>
     </message>
     <message>
         <source>The claude command was not found. Copy the command and run it in a terminal.</source>
@@ -155,10 +155,6 @@
         <translation>AI 앱에 파일을 일반 텍스트로 바꾸는 도구가 생깁니다. 채팅에 들어가기 전에 이 컴퓨터 자체의 OCR로 바꿉니다. 일반 텍스트는 PDF나 그림보다 토큰을 훨씬 적게 씁니다.</translation>
     </message>
     <message>
-        <source>Move Tarsel Nearkit to the Applications folder, then open it from there. AI apps remember where it is.</source>
-        <translation>Tarsel Nearkit을 응용 프로그램 폴더로 옮긴 다음 거기서 여세요. AI 앱은 Nearkit이 있던 위치를 기억합니다.</translation>
-    </message>
-    <message>
         <source>Try it</source>
         <translation>사용해 보기</translation>
     </message>
@@ -206,8 +202,8 @@
         <translation>업데이트 확인…</translation>
     </message>
     <message>
-        <source>Quit Menu Bar Icon</source>
-        <translation>메뉴 막대 아이콘 종료</translation>
+        <source>Quit Tray Icon</source>
+        <translation>트레이 아이콘 종료</translation>
     </message>
 </context>
 </TS>
