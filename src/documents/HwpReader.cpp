@@ -2,6 +2,8 @@
 
 #include "base/Text.h"
 #include "documents/HancomCharacters.h"
+#include "documents/Hwp3Reader.h"
+#include "documents/HwpDistribution.h"
 #include "text/DocumentLimits.h"
 #include "text/PlainText.h"
 #include "wrap/gsf/CompoundFile.h"
@@ -315,8 +317,10 @@ Status<> hwpSectionText(std::string_view records, PlainText& text)
 Result<std::string> readHwp(std::string fileBytes)
 {
     // HWP 3 and older are no compound files: they start with the signature itself.
+    if (isHwp3(fileBytes))
+        return readHwp3(fileBytes);
     if (std::string_view(fileBytes).starts_with(kSignature))
-        return fail(Error { "HWP: older than version 5", Error::Kind::OtherFormat });
+        return fail(Error { "HWP: older than version 3", Error::Kind::OtherFormat });
     auto file = TRY(gsf::CompoundFile::open(std::move(fileBytes)));
     auto header = TRY(parseHwpHeader(TRY(file.stream("FileHeader", 4096))));
     if ((header.version >> 24) < 5)
@@ -325,16 +329,19 @@ Result<std::string> readHwp(std::string fileBytes)
         return fail(broken("a version after 5"));
     if (header.passwordProtected)
         return fail(Error { "HWP: password-protected", Error::Kind::PasswordProtected });
-    if (header.distribution)
-        return fail(Error { "HWP: distribution document", Error::Kind::ViewingOnly });
 
+    // A distribution document keeps its body in view text streams, enciphered with a key each
+    // stream carries, and deflated (when the header says so) before it was enciphered.
+    std::string folder = header.distribution ? "ViewText/Section" : "BodyText/Section";
     PlainText text;
     int section = 0;
     for (;; ++section) {
-        std::string name = "BodyText/Section" + std::to_string(section);
+        std::string name = folder + std::to_string(section);
         if (!file.hasStream(name))
             break;
         std::string records = TRY(file.stream(name, kMaxMemberBytes));
+        if (header.distribution)
+            records = TRY(decryptHwpViewText(records));
         if (header.compressed)
             records = TRY(zlib::inflateRaw(records, kMaxMemberBytes));
         TRY(hwpSectionText(records, text));

@@ -27,10 +27,12 @@ Result<HwpHeader> parseHwpHeader(std::string_view fileHeader);
 // runs past the end of the section.
 Status<> hwpSectionText(std::string_view records, PlainText& text);
 
-// The text of an HWP 5.x file: every BodyText section in order, each inflated (when the header
-// says so) up to the member cap. Fails with an error of kind PasswordProtected or ViewingOnly
-// (a distribution document) for encrypted files, OtherFormat for HWP 3 and older, and a plain
-// error for anything else that is no readable HWP 5 file.
+// The text of an HWP file. Of HWP 5.x: every BodyText section in order (a distribution
+// document's deciphered ViewText sections), each inflated (when the header says so) up to the
+// member cap; of HWP 3.x, what readHwp3 reads. Fails with an error of kind PasswordProtected for
+// files locked with a password, ViewingOnly for a distribution document whose sections carry no
+// key, OtherFormat for versions before 3, and a plain error for anything else that is no
+// readable HWP file.
 Result<std::string> readHwp(std::string fileBytes);
 
 }

@@ -6,7 +6,6 @@
 #include "ocr/OcrPool.h"
 #include "ocr/RecognizedPageCache.h"
 #include "text/PageAssembly.h"
-#include "text/PageRange.h"
 #include "pdf/TextLayerReader.h"
 #include "ocr/TextRecognizer.h"
 #include "wrap/icu/Graphemes.h"

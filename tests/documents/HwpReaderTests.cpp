@@ -143,6 +143,9 @@ TEST_F(HwpFile, AnswersLockedOldAndBrokenFilesThroughTheTool)
     std::string bomb = folder.file("bomb.hwp");
     ASSERT_TRUE(gsf::writeCompoundFile(bomb,
         { { "FileHeader", hwp::fileHeader({}) }, { "BodyText/Section0", zlib::deflateRaw(std::string(257u << 20, '\0')) } }));
+    std::string distributionWithoutKey = folder.file("keyless.hwp");
+    ASSERT_TRUE(gsf::writeCompoundFile(distributionWithoutKey,
+        { { "FileHeader", hwp::fileHeader({ .compressed = false, .distribution = true }) }, { "ViewText/Section0", body[0] } }));
     struct Case {
         const char* name;
         std::string path;
@@ -151,10 +154,15 @@ TEST_F(HwpFile, AnswersLockedOldAndBrokenFilesThroughTheTool)
     const Case cases[] = {
         { "password", write("locked.hwp", body, { .passwordProtected = true }),
           "This HWP document is password-protected, so its text cannot be read: " },
-        { "distribution", write("shared.hwp", body, { .distribution = true }),
+        { "distribution and password", write("both.hwp", body, { .passwordProtected = true, .distribution = true }),
+          "This HWP document is password-protected, so its text cannot be read: " },
+        { "distribution without its key", distributionWithoutKey,
           "This HWP document is a distribution document, whose text is encrypted, so it cannot be read: " },
-        { "HWP 3", folder.write("old.hwp", std::string("HWP Document File V3.00 \x1A\x01\x02\x03\x04\x05", 30) + "body"),
-          "Unsupported file type .hwp." },
+        { "HWP 3 cut short", folder.write("old.hwp", std::string("HWP Document File V3.00 \x1A\x01\x02\x03\x04\x05", 30) + "body"),
+          "Could not open the file: " },
+        { "HWP 3 with a password", folder.write("locked3.hwp", test::hwp3::file({}, { .passwordProtected = true })),
+          "This HWP document is password-protected, so its text cannot be read: " },
+        { "HWP 2", folder.write("older.hwp", "HWP Document File V2.10 \x1A\x01\x02\x03\x04\x05"), "Unsupported file type .hwp." },
         { "version 4 header in a compound file", write("four.hwp", body, { .version = 0x04000000 }), "Unsupported file type .hwp." },
         { "no body text", write("empty.hwp", {}), "Could not open the file: " },
         { "raw records where deflate was promised", uncompressedNamedCompressed, "Could not open the file: " },

@@ -1,6 +1,7 @@
 #include "support/PdfFixtures.h"
 #include "extract/FileTypes.h"
 #include "extract/TextExtractor.h"
+#include "extract/FileTypes.h"
 #include "pdf/PdfInfo.h"
 #include "support/FakeKeys.h"
 #include "support/TempFolder.h"

@@ -19,10 +19,10 @@ protected:
         return put(relative, readFile(scratch));
     }
 
-    std::string putHwp(const std::string& relative, const std::vector<std::string>& sections)
+    std::string putHwp(const std::string& relative, const std::vector<std::string>& sections, const hwp::FileOptions& options = {})
     {
         std::string scratch = m_scratch.file("document.hwp");
-        EXPECT_TRUE(hwp::writeHwp(scratch, sections));
+        EXPECT_TRUE(hwp::writeHwp(scratch, sections, options));
         return put(relative, readFile(scratch));
     }
 
@@ -36,6 +36,8 @@ TEST_F(DocumentSearchTest, FindsWordsInsideEveryNewKindOfDocument)
     workbook.sharedStrings = { "분기별매출", "ledger" };
     workbook.sheets = { { "S", "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c></row>" } };
     auto hwp = putHwp("docs/보고서.hwp", { hwp::paragraph(0, "결재 문서입니다") + hwp::table(0, { { "walrus", "x" } }) });
+    auto shared = putHwp("docs/배포.hwp", { hwp::paragraph(0, "capybara 배포문서") }, { .distribution = true });
+    auto old = put("docs/옛글.hwp", hwp3::file({ hwp3::paragraph(hwp3::text("quokka 옛문서")) }));
     auto xlsx = putZip("docs/book.xlsx", xlsxMembers(workbook));
     auto hwpx = putZip("docs/memo.hwpx", hwpxMembers({ "<hp:p><hp:run><hp:t>pelican 회의록</hp:t></hp:run></hp:p>" }));
     auto pptx = putZip("docs/deck.pptx", pptxMembers({ { slideTextShape("flamingo"), "narwhal notes" } }));
@@ -49,7 +51,8 @@ TEST_F(DocumentSearchTest, FindsWordsInsideEveryNewKindOfDocument)
         Paths expected;
     };
     const Case cases[] = {
-        { "결재", { hwp } }, { "walrus", { hwp } }, { "매출", { xlsx } }, { "ledger", { xlsx } }, { "회의록", { hwpx } },
+        { "결재", { hwp } }, { "walrus", { hwp } }, { "capybara", { shared } }, { "배포문서", { shared } }, { "quokka", { old } },
+        { "옛문서", { old } }, { "매출", { xlsx } }, { "ledger", { xlsx } }, { "회의록", { hwpx } },
         { "flamingo", { pptx } }, { "narwhal", { pptx } }, { "albatross", { epub } }, { "heron", { ods } },
     };
     for (const auto& c : cases) {

@@ -1,13 +1,16 @@
 #include "support/HwpBuilder.h"
 
 #include "base/Text.h"
+#include "documents/HwpDistribution.h"
+#include "documents/JohabCharacters.h"
 #include "wrap/gsf/CompoundFile.h"
+#include "wrap/nettle/Aes128.h"
 #include "wrap/zlib/Deflate.h"
 
 #include <algorithm>
 #include <map>
 
-namespace nearkit::test::hwp {
+namespace nearkit::test {
 
 namespace {
 
@@ -37,6 +40,12 @@ uint32_t controlId(const char (&id)[5])
     return (uint32_t(uint8_t(id[0])) << 24) | (uint32_t(uint8_t(id[1])) << 16) | (uint32_t(uint8_t(id[2])) << 8)
         | uint32_t(uint8_t(id[3]));
 }
+
+}
+
+namespace hwp {
+
+namespace {
 
 std::string paragraphHeader(uint32_t level, uint32_t characters)
 {
@@ -167,16 +176,151 @@ std::string fileHeader(const FileOptions& options)
     return header;
 }
 
+std::string viewTextStream(std::string_view section, uint32_t seed)
+{
+    nettle::Aes128::Key key;
+    for (size_t i = 0; i < key.size(); ++i)
+        key[i] = static_cast<uint8_t>(0xA0 + 7 * i);
+    std::array<uint8_t, kHwpDistributionRecordBytes> plain;
+    for (size_t i = 0; i < plain.size(); ++i)
+        plain[i] = static_cast<uint8_t>(i * 13 + 5);   // what surrounds the key does not matter
+    std::copy(key.begin(), key.end(), plain.begin() + static_cast<std::ptrdiff_t>(hwpDistributionKeyOffset(seed)));
+    auto mask = hwpDistributionMask(seed);
+    std::string scrambled;
+    put32(scrambled, seed);
+    for (size_t i = 4; i < plain.size(); ++i)
+        scrambled += static_cast<char>(plain[i] ^ mask[i]);
+
+    std::string padded(section);
+    padded.resize((padded.size() + nettle::Aes128::kBlockBytes - 1) / nettle::Aes128::kBlockBytes * nettle::Aes128::kBlockBytes, '\0');
+    return record(kHwpDistributionRecordTag, 0, scrambled) + nettle::Aes128(key).encryptBlocks(padded);
+}
+
 Status<> writeHwp(const std::string& path, const std::vector<std::string>& sections, const FileOptions& options)
 {
     std::map<std::string, std::string> streams;
     streams["FileHeader"] = fileHeader(options);
     streams["DocInfo"] = options.compressed ? zlib::deflateRaw("") : std::string();
     for (size_t i = 0; i < sections.size(); ++i) {
-        std::string name = "BodyText/Section" + std::to_string(i);
-        streams[name] = options.compressed ? zlib::deflateRaw(sections[i]) : sections[i];
+        std::string stored = options.compressed ? zlib::deflateRaw(sections[i]) : sections[i];
+        if (options.distribution)
+            streams["ViewText/Section" + std::to_string(i)] = viewTextStream(stored, options.distributionSeed);
+        else
+            streams["BodyText/Section" + std::to_string(i)] = std::move(stored);
     }
     return gsf::writeCompoundFile(path, streams);
+}
+
+}
+
+namespace hwp3 {
+
+namespace {
+
+constexpr size_t kCharacterShapeBytes = 31;
+constexpr size_t kParagraphShapeBytes = 187;
+
+// Special characters whose data follows their code, four bytes and the code again; the
+// paragraph counts these eight bytes as four characters.
+Characters special(uint16_t code, std::string_view data)
+{
+    Characters out;
+    put16(out.bytes, code);
+    put32(out.bytes, 0);
+    put16(out.bytes, code);
+    out.bytes.append(data);
+    out.count = 4;
+    return out;
+}
+
+std::string endOfList() { return std::string(12 + kCharacterShapeBytes, '\0'); }
+
+}
+
+Characters operator+(Characters left, const Characters& right)
+{
+    left.bytes += right.bytes;
+    left.count += right.count;
+    return left;
+}
+
+Characters text(std::string_view utf8)
+{
+    Characters out;
+    for (size_t at = 0; at < utf8.size();) {
+        char32_t c = nextCodePoint(utf8, at);
+        if (c == '\t') {
+            put16(out.bytes, 9);
+            put16(out.bytes, 0);   // width
+            put16(out.bytes, 0);   // leader
+            put16(out.bytes, 9);
+            out.count += 4;
+            continue;
+        }
+        put16(out.bytes, c >= 0xAC00 && c <= 0xD7A3 ? johabOfSyllable(c) : static_cast<uint16_t>(c));
+        ++out.count;
+    }
+    return out;
+}
+
+Characters code(uint16_t unit)
+{
+    Characters out;
+    put16(out.bytes, unit);
+    out.count = 1;
+    return out;
+}
+
+Characters box(const std::vector<std::string>& cells)
+{
+    std::string data(84, '\0');   // the box information: its cell count at 80
+    data[80] = static_cast<char>(cells.size() & 0xFF);
+    data[81] = static_cast<char>(cells.size() >> 8);
+    data += std::string(27 * cells.size(), '\0');
+    for (const std::string& cell : cells)
+        data += paragraph(text(cell)) + endOfList();
+    data += endOfList();   // no caption
+    return special(10, data);
+}
+
+Characters footnote(std::string_view utf8) { return special(17, std::string(14, '\0') + paragraph(text(utf8)) + endOfList()); }
+
+std::string paragraph(const Characters& characters)
+{
+    std::string out;
+    out += '\0';   // a paragraph shape of its own follows
+    put16(out, characters.count + 1);
+    put16(out, 1);   // lines
+    out += '\0';   // no character shapes of its own
+    out += '\0';
+    put32(out, 0);
+    out += '\0';
+    out += std::string(kCharacterShapeBytes + kParagraphShapeBytes + 14, '\0');   // shapes and the line
+    out += characters.bytes;
+    put16(out, 13);
+    return out;
+}
+
+std::string file(const std::vector<std::string>& paragraphs, const FileOptions& options)
+{
+    std::string info(128, '\0');
+    info[96] = options.passwordProtected ? 1 : 0;
+    info[124] = options.compressed ? 1 : 0;
+    std::string body;
+    for (int language = 0; language < 7; ++language) {
+        put16(body, 1);
+        body += std::string(40, '\0');
+    }
+    put16(body, 1);
+    body += std::string(20 + kCharacterShapeBytes + kParagraphShapeBytes, '\0');
+    for (const std::string& paragraph : paragraphs)
+        body += paragraph;
+    body += endOfList();
+    body += std::string(8, '\0');   // the end of the additional information blocks
+    return std::string("HWP Document File V3.00 \x1A\x01\x02\x03\x04\x05", 30) + info + std::string(1008, '\0')
+        + (options.compressed ? zlib::deflateRaw(body) : body);
+}
+
 }
 
 }

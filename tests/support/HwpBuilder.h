@@ -50,14 +50,51 @@ std::string control(uint32_t level, const char (&id)[5], std::string_view utf8);
 struct FileOptions {
     bool compressed = true;
     bool passwordProtected = false;
-    bool distribution = false;
+    bool distribution = false;   // sections go to ViewText, enciphered as distribution documents are
+    uint32_t distributionSeed = 0x2F3A5B17;
     uint32_t version = 0x05000300;
 };
 
 std::string fileHeader(const FileOptions& options);
 
+// A distribution document's ViewText stream for a section (deflated already when the document is
+// compressed): the distribution record carrying the key, scrambled with `seed`, then the section
+// enciphered with AES-128 in ECB mode.
+std::string viewTextStream(std::string_view section, uint32_t seed);
+
 // An HWP file with one BodyText section per element of `sections` (records, uncompressed).
 Status<> writeHwp(const std::string& path, const std::vector<std::string>& sections, const FileOptions& options = {});
+
+}
+
+// Writes HWP 3 files as the format's description lays them out.
+namespace hwp3 {
+
+// Characters of a paragraph: their bytes and what the paragraph's character count counts of them.
+struct Characters {
+    std::string bytes;
+    uint32_t count = 0;
+};
+Characters operator+(Characters left, const Characters& right);
+
+// ASCII as itself, Hangul syllables in Johab, "\t" as the tab special character.
+Characters text(std::string_view utf8);
+// One character code as it stands (a Johab symbol or Hanja, or any other code).
+Characters code(uint16_t unit);
+// A table whose cells each hold one paragraph.
+Characters box(const std::vector<std::string>& cells);
+// A footnote holding one paragraph.
+Characters footnote(std::string_view utf8);
+
+// A paragraph of the characters and its end.
+std::string paragraph(const Characters& characters);
+
+struct FileOptions {
+    bool compressed = true;
+    bool passwordProtected = false;
+};
+// The whole file: its head, fonts, one style, the paragraphs and the end of their list.
+std::string file(const std::vector<std::string>& paragraphs, const FileOptions& options = {});
 
 }
 
