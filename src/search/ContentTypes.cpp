@@ -54,8 +54,10 @@ constexpr std::array kDeclarations {
     TypeDeclaration { "com.hancom.hwp", "public.composite-content" },
     TypeDeclaration { "com.hancom.hwpx", "public.composite-content" },
     TypeDeclaration { "org.openxmlformats.spreadsheetml.sheet", "public.composite-content" },
+    TypeDeclaration { "com.microsoft.excel.xls", "public.composite-content" },
     TypeDeclaration { "org.oasis-open.opendocument.spreadsheet", "public.composite-content" },
     TypeDeclaration { "org.openxmlformats.presentationml.presentation", "public.composite-content" },
+    TypeDeclaration { "com.microsoft.powerpoint.ppt", "public.composite-content" },
     TypeDeclaration { "org.oasis-open.opendocument.presentation", "public.composite-content" },
     TypeDeclaration { "org.idpf.epub-container", "public.composite-content" },
 };
