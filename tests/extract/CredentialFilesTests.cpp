@@ -1,4 +1,5 @@
 #include "support/PdfFixtures.h"
+#include "extract/FileTypes.h"
 #include "extract/TextExtractor.h"
 #include "pdf/PdfInfo.h"
 #include "support/FakeKeys.h"
@@ -100,7 +101,7 @@ TEST_F(CredentialFilesTest, RefusesEveryStoreByItsPathThroughALinkAndWithATilde)
     test::PdfBuilder builder;
     builder.addTextPage({ "Account keys" });
     put(".aws/statement.pdf", builder.build());
-    auto info = pdfInfo("~/.aws/statement.pdf");
+    auto info = pdfInfo("~/.aws/statement.pdf", readableKinds());
     ASSERT_FALSE(info);
     EXPECT_EQ(info.error().description, "This file holds credentials, which Nearkit does not read: ~/.aws/statement.pdf.");
 }
