@@ -52,9 +52,9 @@ TEST_F(DocumentSearchTest, FindsWordsInsideEveryNewKindOfDocument)
         Paths expected;
     };
     const Case cases[] = {
-        { "결재", { hwp } }, { "walrus", { hwp } }, { "매출", { xlsx } }, { "ledger", { xlsx } }, { "회의록", { hwpx } },
+        { "결재", { hwp } }, { "walrus", { hwp } }, { "분기별", { xlsx } }, { "ledger", { xlsx } }, { "회의록", { hwpx } },
         { "flamingo", { pptx } }, { "narwhal", { pptx } }, { "albatross", { epub } }, { "heron", { ods } },
-        { "김민준", { xls } }, { "hidden", { xls } }, { "speak", { ppt } }, { "매출이", { ppt } },
+        { "김민준", { xls } }, { "hidden", { xls } }, { "speak", { ppt } }, { "늘었다", { ppt } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
