@@ -17,16 +17,6 @@ python3 "$here/make_documents.py" "$work"
 
 source "$here/whole-process.sh"
 
-compare() {
-    local label=$1 file=$2
-    shift 2
-    if ! command -v "$1" > /dev/null; then
-        printf '%-40s %s not installed\n' "$label" "$1"
-        return
-    fi
-    row "$label" "$(measure "$extract" "$file")" "$1" "$(measure "$@")"
-}
-
 printf 'ratios are reference / nearkit: above 1 means nearkit is faster or smaller\n'
 compare "100 MB text in code page 949" "$work/korean-100mb.txt" iconv -f CP949 -t UTF-8 "$work/korean-100mb.txt"
 compare "100 MB text in UTF-8" "$work/korean-100mb-utf8.txt" iconv -f UTF-8 -t UTF-8 "$work/korean-100mb-utf8.txt"

@@ -26,3 +26,16 @@ row() {
             label, o[1], o[2] / 1024, tool, t[1], t[2] / 1024, (o[1] > 0 ? t[1] / o[1] : 0), (o[2] > 0 ? t[2] / o[2] : 0)
     }'
 }
+
+# One row for a file: Nearkit's extractor (`extract`, given the flags in `extract_flags` if set)
+# beside a tool run on the same file; a tool that is not installed is named as such.
+#   compare LABEL FILE TOOL [ARGUMENT...]
+compare() {
+    local label=$1 file=$2
+    shift 2
+    if ! command -v "$1" > /dev/null; then
+        printf '%-40s %s not installed\n' "$label" "$1"
+        return
+    fi
+    row "$label" "$(measure "$extract" ${extract_flags[@]+"${extract_flags[@]}"} "$file")" "$1" "$(measure "$@")"
+}

@@ -1,5 +1,6 @@
 #include "documents/DocReader.h"
 
+#include "base/LittleEndian.h"
 #include "base/Text.h"
 #include "text/DocumentLimits.h"
 #include "text/PlainText.h"
@@ -44,16 +45,6 @@ constexpr uint16_t kEncryptedFlag = 0x0100;
 constexpr uint16_t kTable1Flag = 0x0200;
 constexpr uint16_t kMacCharacterSet = 256;
 constexpr uint32_t kCompressedFlag = 0x40000000;
-
-uint16_t u16(std::string_view bytes, size_t at)
-{
-    return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) | (static_cast<unsigned char>(bytes[at + 1]) << 8));
-}
-
-uint32_t u32(std::string_view bytes, size_t at)
-{
-    return static_cast<uint32_t>(u16(bytes, at)) | (static_cast<uint32_t>(u16(bytes, at + 2)) << 16);
-}
 
 Error broken(std::string_view what) { return Error { "Word document: " + std::string(what) }; }
 
@@ -289,18 +280,7 @@ Result<std::string> docText(std::string_view wordDocument, std::string_view tabl
                 text.character(nextCodePoint(decoded, at));
             continue;
         }
-        for (size_t at = 0; at < piece.bytes.size(); at += 2) {
-            char32_t unit = u16(piece.bytes, at);
-            if (unit >= 0xD800 && unit <= 0xDBFF && at + 4 <= piece.bytes.size()) {
-                char32_t low = u16(piece.bytes, at + 2);
-                if (low >= 0xDC00 && low <= 0xDFFF) {
-                    text.character(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-                    at += 2;
-                    continue;
-                }
-            }
-            text.character(unit >= 0xD800 && unit <= 0xDFFF ? U'\uFFFD' : unit);
-        }
+        forEachUtf16LE(piece.bytes, [&](char32_t c) { text.character(c); });
     }
     return text.take();
 }

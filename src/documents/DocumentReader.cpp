@@ -10,9 +10,11 @@
 #include "base/FileContents.h"
 #include "base/Paths.h"
 #include "documents/OdtReader.h"
+#include "documents/PptReader.h"
 #include "documents/RtfReader.h"
 #include "documents/SlidesReader.h"
 #include "documents/OdsReader.h"
+#include "documents/XlsReader.h"
 #include "documents/XlsxReader.h"
 #include "wrap/zip/ZipArchive.h"
 
@@ -51,6 +53,8 @@ Result<std::string> packageText(std::string fileBytes, size_t)
 struct DocumentFormat {
     std::string_view extension;
     Result<std::string> (*read)(std::string fileBytes, size_t maxTextBytes);
+    // For a reader whose library opens the file itself (and bounds it first); `read` is then unused.
+    Result<std::string> (*readPath)(const std::string& path, size_t maxTextBytes) = nullptr;
 };
 
 constexpr DocumentFormat kFormats[] = {
@@ -68,7 +72,9 @@ constexpr DocumentFormat kFormats[] = {
          return zipPartText(std::move(bytes), "content.xml",
              [&](std::string xml, const zip::ZipArchive&) { return odsText(std::move(xml), maxTextBytes); });
      } },
+    { "xls", nullptr, readXls },
     { "pptx", packageText<pptxText> },
+    { "ppt", [](std::string bytes, size_t maxTextBytes) { return readPpt(std::move(bytes), maxTextBytes); } },
     { "odp", [](std::string bytes, size_t) {
          return zipPartText(std::move(bytes), "content.xml", [](std::string xml, const zip::ZipArchive&) { return odpText(std::move(xml)); });
      } },
@@ -83,6 +89,8 @@ Result<std::string> readDocument(const std::string& path, std::string_view exten
         [&](const DocumentFormat& format) { return format.extension == extension; });
     if (format == std::end(kFormats))
         return fail(Error { "no reader for ." + std::string(extension) });
+    if (format->readPath)
+        return format->readPath(path, maxTextBytes);
     // A package's text is its TXT.rtf; its pictures are not text.
     std::string file = extension == "rtfd" ? path + "/TXT.rtf" : path;
     auto bytes = readRegularFile(file, kMaxMemberBytes);

@@ -12,10 +12,6 @@ namespace nearkit {
 
 namespace {
 
-std::string slideLine(size_t number) { return "Slide " + std::to_string(number) + "\n"; }
-
-constexpr std::string_view kNotesLine = "Notes:\n";
-
 class SlideListVisitor : public xml::ElementVisitor {
 public:
     bool enter(const xml::Element& element) override
@@ -103,11 +99,6 @@ Result<std::string> drawingText(const zip::ZipArchive& package, std::string_view
     return visitor.take();
 }
 
-bool isBlankText(std::string_view text)
-{
-    return text.find_first_not_of(" \t\n") == std::string_view::npos;
-}
-
 // A presentation's pages: draw:page elements, each with its notes in presentation:notes.
 class OdpVisitor : public xml::Visitor {
 public:
@@ -138,9 +129,7 @@ public:
             m_text.setTarget(m_slide);
         } else if (name == "draw:page") {
             m_out += m_slide.take();
-            std::string notes = m_notes.take();
-            if (!isBlankText(notes))
-                m_out += std::string(kNotesLine) + notes;
+            m_out += notesBlock(m_notes.take());
         } else {
             m_text.leave(element);
         }
@@ -164,6 +153,15 @@ private:
 
 }
 
+std::string slideLine(size_t number) { return "Slide " + std::to_string(number) + "\n"; }
+
+std::string notesBlock(std::string notes)
+{
+    if (notes.find_first_not_of(" \t\n") == std::string::npos)
+        return {};
+    return "Notes:\n" + std::move(notes);
+}
+
 Result<std::string> pptxText(const zip::ZipArchive& package)
 {
     constexpr std::string_view kPresentation = "ppt/presentation.xml";
@@ -185,9 +183,7 @@ Result<std::string> pptxText(const zip::ZipArchive& package)
         auto notes = std::find_if(slideRelationships.begin(), slideRelationships.end(),
             [](const Relationship& relationship) { return relationship.type == "notesSlide"; });
         if (notes != slideRelationships.end() && package.contains(notes->part)) {
-            std::string text = TRY(drawingText(package, notes->part, DrawingTextVisitor::Page::Notes));
-            if (!isBlankText(text))
-                out += std::string(kNotesLine) + text;
+            out += notesBlock(TRY(drawingText(package, notes->part, DrawingTextVisitor::Page::Notes)));
         }
     }
     return out;

@@ -135,11 +135,14 @@ nearkit::Result<Result> document(const std::string& path, const std::string& sta
         return pagesOf(*kept, pages, budget);
     auto text = readDocument(standardized, extension, kMaxDocumentTextBytes);
     if (!text) {
-        // Only the HWP reader tells these causes apart today.
+        bool hwp = fileTypeOf(extension).family == Family::Hwp;
         switch (text.error().kind) {
-        case Error::Kind::PasswordProtected: return fail(Failure::lockedHwp(path).error());
+        case Error::Kind::PasswordProtected: return fail((hwp ? Failure::lockedHwp(path) : Failure::lockedDocument(path)).error());
         case Error::Kind::ViewingOnly: return fail(Failure::distributionHwp(path).error());
-        case Error::Kind::OtherFormat: return fail(Failure::unsupported(extension, readableKinds()).error());
+        case Error::Kind::OtherFormat:
+            if (extension == "ppt")
+                return fail(Failure::olderPowerPoint(path).error());
+            return fail(Failure::unsupported(extension, readableKinds()).error());
         default: return fail(Failure::unreadableBecause(text.error(), path).error());
         }
     }

@@ -54,8 +54,10 @@ constexpr std::array kDeclarations {
     TypeDeclaration { "com.hancom.hwp", "public.content" },
     TypeDeclaration { "com.hancom.hwpx", "public.content" },
     TypeDeclaration { "org.openxmlformats.spreadsheetml.sheet", "public.content" },
+    TypeDeclaration { "com.microsoft.excel.xls", "public.content" },
     TypeDeclaration { "org.oasis-open.opendocument.spreadsheet", "public.content" },
     TypeDeclaration { "org.openxmlformats.presentationml.presentation", "public.content" },
+    TypeDeclaration { "com.microsoft.powerpoint.ppt", "public.content" },
     TypeDeclaration { "org.oasis-open.opendocument.presentation", "public.content" },
     TypeDeclaration { "org.idpf.epub-container", "public.content" },
 };

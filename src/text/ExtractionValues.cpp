@@ -35,6 +35,12 @@ std::string Failure::description() const
     case Kind::DistributionHwp:
         return "This HWP document is a distribution document, whose text is encrypted, so it cannot be read: " + m_value
             + ". Ask the user for the original document it was made from.";
+    case Kind::LockedDocument:
+        return "This document is password-protected, so its text cannot be read: " + m_value
+            + ". Ask the user for a copy without the password (open it with the password, remove the password and save it again).";
+    case Kind::OlderPowerPoint:
+        return "This presentation was saved by PowerPoint 95 or earlier, whose format Nearkit does not read: " + m_value
+            + ". Ask the user for a copy saved as .pptx or as PowerPoint 97–2003.";
     case Kind::TooLarge:
         return "Could not open the file: " + m_value + ". It is too large to read within the " + std::to_string(kCallMemoryBudget >> 20)
             + " MB of memory one call may use.";

@@ -60,7 +60,7 @@ bool hasOwnPages(std::string_view method);
 // Why an extraction failed. The path carried is always the path exactly as the caller wrote it.
 class Failure {
 public:
-    enum class Kind { NotFound, Unreadable, Unsupported, PageRange, Locked, Folder, LockedHwp, DistributionHwp, TooLarge, TooDeep, Credentials };
+    enum class Kind { NotFound, Unreadable, Unsupported, PageRange, Locked, Folder, LockedHwp, DistributionHwp, LockedDocument, OlderPowerPoint, TooLarge, TooDeep, Credentials };
 
     static Failure notFound(std::string path) { return { Kind::NotFound, std::move(path) }; }
     static Failure unreadable(std::string path) { return { Kind::Unreadable, std::move(path) }; }
@@ -75,6 +75,10 @@ public:
     // HWP documents whose text is encrypted: with the user's password, or as a distribution document.
     static Failure lockedHwp(std::string path) { return { Kind::LockedHwp, std::move(path) }; }
     static Failure distributionHwp(std::string path) { return { Kind::DistributionHwp, std::move(path) }; }
+    // Another document (.xls, .ppt) encrypted with the user's password.
+    static Failure lockedDocument(std::string path) { return { Kind::LockedDocument, std::move(path) }; }
+    // A .ppt file of PowerPoint 95 or older, whose stream is laid out otherwise.
+    static Failure olderPowerPoint(std::string path) { return { Kind::OlderPowerPoint, std::move(path) }; }
     // Unreadable within the memory a call may use (kCallMemoryBudget), or nested beyond what a reader follows.
     static Failure tooLarge(std::string path) { return { Kind::TooLarge, std::move(path) }; }
     static Failure tooDeep(std::string path) { return { Kind::TooDeep, std::move(path) }; }

@@ -23,6 +23,9 @@ TEST(DocumentFormatsEndToEnd, ReadAndFindEveryNewKindOfDocument)
     ASSERT_TRUE(zip::writeZip(home.write("Docs/deck.pptx", ""), pptxMembers({ { slideTextShape("flamingo"), "narwhal" } })));
     ASSERT_TRUE(zip::writeZip(home.write("Docs/novel.epub", ""), epubMembers({ "<h1>One</h1><p>albatross</p>" })));
 
+    for (const char* name : { "legacy-office.xls", "legacy-office.ppt", "legacy-office-locked.xls" })
+        home.write(std::string("Docs/") + name, readFile(dataPath(std::string("documents/") + name)));
+
     struct Case {
         const char* path;
         const char* word;
@@ -34,6 +37,8 @@ TEST(DocumentFormatsEndToEnd, ReadAndFindEveryNewKindOfDocument)
         { "~/Docs/memo.hwpx", "pelican", "pelican 회의록\n" },
         { "~/Docs/deck.pptx", "narwhal", "Slide 1\nflamingo\nNotes:\nnarwhal\n" },
         { "~/Docs/novel.epub", "albatross", "One\nalbatross\n" },
+        { "~/Docs/legacy-office.xls", "김민준", "Sheet: Members\nName\tJoined\tFee\tCount\n김민준\t2024-01-31\t2500.5\t3\n" },
+        { "~/Docs/legacy-office.ppt", "slowly", "Slide 1\nQuarterly report\n" },
     };
     Server server(home);
     int id = 1;
@@ -55,6 +60,12 @@ TEST(DocumentFormatsEndToEnd, ReadAndFindEveryNewKindOfDocument)
     EXPECT_EQ(locked,
         "This HWP document is password-protected, so its text cannot be read: ~/Docs/locked.hwp. Ask the user for a copy "
         "without the password (in Hancom Office Hangul: open it with the password, remove the document password and save it again).");
+
+    auto [lockedXls, xlsIsError] = server.tool("local_extract_text", { { "path", "~/Docs/legacy-office-locked.xls" } }, ++id);
+    EXPECT_TRUE(xlsIsError);
+    EXPECT_EQ(lockedXls,
+        "This document is password-protected, so its text cannot be read: ~/Docs/legacy-office-locked.xls. Ask the user for a "
+        "copy without the password (open it with the password, remove the password and save it again).");
 }
 
 }

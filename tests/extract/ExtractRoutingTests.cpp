@@ -160,8 +160,8 @@ TEST(Extract, NamesEveryKindItReadsWhenRefusingAFile)
 {
     EXPECT_EQ(Failure::unsupported("bin", readableKinds()).description(),
         "Unsupported file type .bin. Use a PDF, an image (png, jpg, jpeg, heic, heif, tif, tiff, gif, bmp, webp), a Word, OpenDocument "
-        "or RTF document (docx, doc, odt, rtfd, rtf), an HWP document (hwp, hwpx), a spreadsheet (xlsx, ods), a presentation "
-        "(pptx, odp), an EPUB e-book, or a plain text file.");
+        "or RTF document (docx, doc, odt, rtfd, rtf), an HWP document (hwp, hwpx), a spreadsheet (xlsx, xls, ods), a presentation "
+        "(pptx, ppt, odp), an EPUB e-book, or a plain text file.");
 }
 
 TEST(Extract, RecognisesTheFirstImageOfEachImageType)

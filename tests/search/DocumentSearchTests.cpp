@@ -46,14 +46,18 @@ TEST_F(DocumentSearchTest, FindsWordsInsideEveryNewKindOfDocument)
         "<office:document-content xmlns:office=\"o\" xmlns:table=\"t\" xmlns:text=\"x\"><office:body><office:spreadsheet>"
         "<table:table table:name=\"T\"><table:table-row><table:table-cell><text:p>heron</text:p></table:table-cell>"
         "</table:table-row></table:table></office:spreadsheet></office:body></office:document-content>"));
+    // Written by LibreOffice (tests/data/documents/sources).
+    auto xls = put("docs/old.xls", readFile(dataPath("documents/legacy-office.xls")));
+    auto ppt = put("docs/old.ppt", readFile(dataPath("documents/legacy-office.ppt")));
     struct Case {
         const char* query;
         Paths expected;
     };
     const Case cases[] = {
         { "결재", { hwp } }, { "walrus", { hwp } }, { "capybara", { shared } }, { "배포문서", { shared } }, { "quokka", { old } },
-        { "옛문서", { old } }, { "매출", { xlsx } }, { "ledger", { xlsx } }, { "회의록", { hwpx } },
+        { "옛문서", { old } }, { "분기별", { xlsx } }, { "ledger", { xlsx } }, { "회의록", { hwpx } },
         { "flamingo", { pptx } }, { "narwhal", { pptx } }, { "albatross", { epub } }, { "heron", { ods } },
+        { "김민준", { xls } }, { "hidden", { xls } }, { "speak", { ppt } }, { "늘었다", { ppt } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
