@@ -37,6 +37,10 @@ test-sanitize: deps node-deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
+# Formatting and clang-tidy of src/, as CI checks them.
+lint: build
+	bash scripts/lint build
+
 # Every libFuzzer target for FUZZ_SECONDS, starting from its seed corpus.
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNEARKIT_FUZZ=ON -DNEARKIT_SANITIZE=ON -DNEARKIT_TESTS=OFF -DNEARKIT_BENCH=OFF

@@ -2,7 +2,6 @@
 
 #include "base/Text.h"
 
-#include <cstring>
 
 namespace nearkit {
 
@@ -22,11 +21,7 @@ void LineCutter::feed(std::string_view bytes, std::vector<std::string>& lines)
     m_pending.append(bytes);
     size_t start = 0;
     size_t searchFrom = m_scanned;
-    while (true) {
-        auto* found = static_cast<const char*>(std::memchr(m_pending.data() + searchFrom, '\n', m_pending.size() - searchFrom));
-        if (!found)
-            break;
-        size_t end = found - m_pending.data();
+    for (size_t end; (end = m_pending.find('\n', searchFrom)) != std::string::npos;) {
         lines.push_back(finishedLine(std::string_view(m_pending).substr(start, end - start)));
         start = end + 1;
         searchFrom = start;

@@ -105,6 +105,7 @@ nearkit::Result<Pass> readPage(const GreyImage& image, int threshold, Spread spr
     // The tasks may outlive this call when it is cancelled: they share the image.
     auto shared = std::make_shared<const GreyImage>(image);
     std::vector<std::shared_ptr<OcrTask<std::vector<tesseract::TextLine>>>> tasks;
+    tasks.reserve(bands.size());
     for (tesseract::RowBand band : bands) {
         tasks.push_back(pool.submit<std::vector<tesseract::TextLine>>([shared, band](std::stop_token taskStop) {
             return recognizeBand(*shared, band, std::move(taskStop));

@@ -103,134 +103,179 @@ void BackgroundIndexer::stop()
     m_thread = {};
 }
 
+// One hold of the indexer lock over an open index: the steps of run(), sharing its state.
+class BackgroundIndexer::Session {
+public:
+    Session(BackgroundIndexer& owner, FileIndex& index, std::stop_token stop, int wake)
+        : m_owner(owner), m_settings(owner.m_settings), m_index(index), m_indexers(index), m_stop(std::move(stop)), m_wake(wake)
+        , m_crawler(index, m_settings.reader, m_settings.reading)
+    {
+        m_watches.addSyncWatch(parentFolder(m_settings.indexPath));
+        m_crawler.setFolderObserver([this](const std::string& folder) { m_watches.add(folder); });
+    }
+
+    // Walks every root once and claims the watching of them when the walk was whole; tells the
+    // observer how the walk ended unless it was stopped.
+    void firstWalk()
+    {
+        record(false);
+        WalkOutcome walk = walkAll();
+        m_owner.m_walkedOnce = true;
+        claimWatching(walk.whole);
+        if (!m_stop.stop_requested() && m_settings.observer.firstWalkEnded)
+            m_settings.observer.firstWalkEnded(walk.status);
+    }
+
+    // Follows changes with the watches (or walks again while they do not cover the roots), and
+    // keeps the registry's record alive, until stopped.
+    void followChanges()
+    {
+        auto nextHeartbeat = SteadyClock::now() + m_settings.heartbeatInterval;
+        auto nextWalk = SteadyClock::now() + m_settings.rewalkInterval;
+        while (!m_stop.stop_requested()) {
+            bool watching = m_owner.m_watching;
+            auto wakeAt = std::min(nextHeartbeat, watching ? SteadyClock::time_point::max() : nextWalk);
+            auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(wakeAt - SteadyClock::now()).count();
+            pollfd waits[2] = { { m_wake, POLLIN, 0 }, { m_watches.descriptor(), POLLIN, 0 } };
+            ::poll(waits, watching ? 2 : 1, static_cast<int>(std::clamp<int64_t>(timeout, 0, 60000)));
+            if (m_stop.stop_requested())
+                break;
+            if (watching && (waits[1].revents & POLLIN))
+                applyChanges();
+            if (!m_owner.m_watching && SteadyClock::now() >= nextWalk) {
+                // A whole walk after a failed one hands the roots back to the watches it kept.
+                claimWatching(walkAll().whole);
+                nextWalk = SteadyClock::now() + m_settings.rewalkInterval;
+            }
+            if (SteadyClock::now() >= nextHeartbeat) {
+                (void)m_indexers.keepAlive(m_pid);
+                nextHeartbeat = SteadyClock::now() + m_settings.heartbeatInterval;
+            }
+        }
+        (void)m_indexers.forgetIndexer(m_pid);
+    }
+
+private:
+    // `whole` when each root was walked to its end: a walk that failed (a full disk, an index kept
+    // busy past the lock's patience) or was stopped left out what it did not reach.
+    struct WalkOutcome {
+        Status<> status = Ok {};
+        bool whole = true;
+    };
+
+    void record(bool watching)
+    {
+        for (const auto& root : m_settings.roots)
+            (void)m_indexers.recordIndexer(m_pid, root, watching);
+    }
+
+    WalkOutcome walkAll()
+    {
+        WalkOutcome outcome;
+        for (const auto& root : m_settings.roots) {
+            if (m_stop.stop_requested()) {
+                outcome.whole = false;
+                break;
+            }
+            observeProgress(root);
+            auto walked = m_crawler.walk(root, std::nullopt, m_stop);
+            outcome.whole = walked && *walked == Crawler::Outcome::Complete && outcome.whole;
+            if (!walked && outcome.status)
+                outcome.status = fail(std::move(walked).error());
+        }
+        m_crawler.setProgressObserver({});
+        withdrawWalkProgress(m_settings.indexPath, m_pid);
+        return outcome;
+    }
+
+    // Hands the walk of `root` to the observer and, for other processes, to the progress file.
+    void observeProgress(const std::string& root)
+    {
+        size_t known = static_cast<size_t>(m_index.countFolders(root).valueOr(0)) + 1;
+        // Kept for other processes at the first folder and then once a second at most: a file
+        // replaced per folder would cost a walk of many small folders much of its time.
+        std::optional<SteadyClock::time_point> published;
+        m_crawler.setProgressObserver([this, root, known, published](const Crawler::Progress& progress) mutable {
+            auto now = SteadyClock::now();
+            if (!published || now - *published >= std::chrono::seconds(1)) {
+                published = now;
+                (void)publishWalkProgress(m_settings.indexPath, m_pid, { root, progress.filesRead, progress.listed, progress.pending, known });
+            }
+            if (m_settings.observer.progress)
+                m_settings.observer.progress(root, progress, known);
+        });
+    }
+
+    // Only an index that holds everything under the roots may be kept fresh by the watches alone;
+    // otherwise searches walk their scopes themselves, and say when they could not finish. Recorded
+    // before it is reported, so that whoever sees isWatching() also finds the record.
+    void claimWatching(bool whole)
+    {
+        bool watching = whole && m_watches.usable() && !m_stop.stop_requested();
+        record(watching);
+        m_owner.m_watching = watching;
+        if (!m_watches.usable())
+            m_crawler.setFolderObserver({});
+    }
+
+    // Applies what the watches report. Only an index that holds every change read counts as
+    // caught up; otherwise the searches that asked walk their scopes themselves.
+    void applyChanges()
+    {
+        auto drained = m_watches.drain();
+        bool applied = true;
+        for (const auto& path : drained.changed) {
+            if (isHiddenName(path) && fileKind(path) == FileKind::Folder)
+                continue;
+            applied = m_crawler.refresh(path).hasValue() && applied;
+            // A folder that appeared (made or moved in) is walked, which also watches it.
+            if (fileKind(path) == FileKind::Folder && !isHiddenName(path))
+                applied = m_crawler.walk(path, std::nullopt, m_stop).hasValue() && applied;
+        }
+        applied = m_crawler.finishBatch().hasValue() && applied;
+        if (drained.overflowed && !walkAll().whole)
+            claimWatching(false);
+        if (drained.syncRequested && applied && !drained.overflowed)
+            (void)m_indexers.markCaughtUp(m_pid, drained.readAllBefore);
+        if (!m_watches.usable())
+            claimWatching(false);
+    }
+
+    BackgroundIndexer& m_owner;
+    const Settings& m_settings;
+    FileIndex& m_index;
+    IndexerRegistry m_indexers;
+    std::stop_token m_stop;
+    int m_wake;
+    const int64_t m_pid = static_cast<int64_t>(::getpid());
+    Watches m_watches;
+    Crawler m_crawler;
+};
+
 void BackgroundIndexer::run(std::stop_token stop)
 {
     lowerPriority();
     FileDescriptor wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     std::stop_callback onStop(stop, [&wake] { uint64_t one = 1; (void)!::write(wake.get(), &one, sizeof one); });
 
-    const auto& observer = m_settings.observer;
-    auto ended = [&observer](const Status<>& outcome) {
-        if (observer.firstWalkEnded)
-            observer.firstWalkEnded(outcome);
+    auto failed = [this](const Error& error) {
+        if (m_settings.observer.firstWalkEnded)
+            m_settings.observer.firstWalkEnded(fail(error));
     };
     auto opened = FileIndex::open(m_settings.indexPath);
     if (!opened)
-        return ended(fail(opened.error()));
+        return failed(opened.error());
     auto lock = takeIndexerLock(m_settings.indexPath, wake.get(), stop, m_settings);
     if (!lock)
-        return ended(fail(lock.error()));
+        return failed(lock.error());
     if (!*lock)
         return;
     m_indexing = true;
-    FileIndex& index = *opened;
-    IndexerRegistry indexers(index);
-    const auto pid = static_cast<int64_t>(::getpid());
-    auto record = [&](bool watching) {
-        for (const auto& root : m_settings.roots)
-            (void)indexers.recordIndexer(pid, root, watching);
-    };
-
-    Watches watches;
-    watches.addSyncWatch(parentFolder(m_settings.indexPath));
-    Crawler crawler(index, m_settings.reader, m_settings.reading);
-    crawler.setFolderObserver([&watches](const std::string& folder) { watches.add(folder); });
-    // Walks every root; `whole` when each was walked to its end: a walk that failed (a full disk,
-    // an index kept busy past the lock's patience) or was stopped left out what it did not reach.
-    struct WalkOutcome {
-        Status<> status = Ok {};
-        bool whole = true;
-    };
-    auto walkAll = [&] {
-        WalkOutcome outcome;
-        for (const auto& root : m_settings.roots) {
-            if (stop.stop_requested()) {
-                outcome.whole = false;
-                break;
-            }
-            size_t known = static_cast<size_t>(index.countFolders(root).valueOr(0)) + 1;
-            // Kept for other processes at the first folder and then once a second at most: a
-            // file replaced per folder would cost a walk of many small folders much of its time.
-            std::optional<SteadyClock::time_point> published;
-            crawler.setProgressObserver([&, known](const Crawler::Progress& progress) {
-                auto now = SteadyClock::now();
-                if (!published || now - *published >= std::chrono::seconds(1)) {
-                    published = now;
-                    (void)publishWalkProgress(m_settings.indexPath, pid,
-                                              { root, progress.filesRead, progress.listed, progress.pending, known });
-                }
-                if (observer.progress)
-                    observer.progress(root, progress, known);
-            });
-            auto walked = crawler.walk(root, std::nullopt, stop);
-            outcome.whole = walked && *walked == Crawler::Outcome::Complete && outcome.whole;
-            if (!walked && outcome.status)
-                outcome.status = fail(std::move(walked).error());
-        }
-        crawler.setProgressObserver({});
-        withdrawWalkProgress(m_settings.indexPath, pid);
-        return outcome;
-    };
-    // Only an index that holds everything under the roots may be kept fresh by the watches alone;
-    // otherwise searches walk their scopes themselves, and say when they could not finish. Recorded
-    // before it is reported, so that whoever sees isWatching() also finds the record.
-    auto claimWatching = [&](bool whole) {
-        bool watching = whole && watches.usable() && !stop.stop_requested();
-        record(watching);
-        m_watching = watching;
-        if (!watches.usable())
-            crawler.setFolderObserver({});
-    };
-
-    record(false);
-    auto firstWalk = walkAll();
-    m_walkedOnce = true;
-    claimWatching(firstWalk.whole);
-    if (!stop.stop_requested())
-        ended(firstWalk.status);
-
-    auto nextHeartbeat = SteadyClock::now() + m_settings.heartbeatInterval;
-    auto nextWalk = SteadyClock::now() + m_settings.rewalkInterval;
-    while (!stop.stop_requested()) {
-        auto wakeAt = std::min(nextHeartbeat, m_watching ? SteadyClock::time_point::max() : nextWalk);
-        auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(wakeAt - SteadyClock::now()).count();
-        pollfd waits[2] = { { wake.get(), POLLIN, 0 }, { watches.descriptor(), POLLIN, 0 } };
-        ::poll(waits, m_watching ? 2 : 1, static_cast<int>(std::clamp<int64_t>(timeout, 0, 60000)));
-        if (stop.stop_requested())
-            break;
-
-        if (m_watching && (waits[1].revents & POLLIN)) {
-            auto drained = watches.drain();
-            // Only an index that holds every change read counts as caught up; otherwise the
-            // searches that asked walk their scopes themselves.
-            bool applied = true;
-            for (const auto& path : drained.changed) {
-                if (isHiddenName(path) && fileKind(path) == FileKind::Folder)
-                    continue;
-                applied = crawler.refresh(path).hasValue() && applied;
-                // A folder that appeared (made or moved in) is walked, which also watches it.
-                if (fileKind(path) == FileKind::Folder && !isHiddenName(path))
-                    applied = crawler.walk(path, std::nullopt, stop).hasValue() && applied;
-            }
-            applied = crawler.finishBatch().hasValue() && applied;
-            if (drained.overflowed && !walkAll().whole)
-                claimWatching(false);
-            if (drained.syncRequested && applied && !drained.overflowed)
-                (void)indexers.markCaughtUp(pid, drained.readAllBefore);
-            if (!watches.usable())
-                claimWatching(false);
-        }
-        if (!m_watching && SteadyClock::now() >= nextWalk) {
-            // A whole walk after a failed one hands the roots back to the watches it kept.
-            claimWatching(walkAll().whole);
-            nextWalk = SteadyClock::now() + m_settings.rewalkInterval;
-        }
-        if (SteadyClock::now() >= nextHeartbeat) {
-            (void)indexers.keepAlive(pid);
-            nextHeartbeat = SteadyClock::now() + m_settings.heartbeatInterval;
-        }
+    {
+        Session session(*this, *opened, stop, wake.get());
+        session.firstWalk();
+        session.followChanges();
     }
-    (void)indexers.forgetIndexer(pid);
     m_watching = false;
     m_indexing = false;
 }

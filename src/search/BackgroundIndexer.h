@@ -74,6 +74,7 @@ public:
     bool isIndexing() const { return m_indexing.load(); }
 
 private:
+    class Session;   // one hold of the indexer lock: the first walk, then following changes
     void run(std::stop_token stop);
 
     Settings m_settings;

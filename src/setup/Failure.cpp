@@ -28,9 +28,9 @@ LocalizableText Failure::localizable() const
     case Kind::claudeTimedOut:
         return { kTranslationContext,
                  NEARKIT_TRANSLATE_NOOP("ClientSetup",
-                                        "claude mcp add did not finish in 30 seconds, so Nearkit stopped it. Copy the "
+                                        "claude mcp add did not finish in %1 seconds, so Nearkit stopped it. Copy the "
                                         "command and run it in a terminal."),
-                 {} };
+                 { std::to_string(kClaudeTimeLimit.count()) } };
     case Kind::claudeRemoveFailed:
         return { kTranslationContext, NEARKIT_TRANSLATE_NOOP("ClientSetup", "claude mcp remove failed: %1"), { payload } };
     case Kind::executableUnknown:

@@ -75,7 +75,7 @@ TEST(Failure, SentencesAndTheirTranslationKeys)
           "The claude command was not found. Copy the command and run it in a terminal.", {} },
         { Failure::claudeTimedOut(),
           "claude mcp add did not finish in 30 seconds, so Nearkit stopped it. Copy the command and run it in a terminal.",
-          "claude mcp add did not finish in 30 seconds, so Nearkit stopped it. Copy the command and run it in a terminal.", {} },
+          "claude mcp add did not finish in %1 seconds, so Nearkit stopped it. Copy the command and run it in a terminal.", { "30" } },
         { Failure::claudeRemoveFailed("busy"), "claude mcp remove failed: busy", "claude mcp remove failed: %1", { "busy" } },
         { Failure::executableUnknown(),
           "Nearkit could not tell where its own executable is, so it wrote nothing. Start it again from where it is installed.",

@@ -106,8 +106,8 @@
         <translation>claude 명령어를 찾을 수 없습니다. 명령어를 복사해 터미널에서 실행하세요.</translation>
     </message>
     <message>
-        <source>claude mcp add did not finish in 30 seconds, so Nearkit stopped it. Copy the command and run it in a terminal.</source>
-        <translation>claude mcp add가 30초 안에 끝나지 않아 Nearkit이 중단했습니다. 명령어를 복사해 터미널에서 실행하세요.</translation>
+        <source>claude mcp add did not finish in %1 seconds, so Nearkit stopped it. Copy the command and run it in a terminal.</source>
+        <translation>claude mcp add가 %1초 안에 끝나지 않아 Nearkit이 중단했습니다. 명령어를 복사해 터미널에서 실행하세요.</translation>
     </message>
 </context>
 <context>

@@ -119,7 +119,7 @@ Status<> writeZip(const std::string& path, const std::vector<std::pair<std::stri
     }
     if (zip_close(archive) != 0)
         return fail(zipError(zip_error_code_zip(zip_get_error(archive)), path));
-    owner.release();
+    (void)owner.release();   // zip_close freed the archive
     return Ok {};
 }
 
