@@ -219,10 +219,10 @@ public:
     }
 
     bool full() const { return m_size >= m_maxTextBytes; }
-    void add(std::string text)
+    void add(std::string_view text)
     {
         m_size += text.size();
-        m_out += std::move(text);
+        m_out += text;
     }
     std::string take() { return std::move(m_out); }
 

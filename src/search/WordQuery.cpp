@@ -63,6 +63,7 @@ void addContentsAlternative(const std::vector<std::string>& texts, const Folding
 void addNameAlternative(const std::vector<std::string>& pieces, const Folding& folding, WordGroup& word)
 {
     std::vector<std::string> folded;
+    folded.reserve(pieces.size());
     for (const auto& piece : pieces)
         folded.push_back(folding.foldName(piece));
     // No name holds a NUL byte.
