@@ -1,7 +1,7 @@
 // The HTML reader of imported .docx chunks on any bytes: its nesting bound must keep every input
 // within the parser's quick range, and its text must be valid UTF-8.
 #include "base/Text.h"
-#include "documents/HtmlText.h"
+#include "documents/HtmlRenderer.h"
 
 #include <cstdlib>
 

@@ -2,7 +2,8 @@
 // (with a few shared strings and a date style, its rows parsed in slices of a size the byte also
 // chooses) or the .ods content reader; the rest is the XML.
 #include "base/Text.h"
-#include "documents/SpreadsheetReader.h"
+#include "documents/OdsReader.h"
+#include "documents/XlsxReader.h"
 
 #include <cstdlib>
 

@@ -15,6 +15,9 @@ struct Error {
         System,       // `code` is the errno
         Database,     // `code` is the SQLite extended result code
         TooLarge,     // the input needs more memory or nesting than a call may spend on it
+        PasswordProtected,   // the content is encrypted with a password only the user knows
+        ViewingOnly,         // the content is encrypted for viewing only (a distribution document)
+        OtherFormat,         // another format than the extension names (an older version), which no reader here reads
     };
 
     std::string description;

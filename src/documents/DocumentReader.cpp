@@ -12,7 +12,8 @@
 #include "documents/OdtReader.h"
 #include "documents/RtfReader.h"
 #include "documents/SlidesReader.h"
-#include "documents/SpreadsheetReader.h"
+#include "documents/OdsReader.h"
+#include "documents/XlsxReader.h"
 #include "wrap/zip/ZipArchive.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "base/Text.h"
 #include "text/DocumentLimits.h"
 #include "documents/DocxReader.h"
-#include "documents/HtmlText.h"
+#include "documents/HtmlRenderer.h"
 #include "documents/PackageParts.h"
 #include "documents/RtfReader.h"
 #include "text/TextDecoding.h"

@@ -1,10 +1,12 @@
 #include "documents/DocxReader.h"
 
+#include "base/Text.h"
 #include "text/PlainText.h"
 #include "wrap/libxml2/XmlWalker.h"
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 namespace nearkit {
 
@@ -16,7 +18,7 @@ namespace {
 bool isSkipped(std::string_view name)
 {
     static constexpr std::string_view kSkipped[] = {
-        "w:pPr", "w:rPr", "w:tblPr", "w:tblGrid", "w:trPr", "w:tcPr", "w:sectPr", "w:del", "w:moveFrom",
+        "w:pPr", "w:rPr", "w:tblPr", "w:tblGrid", "w:trPr", "w:sectPr", "w:del", "w:moveFrom",
         "w:instrText", "w:delText", "w:delInstrText", "mc:Fallback",
     };
     return std::find(std::begin(kSkipped), std::end(kSkipped), name) != std::end(kSkipped);
@@ -43,8 +45,15 @@ public:
             m_text.lineBreak();
         else if (name == "w:noBreakHyphen")
             m_text.append(U'\u2011');
-        else if (name == "w:tc")
+        else if (name == "w:tc") {
             m_text.cellStart();
+            m_cells.push_back({});
+        } else if (name == "w:tbl")
+            m_text.tableStart();
+        else if (name == "w:gridSpan" && !m_cells.empty())
+            m_cells.back().place.columns = static_cast<uint32_t>(std::clamp<int64_t>(parseDecimal(element.attribute("w:val"), Sign::PlusOnly).value_or(1), 1, TableGrid::kMaxColumns));
+        else if (name == "w:vMerge" && !m_cells.empty())
+            m_cells.back().continued = element.attribute("w:val") != "restart";   // no value: it continues the cell above
         return true;
     }
 
@@ -55,15 +64,19 @@ public:
             --m_textDepth;
         else if (name == "w:p")
             m_text.paragraphEnd();
-        else if (name == "w:tc")
-            m_text.cellEnd();
+        else if (name == "w:tc" && !m_cells.empty()) {
+            m_text.cellEnd(m_cells.back().place);
+            m_cells.pop_back();
+        } else if (name == "w:tbl")
+            m_text.tableEnd();
         else if (name == "w:tr")
             m_text.rowEnd();
     }
 
     void text(std::string_view text) override
     {
-        if (m_textDepth > 0)
+        // A cell that continues a vertical merge stands for the cell above: the text is there.
+        if (m_textDepth > 0 && (m_cells.empty() || !m_cells.back().continued))
             m_text.append(text);
     }
 
@@ -85,7 +98,13 @@ private:
         }
     }
 
+    struct Cell {
+        CellPlace place;
+        bool continued = false;
+    };
+
     const ChunkText& m_chunkText;
+    std::vector<Cell> m_cells;   // open cells: tables nest in cells
     PlainText m_text;
     int m_textDepth = 0;
 };

@@ -1,6 +1,7 @@
 #include "documents/HwpReader.h"
 
 #include "base/Text.h"
+#include "documents/HancomCharacters.h"
 #include "text/DocumentLimits.h"
 #include "text/PlainText.h"
 #include "wrap/gsf/CompoundFile.h"
@@ -48,6 +49,9 @@ constexpr uint32_t kTableControl = controlId("tbl ");
 constexpr size_t kTableRowCountOffset = 4;
 constexpr size_t kTableColumnCountOffset = 6;
 constexpr size_t kTableRowSizesOffset = 18;
+// Offsets into a cell's list header: its column and row, then the columns and rows it spans.
+constexpr size_t kCellAddressOffset = 8;
+constexpr size_t kCellSpansOffset = 12;
 
 // Control characters that take eight code units (the character, six of payload, the character again).
 bool isWideControl(char16_t unit)
@@ -94,8 +98,11 @@ public:
             uint32_t id = payload.size() >= 4 ? u32(payload, 0) : 0;
             if (std::find(std::begin(kSkippedControls), std::end(kSkippedControls), id) != std::end(kSkippedControls))
                 m_skipAbove = level;
-            else if (id == kTableControl)
+            else if (id == kTableControl) {
+                endParagraph();   // the text before it in its paragraph ends its line
+                m_text.tableStart();
                 m_tables.push_back(Table { level });
+            }
             break;
         }
         case kTable:
@@ -105,7 +112,7 @@ public:
         case kListHeader:
             // A caption's list comes before the table record; the cells' lists after it.
             if (!m_tables.empty() && level == m_tables.back().level + 1 && m_tables.back().shaped)
-                nextCell(m_tables.back());
+                nextCell(m_tables.back(), payload);
             break;
         default:
             break;
@@ -134,6 +141,7 @@ private:
         size_t row = 0;
         size_t cellInRow = 0;
         bool cellOpen = false;
+        CellPlace place {};   // of the open cell
     };
 
     // A paragraph that only anchors a table or drawing adds no empty line of its own.
@@ -165,7 +173,8 @@ private:
                         ++i;
                     }
                 }
-                appendUtf8(run, c >= 0xD800 && c <= 0xDFFF ? U'\uFFFD' : c);
+                if (auto shown = hancomCharacter(c >= 0xD800 && c <= 0xDFFF ? U'\uFFFD' : c))
+                    appendUtf8(run, *shown);
                 m_paragraph.hasText = true;
                 continue;
             }
@@ -221,11 +230,21 @@ private:
         return table.columns;
     }
 
-    void nextCell(Table& table)
+    // A cell's list header states its place and spans after the list's own fields; files that
+    // leave them out have their cells placed in reading order.
+    static CellPlace cellPlace(std::string_view listHeader)
+    {
+        if (listHeader.size() < kCellSpansOffset + 4)
+            return {};
+        return CellPlace { std::max<uint32_t>(u16(listHeader, kCellSpansOffset), 1), std::max<uint32_t>(u16(listHeader, kCellSpansOffset + 2), 1),
+            1, u16(listHeader, kCellAddressOffset + 2), u16(listHeader, kCellAddressOffset) };
+    }
+
+    void nextCell(Table& table, std::string_view listHeader)
     {
         endParagraph();
         if (table.cellOpen) {
-            m_text.cellEnd();
+            m_text.cellEnd(table.place);
             ++table.cellInRow;
             size_t width = cellsInRow(table);
             if (width > 0 && table.cellInRow >= width) {
@@ -236,15 +255,17 @@ private:
         }
         m_text.cellStart();
         table.cellOpen = true;
+        table.place = cellPlace(listHeader);
     }
 
     void finishTable()
     {
         endParagraph();
         if (m_tables.back().cellOpen) {
-            m_text.cellEnd();
+            m_text.cellEnd(m_tables.back().place);
             m_text.rowEnd();
         }
+        m_text.tableEnd();
         m_tables.pop_back();
     }
 
@@ -295,17 +316,17 @@ Result<std::string> readHwp(std::string fileBytes)
 {
     // HWP 3 and older are no compound files: they start with the signature itself.
     if (std::string_view(fileBytes).starts_with(kSignature))
-        return fail(Error { "HWP: older than version 5", Error::Kind::Failure, kHwpOlderVersion });
+        return fail(Error { "HWP: older than version 5", Error::Kind::OtherFormat });
     auto file = TRY(gsf::CompoundFile::open(std::move(fileBytes)));
     auto header = TRY(parseHwpHeader(TRY(file.stream("FileHeader", 4096))));
     if ((header.version >> 24) < 5)
-        return fail(Error { "HWP: older than version 5", Error::Kind::Failure, kHwpOlderVersion });
+        return fail(Error { "HWP: older than version 5", Error::Kind::OtherFormat });
     if ((header.version >> 24) > 5)
         return fail(broken("a version after 5"));
     if (header.passwordProtected)
-        return fail(Error { "HWP: password-protected", Error::Kind::Failure, kHwpPasswordProtected });
+        return fail(Error { "HWP: password-protected", Error::Kind::PasswordProtected });
     if (header.distribution)
-        return fail(Error { "HWP: distribution document", Error::Kind::Failure, kHwpDistribution });
+        return fail(Error { "HWP: distribution document", Error::Kind::ViewingOnly });
 
     PlainText text;
     int section = 0;

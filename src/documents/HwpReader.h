@@ -10,14 +10,6 @@ namespace nearkit {
 
 class PlainText;
 
-// Causes (Error::code) of an HWP file that opens but cannot be read: the routing answers each
-// with a sentence of its own instead of "unreadable".
-enum HwpCause : int {
-    kHwpPasswordProtected = 1,   // its sections are encrypted with the user's password
-    kHwpDistribution = 2,        // a distribution document: its text is encrypted for viewing only
-    kHwpOlderVersion = 3,        // HWP 3.x or older, another format altogether
-};
-
 struct HwpHeader {
     uint32_t version = 0;   // 0xMMnnPPrr: 5.0.3.0 is 0x05000300
     bool compressed = false;
@@ -36,8 +28,9 @@ Result<HwpHeader> parseHwpHeader(std::string_view fileHeader);
 Status<> hwpSectionText(std::string_view records, PlainText& text);
 
 // The text of an HWP 5.x file: every BodyText section in order, each inflated (when the header
-// says so) up to the member cap. Fails with a cause above for locked and older files, and with a
-// plain error for anything else that is no readable HWP 5 file.
+// says so) up to the member cap. Fails with an error of kind PasswordProtected or ViewingOnly
+// (a distribution document) for encrypted files, OtherFormat for HWP 3 and older, and a plain
+// error for anything else that is no readable HWP 5 file.
 Result<std::string> readHwp(std::string fileBytes);
 
 }

@@ -1,12 +1,14 @@
 #include "documents/HwpxReader.h"
 
+#include "base/Text.h"
+#include "documents/HancomCharacters.h"
+#include "documents/OpfPackage.h"
 #include "documents/PackageParts.h"
 #include "text/PlainText.h"
 #include "wrap/libxml2/XmlWalker.h"
 #include "wrap/zip/ZipArchive.h"
 
 #include <algorithm>
-#include <map>
 #include <vector>
 
 namespace nearkit {
@@ -53,8 +55,17 @@ public:
             m_text.append(" ");
         } else if (m_textDepth > 0 && name == "hyphen") {
             m_text.append("-");
+        } else if (name == "tbl") {
+            m_text.tableStart();
         } else if (name == "tc") {
             m_text.cellStart();
+            m_cells.push_back({});
+        } else if (name == "cellAddr" && !m_cells.empty()) {
+            m_cells.back().column = number(element.attribute("colAddr"));
+            m_cells.back().row = number(element.attribute("rowAddr"));
+        } else if (name == "cellSpan" && !m_cells.empty()) {
+            m_cells.back().columns = number(element.attribute("colSpan")).value_or(1);
+            m_cells.back().rows = number(element.attribute("rowSpan")).value_or(1);
         }
         if (isDrawing(name) && !m_paragraphs.empty())
             m_paragraphs.back().hasDrawing = true;
@@ -72,8 +83,11 @@ public:
             m_paragraphs.pop_back();
             if (paragraph.hasText || !paragraph.hasDrawing)
                 m_text.paragraphEnd();
-        } else if (name == "tc") {
-            m_text.cellEnd();
+        } else if (name == "tc" && !m_cells.empty()) {
+            m_text.cellEnd(m_cells.back());
+            m_cells.pop_back();
+        } else if (name == "tbl") {
+            m_text.tableEnd();
         } else if (name == "tr") {
             m_text.rowEnd();
         }
@@ -83,7 +97,7 @@ public:
     {
         if (m_textDepth == 0 || text.empty())
             return;
-        m_text.append(text);
+        m_text.append(hancomText(text));
         markText();
     }
 
@@ -101,50 +115,29 @@ private:
             m_paragraphs.back().hasText = true;
     }
 
+    static std::optional<uint32_t> number(std::string_view text)
+    {
+        auto value = parseDecimal(text, Sign::PlusOnly);
+        if (!value || *value > UINT16_MAX)   // the format's fields are 16 bits
+            return std::nullopt;
+        return static_cast<uint32_t>(*value);
+    }
+
     PlainText m_text;
+    std::vector<CellPlace> m_cells;        // open cells: tables nest in cells
     std::vector<Paragraph> m_paragraphs;   // open paragraphs: cells hold paragraphs of their own
     int m_textDepth = 0;
 };
 
-// The section parts that content.hpf's spine lists, in its order.
-class ContentListVisitor : public xml::ElementVisitor {
-public:
-    bool enter(const xml::Element& element) override
-    {
-        std::string_view name = element.localName();
-        if (name == "item")
-            m_items[std::string(element.attribute("id"))] = std::string(element.attribute("href"));
-        else if (name == "itemref")
-            m_spine.emplace_back(element.attribute("idref"));
-        return true;
-    }
-
-    std::vector<std::string> sectionHrefs() const
-    {
-        std::vector<std::string> hrefs;
-        for (const auto& id : m_spine) {
-            auto item = m_items.find(id);
-            if (item == m_items.end())
-                continue;
-            std::string_view href = item->second;
-            std::string_view file = href.substr(href.rfind('/') + 1);
-            if (file.starts_with("section"))
-                hrefs.push_back(item->second);
-        }
-        return hrefs;
-    }
-
-private:
-    std::map<std::string, std::string> m_items;
-    std::vector<std::string> m_spine;
-};
-
 // Sections named in the list are relative to the package's root in the files the word processor
 // writes, though the list's own folder is what its format's rules say: either is taken.
-std::vector<std::string> sectionParts(const zip::ZipArchive& package, const std::vector<std::string>& hrefs)
+std::vector<std::string> sectionParts(const zip::ZipArchive& package, const std::vector<SpineItem>& spine)
 {
     std::vector<std::string> parts;
-    for (const auto& href : hrefs) {
+    for (const auto& item : spine) {
+        std::string_view href = item.href;
+        if (!href.substr(href.rfind('/') + 1).starts_with("section"))
+            continue;   // the spine may list other parts than sections
         std::string fromRoot = resolvePartPath("", href);
         std::string fromList = resolvePartPath(kContentList, href);
         if (package.contains(fromRoot))
@@ -169,10 +162,7 @@ Result<std::string> hwpxText(const zip::ZipArchive& package)
 {
     std::vector<std::string> parts;
     if (package.contains(kContentList)) {
-        std::string list = TRY(readPart(package, kContentList));
-        ContentListVisitor visitor;
-        TRY(xml::walkXml(list, "", visitor));
-        parts = sectionParts(package, visitor.sectionHrefs());
+        parts = sectionParts(package, TRY(opfSpine(TRY(readPart(package, kContentList)))));
     }
     // Without a usable list, the sections by their numbers.
     if (parts.empty()) {

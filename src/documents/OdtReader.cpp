@@ -56,6 +56,13 @@ bool OdfText::enter(const xml::Element& element)
         m_collapsing = true;
     } else if (isCell(name)) {
         m_target->cellStart();
+        // A run of equal cells is written once; a covered cell shows nothing of the cell that covers it.
+        CellPlace place;
+        place.repeat = static_cast<uint32_t>(std::clamp<int64_t>(
+            parseDecimal(element.attribute("table:number-columns-repeated"), Sign::PlusOnly).value_or(1), 1, TableGrid::kMaxColumns));
+        m_cells.push_back(place);
+    } else if (name == "table:table") {
+        m_target->tableStart();
     }
     return true;
 }
@@ -67,8 +74,11 @@ void OdfText::leave(const xml::Element& element)
         --m_paragraphDepth;
         m_target->paragraphEnd();
         m_collapsing = true;
-    } else if (isCell(name)) {
-        m_target->cellEnd();
+    } else if (isCell(name) && !m_cells.empty()) {
+        m_target->cellEnd(m_cells.back());
+        m_cells.pop_back();
+    } else if (name == "table:table") {
+        m_target->tableEnd();
     } else if (name == "table:table-row") {
         m_target->rowEnd();
     }

@@ -5,6 +5,7 @@
 #include "wrap/libxml2/XmlWalker.h"
 
 #include <string>
+#include <vector>
 
 namespace nearkit {
 
@@ -27,6 +28,7 @@ public:
 
 private:
     PlainText* m_target;
+    std::vector<CellPlace> m_cells;   // open cells: tables nest in cells
     int m_paragraphDepth = 0;
     bool m_collapsing = true;   // white space now would be at a paragraph start or repeat one
 };

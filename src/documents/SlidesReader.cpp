@@ -54,6 +54,10 @@ public:
                 m_text.lineBreak();
         } else if (name == "a:tc") {
             m_text.cellStart();
+            // Positions a merged cell covers are cells of their own, which show nothing.
+            m_covered.push_back(element.attribute("hMerge") == "1" || element.attribute("vMerge") == "1");
+        } else if (name == "a:tbl") {
+            m_text.tableStart();
         }
         return true;
     }
@@ -65,15 +69,19 @@ public:
             --m_textDepth;
         else if (name == "a:p" && !m_shapeSkipped)
             m_text.paragraphEnd();
-        else if (name == "a:tc")
+        else if (name == "a:tc") {
             m_text.cellEnd();
+            if (!m_covered.empty())
+                m_covered.pop_back();
+        } else if (name == "a:tbl")
+            m_text.tableEnd();
         else if (name == "a:tr")
             m_text.rowEnd();
     }
 
     void text(std::string_view text) override
     {
-        if (m_textDepth > 0 && !m_shapeSkipped)
+        if (m_textDepth > 0 && !m_shapeSkipped && (m_covered.empty() || !m_covered.back()))
             m_text.append(text);
     }
 
@@ -84,6 +92,7 @@ private:
     PlainText m_text;
     int m_textDepth = 0;
     bool m_shapeSkipped = false;
+    std::vector<bool> m_covered;   // open cells: whether each covers nothing of its own
 };
 
 Result<std::string> drawingText(const zip::ZipArchive& package, std::string_view part, DrawingTextVisitor::Page page)

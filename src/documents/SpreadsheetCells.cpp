@@ -1,5 +1,7 @@
 #include "documents/SpreadsheetCells.h"
 
+#include "base/Text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -32,6 +34,16 @@ void civilFromDays(int64_t days, int64_t& year, unsigned& month, unsigned& day)
 constexpr int64_t kDay0Of1900 = -25568;
 constexpr int64_t kDay0Of1904 = -24107;
 
+}
+
+std::string validUtf8Text(std::string_view bytes)
+{
+    return isValidUtf8(bytes) ? std::string(bytes) : repairedUtf8(bytes);
+}
+
+std::string sheetNameLine(std::string_view name, bool hidden)
+{
+    return "Sheet: " + validUtf8Text(name) + (hidden ? " (hidden)\n" : "\n");
 }
 
 std::optional<CellReference> parseCellReference(std::string_view reference)
@@ -163,12 +175,14 @@ void SheetText::cell(CellReference at, std::string_view text)
         m_row = at.row;
         m_text.append(at.column, '\t');
     } else if (at.row > m_row) {
-        // Far apart rows add no more empty lines than the budget has room for.
-        m_text.append(std::min<size_t>(at.row - m_row, m_maxBytes - m_text.size()), '\n');
+        // Rows without a value are left out: they carry nothing, and far apart rows cost nothing.
+        m_text += '\n';
         m_row = at.row;
         if (full())
             return;
-        m_text.append(at.column, '\t');
+        m_text.append(std::min<size_t>(at.column, m_maxBytes - m_text.size()), '\t');
+        if (full())
+            return;
     } else {
         // Cells out of order still get a tab of their own.
         m_text.append(at.column >= m_nextColumn ? at.column - m_nextColumn + 1 : 1, '\t');

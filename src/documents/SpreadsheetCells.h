@@ -10,6 +10,15 @@ namespace nearkit {
 
 // The pure parts of reading spreadsheets: cell references, number formats and dates, and the
 // layout of a sheet's cells as text.
+//
+// Spreadsheets as text: every sheet in workbook order, introduced by one line "Sheet: <name>"
+// ("Sheet: <name> (hidden)" for a hidden one), then its rows (see SheetText).
+
+// The line that introduces a sheet; a name that is no valid UTF-8 is repaired.
+std::string sheetNameLine(std::string_view name, bool hidden);
+
+// Attribute values reach the text as the file wrote them: they are checked here.
+std::string validUtf8Text(std::string_view bytes);
 
 struct CellReference {
     uint32_t row;      // 0-based
@@ -32,8 +41,8 @@ bool isDateFormatCode(std::string_view formatCode);
 std::optional<std::string> isoDateFromSerial(std::string_view serial, bool from1904);
 
 // Lays out one sheet's cells as text: each row one line, cells separated by tabs at their
-// columns, empty cells and rows kept only between others (leading empty rows and everything
-// trailing is dropped). Tabs and line breaks inside a cell become spaces, so that a row stays
+// columns, empty cells kept only between others (everything trailing is dropped), and rows whose
+// cells are all empty left out. Tabs and line breaks inside a cell become spaces, so that a row stays
 // one line. Cells must come row by row, left to right, as every format stores them; positions
 // beyond the largest sheet count as its last row or column.
 class SheetText {

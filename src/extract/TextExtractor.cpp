@@ -5,7 +5,6 @@
 #include "base/Paths.h"
 #include "base/Text.h"
 #include "documents/DocumentReader.h"
-#include "documents/HwpReader.h"
 #include "extract/DecodedTextCache.h"
 #include "extract/FileTypes.h"
 #include "ocr/ImageFiles.h"
@@ -136,15 +135,13 @@ nearkit::Result<Result> document(const std::string& path, const std::string& sta
         return pagesOf(*kept, pages, budget);
     auto text = readDocument(standardized, extension, kMaxDocumentTextBytes);
     if (!text) {
-        if (extension == "hwp" && text.error().kind == Error::Kind::Failure) {
-            switch (text.error().code) {
-            case kHwpPasswordProtected: return fail(Failure::lockedHwp(path).error());
-            case kHwpDistribution: return fail(Failure::distributionHwp(path).error());
-            case kHwpOlderVersion: return fail(Failure::unsupported(extension).error());
-            default: break;
-            }
+        // Only the HWP reader tells these causes apart today.
+        switch (text.error().kind) {
+        case Error::Kind::PasswordProtected: return fail(Failure::lockedHwp(path).error());
+        case Error::Kind::ViewingOnly: return fail(Failure::distributionHwp(path).error());
+        case Error::Kind::OtherFormat: return fail(Failure::unsupported(extension, readableKinds()).error());
+        default: return fail(Failure::unreadableBecause(text.error(), path).error());
         }
-        return fail(Failure::unreadableBecause(text.error(), path).error());
     }
     PagedText paged(pages, budget);
     paged.append(*text);
@@ -165,7 +162,7 @@ nearkit::Result<Result> plainText(const std::string& path, const std::string& st
     if (!encoding) {
         if (!extension.empty() && routeOf(extension) == Route::Text)
             return fail(Failure::unreadable(path).error());
-        return fail(Failure::unsupported(extension).error());
+        return fail(Failure::unsupported(extension, readableKinds()).error());
     }
     std::string method = *encoding == "utf-8" ? std::string(Method::kText) : Method::textIn(*encoding);
     if (auto copy = keeping.take())
@@ -211,7 +208,7 @@ nearkit::Result<Result> extract(const std::string& path, const std::optional<std
         return document(path, standardized, extension, pages, budget);
     if (extension.empty() || route == Route::Text || looksLikeText(standardized))
         return plainText(path, standardized, extension, pages, budget);
-    return fail(Failure::unsupported(extension).error());
+    return fail(Failure::unsupported(extension, readableKinds()).error());
 }
 
 }

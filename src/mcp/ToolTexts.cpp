@@ -3,6 +3,7 @@
 #include "base/Json.h"
 #include "base/Text.h"
 #include "extract/TextExtractor.h"
+#include "extract/FileTypes.h"
 #include "pdf/PdfInfo.h"
 #include "mcp/TokenEstimate.h"
 #include "wrap/icu/Graphemes.h"
@@ -138,7 +139,7 @@ std::string shapeText(const TextExtractor::Result& result)
 
 Result<std::string> pdfInfoJSON(const std::string& path)
 {
-    return TextExtractor::pdfInfo(path).map([](Json info) { return prettySortedJson(info); });
+    return TextExtractor::pdfInfo(path, readableKinds()).map([](Json info) { return prettySortedJson(info); });
 }
 
 }

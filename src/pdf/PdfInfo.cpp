@@ -55,7 +55,7 @@ bool lacksTextLayer(const mupdf::PdfDocument& document, int index)
 
 }
 
-nearkit::Result<Json> pdfInfo(const std::string& path)
+nearkit::Result<Json> pdfInfo(const std::string& path, const std::string& readableKinds)
 {
     std::string standardized = standardizedPath(path);
     if (fileKind(standardized) == FileKind::Missing)
@@ -63,7 +63,7 @@ nearkit::Result<Json> pdfInfo(const std::string& path)
     if (CredentialFiles::isRefused(standardized))
         return fail(Failure::credentials(path).error());
     if (std::string extension = lowercasedExtension(standardized); extension != "pdf")
-        return fail(Failure::unsupported(extension).error());
+        return fail(Failure::unsupported(extension, readableKinds).error());
     auto lease = PdfDocumentCache::shared().open(standardized);
     if (!lease)
         return fail(Failure::unreadable(path).error());

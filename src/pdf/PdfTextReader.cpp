@@ -5,7 +5,7 @@
 #include "base/WorkerPool.h"
 #include "ocr/OcrPool.h"
 #include "ocr/RecognizedPageCache.h"
-#include "text/PageRange.h"
+#include "text/PageAssembly.h"
 #include "pdf/TextLayerReader.h"
 #include "ocr/TextRecognizer.h"
 #include "wrap/icu/Graphemes.h"
@@ -25,19 +25,6 @@ constexpr double kRenderScale = 2.0;
 constexpr size_t kReadAheadPositions = 16;
 constexpr size_t kReadAheadBitmapBytes = 64u << 20;
 size_t readAheadBitmaps() { return std::max(2u, cores()); }
-
-nearkit::Result<std::vector<int64_t>> selection(const std::optional<std::string>& pages, int64_t pageCount)
-{
-    if (!pages || isBlank(*pages, Blank::SpacesAndTabs)) {
-        std::vector<int64_t> all;
-        for (int64_t page = 1; page <= std::max<int64_t>(pageCount, 1); ++page)   // a 0-page document still gets page 1
-            all.push_back(page);
-        return all;
-    }
-    return PageRange::parse(*pages, pageCount).mapError([](PageRange::Failure failure) {
-        return Failure::pageRange(std::move(failure.description)).error();
-    });
-}
 
 // One selected page, read as far as the reader's own thread can take it: its text layer, or the
 // ticket of its recognition.
@@ -72,15 +59,13 @@ public:
     nearkit::Result<Result> read(Budget budget, const std::stop_token& stop)
     {
         auto start = SteadyClock::now();
-        Result result { {}, Method::kPdfText, m_document.pageCount(), {}, {}, {} };
+        PageAssembly assembly(m_selection, Method::kPdfText, m_document.pageCount());
         bool recognised = false;
         int64_t characters = 0;
-        bool marked = m_selection.size() >= 2;
 
         for (size_t position = 0; position < m_selection.size(); ++position) {
             if (stop.stop_requested())
                 return fail(Error::cancellation());
-            int64_t number = m_selection[position];
             readAhead(budget.characters - characters);
             PreparedPage page = takeNext(budget.characters - characters);
             if (!page.exists)
@@ -94,33 +79,23 @@ public:
                 text = TRY(page.alone ? recognizeText(*page.alone, stop, Spread::Bands) : page.recognition->take(stop));
                 pageCharacters = icu::graphemeCount(text);
                 if (m_kept)
-                    m_kept->store(number, text);
+                    m_kept->store(m_selection[position], text);
             }
             recognised = recognised || page.recognition || page.alone || page.wasRecognized;
 
-            if (!result.pages.empty())
-                result.text += "\n\n";
-            PageSpan span { result.text.size(), result.text.size() };
-            if (marked)
-                result.text += "--- page " + std::to_string(number) + " ---\n";
-            span.textStart = result.text.size();
-            result.spans.push_back(span);
-            result.text += text;
-            result.pages.push_back(number);
+            assembly.add(position, text);
             characters += pageCharacters;
 
-            if (position + 1 < m_selection.size()) {
-                bool spent = characters >= budget.characters
-                    || std::chrono::duration<double>(SteadyClock::now() - start).count() >= budget.seconds;
-                if (spent) {
-                    result.unread.assign(m_selection.begin() + static_cast<std::ptrdiff_t>(position) + 1, m_selection.end());
-                    break;
-                }
+            bool spent = characters >= budget.characters
+                || std::chrono::duration<double>(SteadyClock::now() - start).count() >= budget.seconds;
+            if (spent && position + 1 < m_selection.size()) {
+                assembly.stopAfter(position);
+                break;
             }
         }
         if (recognised)
-            result.method = Method::kPdfTextAndOcr;
-        return result;
+            assembly.result().method = Method::kPdfTextAndOcr;
+        return assembly.take();
     }
 
 private:
@@ -207,7 +182,7 @@ nearkit::Result<Result> extractPDF(const mupdf::PdfDocument& document, std::vect
     const std::optional<std::string>& pages, Ocr ocr, Budget budget, std::stop_token stop, OcrPool& pool, unsigned threads,
     const RecognizedPages* kept)
 {
-    auto selected = TRY(selection(pages, document.pageCount()));
+    auto selected = TRY(pageSelection(pages, document.pageCount()));
     return PdfTextReader(document, copies, std::move(selected), ocr, pool, threads, kept).read(budget, stop);
 }
 

@@ -1,5 +1,7 @@
 #include "text/ExtractionValues.h"
 
+#include "text/DocumentLimits.h"
+
 namespace nearkit::TextExtractor {
 
 std::string Method::textIn(const std::string& encoding)
@@ -21,7 +23,7 @@ std::string Failure::description() const
         return "Could not open the file: " + m_value;
     case Kind::Unsupported:
         return "Unsupported file type " + (m_value.empty() ? std::string("(no extension)") : "." + m_value)
-            + ". Use a PDF, an image (png, jpg, heic, tiff, gif, bmp, webp), a Word or RTF document, or a plain text file.";
+            + ". Use " + m_detail + ".";
     case Kind::PageRange:
         return m_value;
     case Kind::Locked:
@@ -34,7 +36,8 @@ std::string Failure::description() const
         return "This HWP document is a distribution document, whose text is encrypted, so it cannot be read: " + m_value
             + ". Ask the user for the original document it was made from.";
     case Kind::TooLarge:
-        return "Could not open the file: " + m_value + ". It is too large to read within the 512 MB of memory one call may use.";
+        return "Could not open the file: " + m_value + ". It is too large to read within the " + std::to_string(kCallMemoryBudget >> 20)
+            + " MB of memory one call may use.";
     case Kind::TooDeep:
         return "Could not open the file: " + m_value + ". Its content is nested too deeply to read.";
     case Kind::Credentials:

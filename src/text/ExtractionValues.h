@@ -64,7 +64,11 @@ public:
 
     static Failure notFound(std::string path) { return { Kind::NotFound, std::move(path) }; }
     static Failure unreadable(std::string path) { return { Kind::Unreadable, std::move(path) }; }
-    static Failure unsupported(std::string extension) { return { Kind::Unsupported, std::move(extension) }; }
+    // `readableKinds` names the kinds that are read, from the extension table: "a PDF, an image (png, …), …".
+    static Failure unsupported(std::string extension, std::string readableKinds)
+    {
+        return { Kind::Unsupported, std::move(extension), std::move(readableKinds) };
+    }
     static Failure pageRange(std::string message) { return { Kind::PageRange, std::move(message) }; }
     static Failure locked(std::string path) { return { Kind::Locked, std::move(path) }; }
     static Failure folder(std::string path) { return { Kind::Folder, std::move(path) }; }
@@ -90,10 +94,11 @@ public:
     friend bool operator==(const Failure&, const Failure&) = default;
 
 private:
-    Failure(Kind kind, std::string value) : m_kind(kind), m_value(std::move(value)) { }
+    Failure(Kind kind, std::string value, std::string detail = {}) : m_kind(kind), m_value(std::move(value)), m_detail(std::move(detail)) { }
 
     Kind m_kind;
     std::string m_value;
+    std::string m_detail;
 };
 
 }

@@ -1,6 +1,7 @@
 #include "text/PagedText.h"
 
 #include "base/Text.h"
+#include "text/PageAssembly.h"
 #include "text/PageRange.h"
 #include "wrap/icu/Graphemes.h"
 
@@ -37,11 +38,6 @@ size_t clustersWithin(std::string_view utf8, size_t limit)
     while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
         --end;
     return std::max<size_t>(end, 1);
-}
-
-std::string pageMarker(int64_t number)
-{
-    return "--- page " + std::to_string(number) + " ---\n";
 }
 
 }
@@ -170,40 +166,21 @@ nearkit::Result<Result> PagedText::finish(std::string method)
     if (!page().empty())
         closePage(page().size());
 
-    std::vector<int64_t> selection;
-    if (m_pages) {
-        auto parsed = PageRange::parse(*m_pages, m_pageCount);
-        if (!parsed)
-            return fail(Failure::pageRange(std::move(parsed).error().description).error());
-        selection = std::move(parsed).value();
-    } else {
-        for (int64_t number = 1; number <= m_pageCount; ++number)
-            selection.push_back(number);
-    }
-
-    Result result { {}, std::move(method), m_pageCount, {}, {}, {} };
-    bool marked = selection.size() >= 2;
+    auto selection = TRY(pageSelection(m_pages, m_pageCount));
+    PageAssembly assembly(std::move(selection), std::move(method), m_pageCount);
     int64_t characters = 0;
-    for (size_t position = 0; position < selection.size(); ++position) {
-        int64_t number = selection[position];
+    for (size_t position = 0; position < assembly.selection().size(); ++position) {
+        int64_t number = assembly.selection()[position];
         auto kept = std::lower_bound(m_kept.begin(), m_kept.end(), number, [](const auto& page, int64_t n) { return page.first < n; });
         VERIFY(kept != m_kept.end() && kept->first == number);   // keeps() holds every page the budget can reach
-        if (!result.pages.empty())
-            result.text += "\n\n";
-        PageSpan span { result.text.size(), result.text.size() };
-        if (marked)
-            result.text += pageMarker(number);
-        span.textStart = result.text.size();
-        result.text += kept->second;
-        result.spans.push_back(span);
-        result.pages.push_back(number);
+        assembly.add(position, kept->second);
         characters += icu::graphemeCount(kept->second);
-        if (position + 1 < selection.size() && characters >= m_budget.characters) {
-            result.unread.assign(selection.begin() + static_cast<std::ptrdiff_t>(position) + 1, selection.end());
+        if (characters >= m_budget.characters) {
+            assembly.stopAfter(position);
             break;
         }
     }
-    return result;
+    return assembly.take();
 }
 
 }

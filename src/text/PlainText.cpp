@@ -38,11 +38,37 @@ void PlainText::paragraphEnd(bool insideCell)
         append("\n");
 }
 
-void PlainText::cellEnd()
+void PlainText::cellStart()
+{
+    ++m_cellDepth;
+    if (m_tables.empty() || m_tables.back().cellOpen)
+        return;
+    OpenTable& table = m_tables.back();
+    table.cellOpen = true;
+    table.cell.clear();
+    table.outerLast = m_last;
+    table.outerLineFeeds = m_lineFeeds;
+    m_last = 0;
+    m_lineFeeds = 0;
+    m_pendingSpace = false;
+}
+
+void PlainText::cellEnd(const CellPlace& place)
 {
     m_pendingSpace = false;
     if (m_cellDepth > 0)
         --m_cellDepth;
+    if (!m_tables.empty()) {
+        OpenTable& table = m_tables.back();
+        table.grid.add(table.cell, place);
+        table.cell.clear();
+        if (table.cellOpen) {
+            table.cellOpen = false;
+            m_last = table.outerLast;
+            m_lineFeeds = table.outerLineFeeds;
+        }
+        return;
+    }
     flushTab();
     m_pendingTab = true;
 }
@@ -50,12 +76,44 @@ void PlainText::cellEnd()
 void PlainText::rowEnd()
 {
     m_pendingSpace = false;
+    if (!m_tables.empty()) {
+        m_tables.back().grid.endRow();
+        return;
+    }
     m_pendingTab = false;   // the last cell's tab would end the line
     emit("\n");
 }
 
+// A table stands on lines of its own: text before it in the same paragraph ends its line, and
+// the text after it begins a new one.
+void PlainText::tableStart()
+{
+    flushTab();
+    m_pendingSpace = false;
+    if (m_last != 0 && m_last != '\n')
+        emit("\n");
+    m_tables.emplace_back();
+}
+
+void PlainText::tableEnd()
+{
+    if (m_tables.empty())
+        return;
+    if (m_tables.back().cellOpen)
+        cellEnd();
+    OpenTable table = std::move(m_tables.back());
+    m_tables.pop_back();
+    m_pendingSpace = false;
+    if (!table.before.empty() && table.before.back() != '\n')
+        table.before += '\n';
+    emit(table.before);
+    emit(table.grid.text());
+}
+
 void PlainText::finish()
 {
+    while (!m_tables.empty())
+        tableEnd();
     flushTab();
 }
 
@@ -65,6 +123,16 @@ void PlainText::flushTab()
         m_pendingTab = false;
         emit("\t");
     }
+}
+
+void PlainText::write(std::string_view text)
+{
+    if (m_tables.empty())
+        m_sink->append(text);
+    else if (m_tables.back().cellOpen)
+        m_tables.back().cell.append(text);
+    else
+        m_tables.back().before.append(text);
 }
 
 void PlainText::emit(std::string_view text)
@@ -78,11 +146,11 @@ void PlainText::emit(std::string_view text)
             continue;
         }
         if (++m_lineFeeds > kMaxLineFeeds) {
-            m_sink->append(text.substr(start, at - start));
+            write(text.substr(start, at - start));
             start = at + 1;
         }
     }
-    m_sink->append(text.substr(start));
+    write(text.substr(start));
     m_last = text.back();
 }
 

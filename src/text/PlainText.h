@@ -1,10 +1,12 @@
 #pragma once
 
+#include "text/TableGrid.h"
 #include "text/TextSink.h"
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nearkit {
 
@@ -13,6 +15,9 @@ namespace nearkit {
 // on a line of its own. Paragraphs inside one cell are joined by a space, so that a row stays one
 // line. Runs of more than two blank lines become two: empty paragraphs carry nothing worth
 // sending, and a file of millions of them must not become an answer of line feeds.
+// Readers that see where a table begins and ends (tableStart, tableEnd) have it laid out on its
+// grid (TableGrid): merged cells keep every later value in its column, a table begins and ends
+// its own lines, and a table inside a cell becomes that cell's text.
 class PlainText {
 public:
     // Into a sink of the caller's, or into a string of its own that take() gives.
@@ -27,9 +32,11 @@ public:
     void paragraphEnd(bool insideCell);
 
     // Readers that see where cells begin (XML formats) call cellStart; the others call only cellEnd.
-    void cellStart() { ++m_cellDepth; }
-    void cellEnd();
+    void cellStart();
+    void cellEnd(const CellPlace& place = {});
     void rowEnd();
+    void tableStart();
+    void tableEnd();
 
     // Writes what is still held back (the tab after a last cell). Call once, at the end.
     void finish();
@@ -47,6 +54,18 @@ public:
 private:
     void emit(std::string_view text);
     void flushTab();
+    void write(std::string_view text);
+
+    // A table being read: its cells are held until it ends, when its width is known.
+    struct OpenTable {
+        TableGrid grid;
+        std::string before;   // text met outside its cells (a caption)
+        std::string cell;     // the open cell's text
+        bool cellOpen = false;
+        char outerLast = 0;   // the state of the text around the open cell
+        int outerLineFeeds = 0;
+    };
+    std::vector<OpenTable> m_tables;   // open tables, innermost last
 
     std::unique_ptr<KeptText> m_owned;   // moves with the object and keeps its address, so m_sink stays right
     TextSink* m_sink;

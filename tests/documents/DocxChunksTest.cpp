@@ -1,6 +1,6 @@
 #include "documents/DocumentReader.h"
 #include "documents/DocxChunks.h"
-#include "documents/HtmlText.h"
+#include "documents/HtmlRenderer.h"
 #include "wrap/gumbo/HtmlWalker.h"
 #include "wrap/zip/ZipArchive.h"
 

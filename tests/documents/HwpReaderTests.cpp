@@ -37,7 +37,7 @@ TEST(HwpSectionText, TurnsRecordsIntoText)
         { "a table: cells by tabs, rows by lines, no line for its anchor",
           hwp::paragraph(0, "before") + hwp::table(0, { { "Region", "매출" }, { "Seoul", "12.50" } }) + hwp::paragraph(0, "after"),
           "before\nRegion\t매출\nSeoul\t12.50\nafter\n" },
-        { "rows of different widths (merged cells)", hwp::table(0, { { "wide" }, { "a", "b" } }), "wide\na\tb\n" },
+        { "rows of different widths keep the table's width", hwp::table(0, { { "wide" }, { "a", "b" } }), "wide\t\na\tb\n" },
         { "an empty cell keeps its place", hwp::table(0, { { "a", "", "c" } }), "a\t\tc\n" },
         { "headers, footers and notes are left out",
           hwp::control(0, "head", "page header") + hwp::paragraph(0, "body") + hwp::control(0, "fn  ", "a footnote")
@@ -67,7 +67,7 @@ TEST(HwpSectionText, ReadsNestedTablesWithoutLosingTheOuterRow)
     outer.insert(at + firstCellParagraph.size(), inner);
     auto text = sectionText(outer);
     ASSERT_TRUE(text) << text.error().description;
-    EXPECT_EQ(*text, "left i1\ti2\n\tright\n");
+    EXPECT_EQ(*text, "left i1 i2\tright\n");   // the inner table is its cell's text, on the outer row
 }
 
 TEST(HwpSectionText, ReadsATableCaptionAsAParagraphBeforeItsCells)

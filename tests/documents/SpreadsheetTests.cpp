@@ -1,6 +1,7 @@
 #include "documents/DocumentReader.h"
 #include "documents/SpreadsheetCells.h"
-#include "documents/SpreadsheetReader.h"
+#include "documents/OdsReader.h"
+#include "documents/XlsxReader.h"
 #include "extract/TextExtractor.h"
 #include "wrap/zip/ZipArchive.h"
 
@@ -80,16 +81,16 @@ TEST(SpreadsheetCells, LaysOutRowsAndDropsWhatTrails)
     sheet.cell({ 2, 1 }, "b3");           // leading empty rows are dropped, leading columns kept
     sheet.cell({ 2, 3 }, "d3\twith\ttabs");
     sheet.cell({ 2, 4 }, "");             // trailing empty cell
-    sheet.cell({ 4, 0 }, "a5\nline");     // an empty row between stays
+    sheet.cell({ 4, 0 }, "a5\nline");     // an empty row between is left out
     sheet.cell({ 9, 0 }, "");             // trailing empty row
-    EXPECT_EQ(sheet.take(), "\tb3\t\td3 with tabs\n\na5 line\n");
+    EXPECT_EQ(sheet.take(), "\tb3\t\td3 with tabs\na5 line\n");
 
     // Found by the cell reader's fuzzer: rows far apart must not fill memory with empty lines.
     SheetText gap(100);
     gap.cell({ 0, 0 }, "top");
     gap.cell({ UINT32_MAX, UINT32_MAX }, "far");
     EXPECT_TRUE(gap.full());
-    EXPECT_EQ(gap.take(), "top" + std::string(97, '\n') + "\n");
+    EXPECT_EQ(gap.take(), "top\n" + std::string(96, '\t') + "\n");
 
     SheetText small(8);
     for (uint32_t row = 0; row < 100; ++row)
@@ -158,7 +159,6 @@ TEST(XlsxText, ReadsEverySheetWithItsCellsAsStored)
         "Sheet: Sales\n"
         "Region\t매출\n"
         "Seoul\t12.5\t2024-01-31\t2024-01-31T06:00:00\tTRUE\t25\tSeoul!\t#DIV/0!\n"
-        "\n"
         "\tinline rich\n"
         "Sheet: Notes (hidden)\n"
         "no references\tat all\n"
@@ -256,6 +256,8 @@ TEST(XlsxText, KeepsItsTextValidUtf8WhenTheFileIsNot)
     EXPECT_EQ(*ods, "Sheet: S\uFFFD\n1\uFFFD\n");
 }
 
+// Text cells follow OpenDocument's white-space rules, as .odt and .odp text does: runs of white
+// space in the XML are one space, none at a paragraph's start, and text:s counts its spaces.
 TEST(OdsText, ReadsSheetsWithRepeatsTypesAndHiddenTables)
 {
     std::string content = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -275,7 +277,8 @@ TEST(OdsText, ReadsSheetsWithRepeatsTypesAndHiddenTables)
    <table:table-cell office:value-type="float" office:value="12.5"><text:p>12.50</text:p></table:table-cell>
    <table:table-cell office:value-type="date" office:date-value="2024-01-31"><text:p>31/01/24</text:p></table:table-cell>
    <table:table-cell office:value-type="boolean" office:boolean-value="true"><text:p>WAHR</text:p></table:table-cell>
-   <table:table-cell table:number-columns-repeated="16379"/></table:table-row>
+   <table:table-cell office:value-type="string"><text:p>  lead  runs<text:s text:c="3"/>end</text:p></table:table-cell>
+   <table:table-cell table:number-columns-repeated="16378"/></table:table-row>
   <table:table-row table:number-rows-repeated="2"><table:table-cell/><table:table-cell office:value-type="float" office:value="1"/></table:table-row>
   <table:table-row table:number-rows-repeated="1048570"><table:table-cell table:number-columns-repeated="16384"/></table:table-row>
  </table:table>
@@ -289,7 +292,7 @@ TEST(OdsText, ReadsSheetsWithRepeatsTypesAndHiddenTables)
     auto text = readDocument(path, "ods");
     ASSERT_TRUE(text) << text.error().description;
     EXPECT_EQ(*text,
-        "Sheet: Sales\nRegion\t매출\nSeoul North\t12.5\t2024-01-31\tTRUE\n\t1\n\t1\n"
+        "Sheet: Sales\nRegion\t매출\nSeoul North\t12.5\t2024-01-31\tTRUE\tlead runs   end\n\t1\n\t1\n"
         "Sheet: Secret (hidden)\nx\tx\n");
 }
 

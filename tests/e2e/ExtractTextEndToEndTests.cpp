@@ -43,7 +43,7 @@ TEST(ExtractTextEndToEnd, AnswersForEveryKindOfFile)
         { "~/Notes/Letter.rtfd", "[text, pages 1 of 1,", "Dear Jane,", false },
         { "~/Notes/scan.png", "[ocr, pages 1 of 1,", "FIRST PAGE", false },
         { "~/Notes/photo.heic", "[ocr, pages 1 of 1,", "FIRST PAGE", false },
-        { "~/Notes/blob.bin", "Unsupported file type .bin. Use a PDF, an image (png, jpg, heic, tiff, gif, bmp, webp), a Word or RTF document, or a plain text file.", "", true },
+        { "~/Notes/blob.bin", "Unsupported file type .bin. Use a PDF, an image (png, jpg, jpeg, heic, heif, tif, tiff, gif, bmp, webp), a Word, OpenDocument or RTF document (docx, doc, odt, rtfd, rtf), an HWP document (hwp, hwpx), a spreadsheet (xlsx, ods), a presentation (pptx, odp), an EPUB e-book, or a plain text file.", "", true },
         { "~/Notes/pipe.txt", "Could not open the file: ~/Notes/pipe.txt", "", true },
         { "~/Notes/gone.docx", "File not found: ~/Notes/gone.docx", "", true },
         { "~/Notes", "This is a folder, not a file: ~/Notes. Use local_search_files with folder to find files in it.", "", true },

@@ -1,5 +1,6 @@
 #include "support/PdfFixtures.h"
 #include "extract/TextExtractor.h"
+#include "extract/FileTypes.h"
 #include "pdf/PdfInfo.h"
 #include "support/FakeKeys.h"
 #include "support/TempFolder.h"
@@ -100,7 +101,7 @@ TEST_F(CredentialFilesTest, RefusesEveryStoreByItsPathThroughALinkAndWithATilde)
     test::PdfBuilder builder;
     builder.addTextPage({ "Account keys" });
     put(".aws/statement.pdf", builder.build());
-    auto info = pdfInfo("~/.aws/statement.pdf");
+    auto info = pdfInfo("~/.aws/statement.pdf", readableKinds());
     ASSERT_FALSE(info);
     EXPECT_EQ(info.error().description, "This file holds credentials, which Nearkit does not read: ~/.aws/statement.pdf.");
 }

@@ -1,3 +1,4 @@
+#include "extract/FileTypes.h"
 #include "extract/TextExtractor.h"
 #include "ocr/TextRecognizer.h"
 
@@ -126,12 +127,12 @@ TEST(Extract, GivesEachRefusalItsSentence)
         Failure failure;
     };
     const Case cases[] = {
-        { folder.file("NOEXT"), Failure::unsupported("") },
-        { folder.file("data.bin"), Failure::unsupported("bin") },
-        { folder.file("late.bin"), Failure::unsupported("bin") },
+        { folder.file("NOEXT"), Failure::unsupported("", readableKinds()) },
+        { folder.file("data.bin"), Failure::unsupported("bin", readableKinds()) },
+        { folder.file("late.bin"), Failure::unsupported("bin", readableKinds()) },
         { folder.file("table.csv"), Failure::unreadable(folder.file("table.csv")) },
         { folder.file("marked.txt"), Failure::unreadable(folder.file("marked.txt")) },
-        { folder.file("archive.zip"), Failure::unsupported("zip") },
+        { folder.file("archive.zip"), Failure::unsupported("zip", readableKinds()) },
         { folder.file("broken.docx"), Failure::unreadable(folder.file("broken.docx")) },
         { folder.file("broken.png"), Failure::unreadable(folder.file("broken.png")) },
         { folder.file("bomb.png"), Failure::unreadable(folder.file("bomb.png")) },
@@ -152,6 +153,15 @@ TEST(Extract, GivesEachRefusalItsSentence)
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().description, test.failure.description());
     }
+}
+
+// The sentence lists what the extension table routes to a reader, so that a kind added there is named.
+TEST(Extract, NamesEveryKindItReadsWhenRefusingAFile)
+{
+    EXPECT_EQ(Failure::unsupported("bin", readableKinds()).description(),
+        "Unsupported file type .bin. Use a PDF, an image (png, jpg, jpeg, heic, heif, tif, tiff, gif, bmp, webp), a Word, OpenDocument "
+        "or RTF document (docx, doc, odt, rtfd, rtf), an HWP document (hwp, hwpx), a spreadsheet (xlsx, ods), a presentation "
+        "(pptx, odp), an EPUB e-book, or a plain text file.");
 }
 
 TEST(Extract, RecognisesTheFirstImageOfEachImageType)

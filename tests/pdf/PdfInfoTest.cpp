@@ -6,6 +6,8 @@
 namespace nearkit::TextExtractor {
 namespace {
 
+const std::string kReadableKinds = "a PDF or an image";
+
 using test::PdfBuilder;
 using test::TempFolder;
 
@@ -44,7 +46,7 @@ void addOutline(PdfBuilder& builder, const std::vector<int>& pageObjects, int ch
 Json infoOf(const TempFolder& folder, const PdfBuilder& builder)
 {
     std::string path = folder.write("doc.pdf", builder.build());
-    auto info = pdfInfo(path);
+    auto info = pdfInfo(path, kReadableKinds);
     EXPECT_TRUE(info) << info.error().description;
     return info ? *info : Json();
 }
@@ -56,7 +58,7 @@ TEST(PdfInfo, PlainDocumentHasOnlyTheAlwaysKeys)
     builder.addTextPage({ test::lettersOf(30) });
     std::string bytes = builder.build();
     std::string path = folder.write("plain.pdf", bytes);
-    auto info = pdfInfo(path);
+    auto info = pdfInfo(path, kReadableKinds);
     ASSERT_TRUE(info);
     EXPECT_EQ(*info, (Json { { "path", path }, { "pages", 1 }, { "first_pages_without_text_layer", "0 of 1" }, { "bytes", bytes.size() } }));
 }
@@ -136,7 +138,7 @@ TEST(PdfInfo, LockedDocumentGetsTheShortForm)
     TempFolder folder;
     std::string path = folder.write("s.pdf", test::readFile(test::dataPath("extract/locked-user-password.pdf")));
     std::string written = folder.path() + "/./s.pdf";
-    auto info = pdfInfo(written);
+    auto info = pdfInfo(written, kReadableKinds);
     ASSERT_TRUE(info);
     EXPECT_EQ(*info, (Json { { "path", path }, { "pages", 2 }, { "password_protected", true },
                          { "note", Failure::locked(written).description() } }));
@@ -150,13 +152,13 @@ TEST(PdfInfo, FailsWithTheRoutingSentences)
     ::mkdir(folder.file("folder.pdf").c_str(), 0700);
     const std::pair<std::string, std::string> cases[] = {
         { folder.file("missing.txt"), "File not found: " + folder.file("missing.txt") },
-        { folder.file("notes.txt"), Failure::unsupported("txt").description() },
+        { folder.file("notes.txt"), Failure::unsupported("txt", kReadableKinds).description() },
         { folder.file("broken.pdf"), "Could not open the file: " + folder.file("broken.pdf") },
         { folder.file("folder.pdf"), "Could not open the file: " + folder.file("folder.pdf") },
     };
     for (const auto& [path, sentence] : cases) {
         SCOPED_TRACE(path);
-        auto info = pdfInfo(path);
+        auto info = pdfInfo(path, kReadableKinds);
         ASSERT_FALSE(info);
         EXPECT_EQ(info.error().description, sentence);
     }

@@ -1,5 +1,6 @@
 #include "search/ContentReader.h"
 
+#include "support/HwpBuilder.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,17 @@ TEST(ContentReader, KeepsAPrefixAndSkipsDocumentsPastItsBudget)
 
     EXPECT_EQ(read(folder.file("small.rtf"), "public.rtf"), "small letter");
     EXPECT_EQ(read(folder.file("large.rtf"), "public.rtf"), std::nullopt);
+}
+
+// The index reads a document's tables as local_extract_text gives them: a merged cell keeps
+// the grid, so each value stays under its header.
+TEST(ContentReader, ReadsMergedTablesOnTheirGrid)
+{
+    test::TempFolder folder;
+    std::string path = folder.file("form.hwp");
+    ASSERT_TRUE(test::hwp::writeHwp(path,
+        { test::hwp::placedTable(0, 2, 3, { { 0, 0, 1, 2, "성명" }, { 0, 1, 1, 1, "가" }, { 0, 2, 1, 1, "나" }, { 1, 1, 1, 1, "다" }, { 1, 2, 1, 1, "라" } }) }));
+    EXPECT_EQ(standardContentReader()(path, "com.hancom.hwp"), "성명\t가\t나\n\t다\t라\n");
 }
 
 }

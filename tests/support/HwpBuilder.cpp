@@ -89,6 +89,18 @@ std::string paragraph(uint32_t level, std::string_view utf8)
 
 std::string table(uint32_t level, const std::vector<std::vector<std::string>>& rows)
 {
+    std::vector<PlacedCell> cells;
+    size_t columns = 0;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        columns = std::max(columns, rows[r].size());
+        for (size_t c = 0; c < rows[r].size(); ++c)
+            cells.push_back({ static_cast<uint16_t>(r), static_cast<uint16_t>(c), 1, 1, rows[r][c] });
+    }
+    return placedTable(level, static_cast<uint16_t>(rows.size()), static_cast<uint16_t>(columns), cells);
+}
+
+std::string placedTable(uint32_t level, uint16_t rowCount, uint16_t columnCount, const std::vector<PlacedCell>& cells)
+{
     std::string anchor;
     wideControl(anchor, 11, controlId("tbl "));
     put16(anchor, 13);
@@ -99,34 +111,29 @@ std::string table(uint32_t level, const std::vector<std::vector<std::string>>& r
     control += std::string(40, '\0');   // the common object properties
     out += record(kControlHeader, level + 1, control);
 
-    size_t columns = 0;
-    for (const auto& row : rows)
-        columns = std::max(columns, row.size());
     std::string shape;
     put32(shape, 0);
-    put16(shape, static_cast<uint32_t>(rows.size()));
-    put16(shape, static_cast<uint32_t>(columns));
+    put16(shape, rowCount);
+    put16(shape, columnCount);
     put16(shape, 0);
     shape += std::string(8, '\0');
-    for (const auto& row : rows)
-        put16(shape, static_cast<uint32_t>(row.size()));
+    for (uint16_t row = 0; row < rowCount; ++row)
+        put16(shape, static_cast<uint32_t>(std::count_if(cells.begin(), cells.end(), [&](const PlacedCell& cell) { return cell.row == row; })));
     put16(shape, 1);   // border fill
     out += record(kTable, level + 2, shape);
 
-    for (size_t r = 0; r < rows.size(); ++r) {
-        for (size_t c = 0; c < rows[r].size(); ++c) {
-            std::string cell;
-            put16(cell, 1);   // paragraphs
-            put16(cell, 0);
-            put32(cell, 0);   // attributes
-            put16(cell, static_cast<uint32_t>(c));
-            put16(cell, static_cast<uint32_t>(r));
-            put16(cell, 1);
-            put16(cell, 1);
-            cell += std::string(20, '\0');
-            out += record(kListHeader, level + 2, cell);
-            out += paragraph(level + 2, rows[r][c]);
-        }
+    for (const PlacedCell& placed : cells) {
+        std::string cell;
+        put16(cell, 1);   // paragraphs
+        put16(cell, 0);
+        put32(cell, 0);   // attributes
+        put16(cell, placed.column);
+        put16(cell, placed.row);
+        put16(cell, placed.columns);
+        put16(cell, placed.rows);
+        cell += std::string(20, '\0');
+        out += record(kListHeader, level + 2, cell);
+        out += paragraph(level + 2, placed.text);
     }
     return out;
 }

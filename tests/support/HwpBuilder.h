@@ -31,6 +31,19 @@ std::string paragraph(uint32_t level, std::string_view utf8);
 // A paragraph at `level` anchoring a table whose rows hold the given cells, one paragraph each.
 std::string table(uint32_t level, const std::vector<std::vector<std::string>>& rows);
 
+// A cell at the place its list header states, spanning `columns` and `rows`.
+struct PlacedCell {
+    uint16_t row;
+    uint16_t column;
+    uint16_t columns;
+    uint16_t rows;
+    std::string text;
+};
+
+// A paragraph at `level` anchoring a table of `rowCount` rows and `columnCount` columns whose
+// cells, in reading order, state their places and spans as merged cells do.
+std::string placedTable(uint32_t level, uint16_t rowCount, uint16_t columnCount, const std::vector<PlacedCell>& cells);
+
 // A control at `level` ("head", "fn  ", ...) holding one paragraph of `utf8` a level deeper.
 std::string control(uint32_t level, const char (&id)[5], std::string_view utf8);
 

@@ -10,10 +10,8 @@ TEST(ExtractionValues, FailuresCarryTheirExactSentences)
     const std::pair<Failure, std::string> cases[] = {
         { Failure::notFound("~/a.pdf"), "File not found: ~/a.pdf" },
         { Failure::unreadable("x.pdf"), "Could not open the file: x.pdf" },
-        { Failure::unsupported("txt"),
-            "Unsupported file type .txt. Use a PDF, an image (png, jpg, heic, tiff, gif, bmp, webp), a Word or RTF document, or a plain text file." },
-        { Failure::unsupported(""),
-            "Unsupported file type (no extension). Use a PDF, an image (png, jpg, heic, tiff, gif, bmp, webp), a Word or RTF document, or a plain text file." },
+        { Failure::unsupported("txt", "a PDF or a plain text file"), "Unsupported file type .txt. Use a PDF or a plain text file." },
+        { Failure::unsupported("", "a PDF or a plain text file"), "Unsupported file type (no extension). Use a PDF or a plain text file." },
         { Failure::pageRange("Bad page range \"0\"."), "Bad page range \"0\"." },
         { Failure::locked("~/s.pdf"),
             "This PDF is password-protected, so its pages cannot be read: ~/s.pdf. Ask the user for a copy without the password "

@@ -45,6 +45,12 @@ struct OutputCloser {
 
 }
 
+std::string_view Element::attribute(const char* name) const
+{
+    const GumboAttribute* found = gumbo_get_attribute(&static_cast<const GumboNode*>(node)->v.element.attributes, name);
+    return found && found->value ? std::string_view(found->value) : std::string_view();
+}
+
 size_t nestingBound(std::string_view html)
 {
     std::vector<std::string> open;
@@ -98,7 +104,7 @@ Status<> walkHtml(std::string_view html, Visitor& visitor)
         unsigned next;   // the child to visit next
     };
     std::vector<Step> stack { { output.output->root, 0 } };
-    if (!visitor.enter(tagName(output.output->root)))
+    if (!visitor.enter(Element { tagName(output.output->root), output.output->root }))
         return Ok {};
     while (!stack.empty()) {
         Step& step = stack.back();
@@ -112,7 +118,7 @@ Status<> walkHtml(std::string_view html, Visitor& visitor)
         switch (child->type) {
         case GUMBO_NODE_ELEMENT:
         case GUMBO_NODE_TEMPLATE:
-            if (visitor.enter(tagName(child)))
+            if (visitor.enter(Element { tagName(child), child }))
                 stack.push_back({ child, 0 });
             break;
         case GUMBO_NODE_TEXT:

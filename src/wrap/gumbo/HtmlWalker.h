@@ -7,13 +7,21 @@
 
 namespace nearkit::html {
 
+// One element met during a walk; valid only during the call it is passed to.
+struct Element {
+    // The lower-case name of a known element, or the name as written of another one.
+    std::string_view tag;
+    const void* node = nullptr;
+    // The attribute's value, or empty when the element has none of that name (lower case).
+    std::string_view attribute(const char* name) const;
+};
+
 // What a walk reports, in document order.
 class Visitor {
 public:
     virtual ~Visitor() = default;
-    // `tag` is the lower-case name of a known element, or the name as written of another one. Return false to skip the element's content; `leave`
-    // is then not called for it.
-    virtual bool enter(std::string_view tag) = 0;
+    // Return false to skip the element's content; `leave` is then not called for it.
+    virtual bool enter(const Element& element) = 0;
     virtual void leave(std::string_view tag) = 0;
     // Character data with entities resolved and white space as written. Comments are not text.
     virtual void text(std::string_view text) = 0;

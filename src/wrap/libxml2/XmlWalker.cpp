@@ -5,6 +5,7 @@
 #include <climits>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/xmlversion.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -66,6 +67,7 @@ struct Walk {
     std::string text;
     std::string name;           // qualified name of the element being reported
     std::string problem;
+    int problemCode = XML_ERR_OK;   // libxml2's code of the first complaint
     // libxml2 interns names, so the same pair of pointers is the same name for the whole walk:
     // the qualified names are made once each rather than at every tag.
     std::map<std::pair<const xmlChar*, const xmlChar*>, std::string> qualifiedNames;
@@ -169,8 +171,21 @@ void keepError(void* context, xmlErrorPtr error)
     if (!parser || !parser->_private || !error || error->level == XML_ERR_WARNING)
         return;
     Walk& walk = *static_cast<Walk*>(parser->_private);
-    if (walk.problem.empty())
+    if (walk.problem.empty()) {
         walk.problem = error->message ? std::string(trimmed(error->message, Blank::SpacesAndNewlines)) : "not well-formed";
+        walk.problemCode = error->code;
+    }
+}
+
+// Whether libxml2 stopped at its own bound on nesting, which it reaches before ours when the
+// root lies deep. 2.9 reports it as an internal error, later versions as a resource limit.
+bool isNestingLimit(int code)
+{
+#if LIBXML_VERSION >= 21100
+    if (code == XML_ERR_RESOURCE_LIMIT)
+        return true;
+#endif
+    return code == XML_ERR_INTERNAL_ERROR;
 }
 
 struct ParserCloser {
@@ -247,7 +262,7 @@ Status<> walkXml(std::string& xml, std::string_view rootName, Visitor& visitor)
     }
     if (xml.empty())
         xmlParseChunk(parser.get(), nullptr, 0, 1);
-    if (walk.tooDeep || walk.problem.find("depth") != std::string::npos)   // ours, or the parser's own bound before the root
+    if (walk.tooDeep || isNestingLimit(walk.problemCode))
         return fail(Error::tooDeep("XML: nested too deeply"));
     if (walk.rootEnded)
         return Ok {};

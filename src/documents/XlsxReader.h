@@ -12,17 +12,11 @@ namespace zip {
 class ZipArchive;
 }
 
-// Spreadsheets as text: every sheet in workbook order, introduced by one line "Sheet: <name>"
-// ("Sheet: <name> (hidden)" for a hidden one), then its rows (see SheetText). Cells show shared
-// and inline strings, numbers as the file stores them, TRUE and FALSE, the cached value of a
-// formula, and ISO 8601 dates where the cell's number format is a date format. Each sheet stops
-// taking cells once its text passes `maxSheetBytes`.
-
-// An Office Open XML workbook (.xlsx).
+// An Office Open XML workbook (.xlsx) as text, laid out as SpreadsheetCells.h describes. Cells
+// show shared and inline strings, numbers as the file stores them, TRUE and FALSE, the cached
+// value of a formula, and ISO 8601 dates where the cell's number format is a date format. Each
+// sheet stops taking cells once its text passes `maxSheetBytes`.
 Result<std::string> xlsxText(const zip::ZipArchive& package, size_t maxSheetBytes);
-
-// An OpenDocument spreadsheet (.ods) from its content.xml (consumed).
-Result<std::string> odsText(std::string contentXml, size_t maxSheetBytes);
 
 // What the cells of an .xlsx worksheet refer to.
 struct WorkbookCells {

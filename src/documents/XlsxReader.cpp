@@ -1,8 +1,7 @@
-#include "documents/SpreadsheetReader.h"
+#include "documents/XlsxReader.h"
 
 #include "base/Text.h"
 #include "documents/PackageParts.h"
-#include "text/PlainText.h"
 #include "documents/SpreadsheetCells.h"
 #include "wrap/libxml2/XmlWalker.h"
 #include "wrap/zip/ZipArchive.h"
@@ -10,24 +9,11 @@
 #include <algorithm>
 #include <map>
 #include <optional>
-#include <set>
+#include <vector>
 
 namespace nearkit {
 
 namespace {
-
-// Attribute values reach the text as the file wrote them: they are checked here.
-std::string validUtf8(std::string_view bytes)
-{
-    return isValidUtf8(bytes) ? std::string(bytes) : repairedUtf8(bytes);
-}
-
-std::string sheetLine(std::string_view name, bool hidden)
-{
-    return "Sheet: " + validUtf8(name) + (hidden ? " (hidden)\n" : "\n");
-}
-
-// --- xlsx -------------------------------------------------------------------------------------
 
 struct SheetEntry {
     std::string name;
@@ -272,148 +258,6 @@ Result<V> walkedPart(const zip::ZipArchive& package, std::string_view part, V vi
     return visitor;
 }
 
-// --- ods --------------------------------------------------------------------------------------
-
-constexpr int64_t kMaxRepeat = 1 << 20;
-
-int64_t repeatCount(const xml::Element& element, const char* attribute)
-{
-    return std::clamp<int64_t>(parseDecimal(element.attribute(attribute), Sign::PlusOnly).value_or(1), 1, kMaxRepeat);
-}
-
-class OdsVisitor : public xml::Visitor {
-public:
-    explicit OdsVisitor(size_t maxSheetBytes) : m_maxSheetBytes(maxSheetBytes) { }
-
-    bool enter(const xml::Element& element) override
-    {
-        std::string_view name = element.name();
-        if (name == "style:style") {
-            m_styleName = element.attribute("style:name");
-        } else if (name == "style:table-properties") {
-            if (element.attribute("table:display") == "false")
-                m_hiddenStyles.insert(m_styleName);
-        } else if (name == "table:table") {
-            finishSheet();
-            m_out += sheetLine(element.attribute("table:name"), m_hiddenStyles.contains(std::string(element.attribute("table:style-name"))));
-            m_sheet.emplace(m_maxSheetBytes);
-            m_row = 0;
-        } else if (m_sheet && m_sheet->full()) {
-            return false;
-        } else if (name == "table:table-row") {
-            m_rowRepeat = repeatCount(element, "table:number-rows-repeated");
-            m_rowCells.clear();
-            m_column = 0;
-        } else if (name == "table:table-cell" || name == "table:covered-table-cell") {
-            m_cellRepeat = repeatCount(element, "table:number-columns-repeated");
-            m_cellText = PlainText();
-            m_cellValue = cellValue(element);
-            m_inCell = true;
-        } else if (name == "text:s") {
-            m_cellText.append(" ");
-        } else if (name == "text:tab") {
-            m_cellText.tab();
-        } else if (name == "text:line-break") {
-            m_cellText.lineBreak();
-        } else if (name == "office:annotation" || name == "table:shapes" || name == "table:named-expressions") {
-            return false;
-        }
-        return true;
-    }
-
-    void leave(const xml::Element& element) override
-    {
-        std::string_view name = element.name();
-        if (name == "table:table-cell" || name == "table:covered-table-cell") {
-            m_inCell = false;
-            std::string text = m_cellValue ? std::move(*m_cellValue) : m_cellText.take();
-            while (!text.empty() && text.back() == '\n')
-                text.pop_back();
-            int64_t columns = std::min<int64_t>(m_cellRepeat, kMaxColumns - std::min<int64_t>(m_column, kMaxColumns));
-            if (!text.empty()) {
-                for (int64_t i = 0; i < columns; ++i)
-                    m_rowCells.push_back({ static_cast<uint32_t>(m_column + i), text });
-            }
-            m_column += m_cellRepeat;
-        } else if (name == "text:p" || name == "text:h") {
-            if (m_inCell)
-                m_cellText.paragraphEnd();
-        } else if (name == "table:table-row") {
-            finishRow();
-        } else if (name == "table:table") {
-            finishSheet();
-        }
-    }
-
-    void text(std::string_view text) override
-    {
-        if (m_inCell)
-            m_cellText.append(text);
-    }
-
-    std::string take()
-    {
-        finishSheet();
-        return std::move(m_out);
-    }
-
-private:
-    static constexpr int64_t kMaxColumns = 16384;
-    static constexpr int64_t kMaxRows = 1048576;
-
-    // Typed cells carry their value in attributes, as stored; only strings come from the text.
-    static std::optional<std::string> cellValue(const xml::Element& cell)
-    {
-        std::string_view type = cell.attribute("office:value-type");
-        if (type == "float" || type == "percentage" || type == "currency")
-            return validUtf8(cell.attribute("office:value"));
-        if (type == "date")
-            return validUtf8(cell.attribute("office:date-value"));
-        if (type == "time")
-            return validUtf8(cell.attribute("office:time-value"));
-        if (type == "boolean") {
-            std::string_view value = cell.attribute("office:boolean-value");
-            return value == "true" ? "TRUE" : value == "false" ? "FALSE" : validUtf8(value);
-        }
-        return std::nullopt;
-    }
-
-    void finishRow()
-    {
-        if (!m_sheet)
-            return;
-        // Repeated rows hold the same cells; empty ones only move the row number on.
-        int64_t rows = m_rowCells.empty() ? m_rowRepeat : std::min<int64_t>(m_rowRepeat, kMaxRows - std::min(m_row, kMaxRows));
-        for (int64_t i = 0; i < rows && !m_rowCells.empty() && !m_sheet->full(); ++i) {
-            for (const auto& [column, text] : m_rowCells)
-                m_sheet->cell({ static_cast<uint32_t>(m_row + i), column }, text);
-        }
-        m_row += m_rowRepeat;
-    }
-
-    void finishSheet()
-    {
-        if (m_sheet) {
-            m_out += m_sheet->take();
-            m_sheet.reset();
-        }
-    }
-
-    size_t m_maxSheetBytes;
-    std::string m_out;
-    std::set<std::string, std::less<>> m_hiddenStyles;
-    std::string m_styleName;   // a copy: an attribute lives only as long as the element's call
-    std::optional<SheetText> m_sheet;
-    int64_t m_row = 0;
-    int64_t m_rowRepeat = 1;
-    int64_t m_column = 0;
-    int64_t m_cellRepeat = 1;
-    std::vector<std::pair<uint32_t, std::string>> m_rowCells;
-    PlainText m_cellText;
-    std::optional<std::string> m_cellValue;
-    bool m_inCell = false;
-};
-
 }
 
 Result<std::string> xlsxSheetText(std::string sheetXml, const WorkbookCells& cells, size_t maxBytes, size_t sliceBytes)
@@ -464,7 +308,7 @@ Result<std::string> xlsxText(const zip::ZipArchive& package, size_t maxSheetByte
         auto target = std::find_if(relationships.begin(), relationships.end(),
             [&](const Relationship& relationship) { return relationship.id == sheet.relationship; });
         // Chart sheets and dialog sheets hold no cells; their name still says they exist.
-        out += sheetLine(sheet.name, sheet.hidden);
+        out += sheetNameLine(sheet.name, sheet.hidden);
         if (target == relationships.end() || target->type != "worksheet")
             continue;
         out += TRY(xlsxSheetText(TRY(readPart(package, target->part)), cells, maxSheetBytes));
@@ -472,11 +316,5 @@ Result<std::string> xlsxText(const zip::ZipArchive& package, size_t maxSheetByte
     return out;
 }
 
-Result<std::string> odsText(std::string contentXml, size_t maxSheetBytes)
-{
-    OdsVisitor visitor(maxSheetBytes);
-    TRY(xml::walkXml(contentXml, "office:document-content", visitor));
-    return visitor.take();
-}
 
 }
