@@ -334,6 +334,7 @@ std::string rendered(const Section& section, const std::vector<std::string>& dig
     return out;
 }
 
+// Infinite once enough percent signs overflow it; callers refuse that.
 double scaledByPercent(const Section& section, double value)
 {
     for (const Token& token : section) {
@@ -392,6 +393,7 @@ std::optional<Shown> fraction(const Section& section, double value, size_t slash
     std::vector<char> numeratorPlaces = placeholdersOf(section, numeratorStart, slash);
     std::vector<char> denominatorPlaces = placeholdersOf(section, slash + 1, section.size());
     bool fixedDenominator = section[slash].kind == Kind::FixedDenominator;
+    value = scaledByPercent(section, value);
     if (numeratorPlaces.empty() || (!fixedDenominator && (denominatorPlaces.empty() || denominatorPlaces.size() > kMaxDenominatorDigits))
         || value >= kMaxWhole)
         return std::nullopt;
@@ -537,6 +539,8 @@ std::optional<Shown> number(const Section& section, double value)
     value = scaledByPercent(section, value);
     for (int k = 0; k < thousands; ++k)
         value /= 1000;
+    if (!std::isfinite(value))
+        return std::nullopt;   // percent signs enough to overflow
 
     std::vector<std::string> texts;
     bool zero = false;

@@ -44,6 +44,7 @@ TEST(NumberFormat, LaysOutNumbersAsTheirCodesSay)
         { "yyyy-mm-dd", 45322, std::nullopt }, { "h:mm AM/PM", 0.5, std::nullopt }, { "[>100]0;0.0", 5, std::nullopt },
         { "[DBNum1]0", 5, std::nullopt }, { "0.0000000000000000000000000000000", 1, std::nullopt }, { "0;0;0;@;0", 1, std::nullopt },
         { "", 1, std::nullopt }, { "0", std::nan(""), std::nullopt }, { "0", INFINITY, std::nullopt }, { "[h", 1, std::nullopt },
+        { "0%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%", 1e300, std::nullopt },   // found by the fuzzer
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.code) + " on " + std::to_string(c.value));
