@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (data[0] & 1) {
         text = nearkit::odsText(std::move(xml), kBudget);
     } else {
-        static const nearkit::WorkbookCells cells { { "one", "두 번째", "" }, { false, true, false }, (data[0] & 2) != 0 };
+        static const nearkit::WorkbookCells cells { { "one", "두 번째", "" }, { "General", "yyyy-mm-dd", "#,##0.00;[Red]-0.0%", "# ?/?", "[h]:mm:ss.00" }, (data[0] & 2) != 0 };
         text = nearkit::xlsxSheetText(std::move(xml), cells, kBudget, size_t(data[0] >> 2) * 16);
     }
     if (text && !nearkit::isValidUtf8(*text))

@@ -70,7 +70,10 @@ constexpr DocumentFormat kFormats[] = {
      } },
     { "ods", [](std::string bytes, size_t maxTextBytes) {
          return zipPartText(std::move(bytes), "content.xml",
-             [&](std::string xml, const zip::ZipArchive&) { return odsText(std::move(xml), maxTextBytes); });
+             [&](std::string xml, const zip::ZipArchive& archive) {
+                 // Without its styles part, cells show their stored values.
+                 return odsText(std::move(xml), maxTextBytes, archive.read("styles.xml", kMaxMemberBytes).valueOr(std::string()));
+             });
      } },
     { "xls", nullptr, readXls },
     { "pptx", packageText<pptxText> },

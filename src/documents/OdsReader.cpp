@@ -1,6 +1,8 @@
 #include "documents/OdsReader.h"
 
 #include "base/Text.h"
+#include "documents/NumberFormat.h"
+#include "documents/OdsNumberStyles.h"
 #include "documents/OdtReader.h"
 #include "documents/SpreadsheetCells.h"
 #include "text/PlainText.h"
@@ -22,27 +24,54 @@ int64_t repeatCount(const xml::Element& element, const char* attribute)
     return std::clamp<int64_t>(parseDecimal(element.attribute(attribute), Sign::PlusOnly).value_or(1), 1, kMaxRepeat);
 }
 
+// A time cell as shown: a duration by its style, a time of day as ISO 8601 (as .xlsx times are);
+// the stored duration where neither applies.
+std::string shownTime(std::string_view stored, std::string_view formatCode)
+{
+    auto days = durationDays(stored);
+    if (!days)
+        return std::string(stored);
+    if (NumberFormat::isElapsedTime(formatCode))
+        return NumberFormat::formatted(*days, formatCode).value_or(std::string(stored));
+    if (*days >= 0 && *days < 1)
+        return NumberFormat::formatted(*days, "[hh]:mm:ss").value_or(std::string(stored));
+    return std::string(stored);
+}
+
 class OdsVisitor : public xml::Visitor {
 public:
-    explicit OdsVisitor(size_t maxSheetBytes) : m_maxSheetBytes(maxSheetBytes) { }
+    OdsVisitor(size_t maxSheetBytes, OdsNumberStyles& styles) : m_maxSheetBytes(maxSheetBytes), m_styles(styles) { }
 
     bool enter(const xml::Element& element) override
     {
         std::string_view name = element.name();
-        if (name == "style:style") {
-            m_styleName = element.attribute("style:name");
-        } else if (name == "style:table-properties") {
-            if (element.attribute("table:display") == "false")
-                m_hiddenStyles.insert(m_styleName);
-        } else if (name == "table:table") {
+        if (name == "office:body")
+            m_inBody = true;
+        if (!m_inBody) {
+            if (name == "style:style") {
+                m_styleName = element.attribute("style:name");
+            } else if (name == "style:table-properties") {
+                if (element.attribute("table:display") == "false")
+                    m_hiddenStyles.insert(m_styleName);
+            }
+            return m_styles.enter(element);
+        }
+        if (name == "table:table") {
             finishSheet();
             m_out += sheetNameLine(element.attribute("table:name"), m_hiddenStyles.contains(std::string(element.attribute("table:style-name"))));
             m_sheet.emplace(m_maxSheetBytes);
             m_row = 0;
+            m_columnStyles.clear();
         } else if (m_sheet && m_sheet->full()) {
             return false;
+        } else if (name == "table:table-column") {
+            int64_t start = m_columnStyles.empty() ? 0 : m_columnStyles.back().first;
+            if (start < kMaxColumns)
+                m_columnStyles.emplace_back(std::min(start + repeatCount(element, "table:number-columns-repeated"), kMaxColumns),
+                std::string(element.attribute("table:default-cell-style-name")));
         } else if (name == "table:table-row") {
             m_rowRepeat = repeatCount(element, "table:number-rows-repeated");
+            m_rowStyle = element.attribute("table:default-cell-style-name");
             m_rowCells.clear();
             m_column = 0;
         } else if (name == "table:table-cell" || name == "table:covered-table-cell") {
@@ -61,7 +90,9 @@ public:
     void leave(const xml::Element& element) override
     {
         std::string_view name = element.name();
-        if (name == "table:table-cell" || name == "table:covered-table-cell") {
+        if (!m_inBody)
+            m_styles.leave(element);
+        else if (name == "table:table-cell" || name == "table:covered-table-cell") {
             m_cellWalk.reset();
             std::string text = m_cellValue ? std::move(*m_cellValue) : m_cellText.take();
             while (!text.empty() && text.back() == '\n')
@@ -83,7 +114,9 @@ public:
 
     void text(std::string_view text) override
     {
-        if (m_cellWalk)
+        if (!m_inBody)
+            m_styles.text(text);
+        else if (m_cellWalk)
             m_cellWalk->text(text);
     }
 
@@ -97,16 +130,32 @@ private:
     static constexpr int64_t kMaxColumns = 16384;
     static constexpr int64_t kMaxRows = 1048576;
 
-    // Typed cells carry their value in attributes, as stored; only strings come from the text.
-    static std::optional<std::string> cellValue(const xml::Element& cell)
+    // A cell's style is its own, else its row's default, else its column's.
+    std::string formatCodeOf(const xml::Element& cell) const
+    {
+        std::string_view style = cell.attribute("table:style-name");
+        if (style.empty())
+            style = m_rowStyle;
+        if (style.empty()) {
+            auto column = std::upper_bound(m_columnStyles.begin(), m_columnStyles.end(), m_column,
+                [](int64_t at, const auto& range) { return at < range.first; });
+            if (column != m_columnStyles.end())
+                style = column->second;
+        }
+        return m_styles.codeOf(style);
+    }
+
+    // Typed cells carry their value in attributes, shown by their style's number format; only
+    // strings come from the text.
+    std::optional<std::string> cellValue(const xml::Element& cell) const
     {
         std::string_view type = cell.attribute("office:value-type");
         if (type == "float" || type == "percentage" || type == "currency")
-            return validUtf8Text(cell.attribute("office:value"));
+            return validUtf8Text(shownNumber(cell.attribute("office:value"), formatCodeOf(cell), false));
         if (type == "date")
             return validUtf8Text(cell.attribute("office:date-value"));
         if (type == "time")
-            return validUtf8Text(cell.attribute("office:time-value"));
+            return validUtf8Text(shownTime(cell.attribute("office:time-value"), formatCodeOf(cell)));
         if (type == "boolean") {
             std::string_view value = cell.attribute("office:boolean-value");
             return value == "true" ? "TRUE" : value == "false" ? "FALSE" : validUtf8Text(value);
@@ -136,6 +185,10 @@ private:
     }
 
     size_t m_maxSheetBytes;
+    OdsNumberStyles& m_styles;
+    bool m_inBody = false;
+    std::vector<std::pair<int64_t, std::string>> m_columnStyles;   // the end of each run of columns, and their default cell style
+    std::string m_rowStyle;
     std::string m_out;
     std::set<std::string, std::less<>> m_hiddenStyles;
     std::string m_styleName;   // a copy: an attribute lives only as long as the element's call
@@ -152,9 +205,13 @@ private:
 
 }
 
-Result<std::string> odsText(std::string contentXml, size_t maxSheetBytes)
+Result<std::string> odsText(std::string contentXml, size_t maxSheetBytes, std::string stylesXml)
 {
-    OdsVisitor visitor(maxSheetBytes);
+    OdsNumberStyles styles;
+    // The common styles come first: content's automatic styles are built on them.
+    if (!stylesXml.empty())
+        TRY(xml::walkXml(stylesXml, "", styles));
+    OdsVisitor visitor(maxSheetBytes, styles);
     TRY(xml::walkXml(contentXml, "office:document-content", visitor));
     return visitor.take();
 }

@@ -7,10 +7,12 @@
 
 namespace nearkit {
 
-// An OpenDocument spreadsheet (.ods) as text from its content.xml (consumed), laid out as
-// SpreadsheetCells.h describes. Typed cells show their stored value (numbers as stored, TRUE and
-// FALSE, ISO 8601 dates and durations); text cells are read as every OpenDocument text is
-// (OdfText). Each sheet stops taking cells once its text passes `maxSheetBytes`.
-Result<std::string> odsText(std::string contentXml, size_t maxSheetBytes);
+// An OpenDocument spreadsheet (.ods) as text from its content.xml and styles.xml (both consumed;
+// no styles part is an empty one), laid out as SpreadsheetCells.h describes. Typed cells show as
+// their number style shows them (OdsNumberStyles: percent, currency, fractions, durations…),
+// TRUE and FALSE, ISO 8601 dates and times of day, and their stored value where the style is
+// one this does not read; text cells are read as every OpenDocument text is (OdfText). Each
+// sheet stops taking cells once its text passes `maxSheetBytes`.
+Result<std::string> odsText(std::string contentXml, size_t maxSheetBytes, std::string stylesXml = {});
 
 }

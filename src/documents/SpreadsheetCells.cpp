@@ -1,6 +1,7 @@
 #include "documents/SpreadsheetCells.h"
 
 #include "base/Text.h"
+#include "documents/NumberFormat.h"
 
 #include <algorithm>
 #include <charconv>
@@ -162,6 +163,19 @@ std::optional<std::string> isoDateFromSerial(std::string_view serial, bool from1
     if (seconds == 0)
         return std::string(date);
     return std::string(date) + "T" + time;
+}
+
+std::string shownNumber(std::string_view stored, std::string_view formatCode, bool from1904)
+{
+    if (formatCode.empty())
+        return std::string(stored);
+    if (isDateFormatCode(formatCode) && !NumberFormat::isElapsedTime(formatCode))
+        return isoDateFromSerial(stored, from1904).value_or(std::string(stored));
+    double value = 0;
+    auto parsed = std::from_chars(stored.data(), stored.data() + stored.size(), value);
+    if (parsed.ec != std::errc() || parsed.ptr != stored.data() + stored.size())
+        return std::string(stored);
+    return NumberFormat::formatted(value, formatCode).value_or(std::string(stored));
 }
 
 void SheetText::cell(CellReference at, std::string_view text)

@@ -40,6 +40,12 @@ bool isDateFormatCode(std::string_view formatCode);
 // (with its 29 February 1900) or from 1904. Nothing when the text is no number or out of range.
 std::optional<std::string> isoDateFromSerial(std::string_view serial, bool from1904);
 
+// A number cell as the sheet shows it under its number format code (empty when the cell's format
+// is not known): ISO 8601 under a date or time-of-day format (see isoDateFromSerial), otherwise
+// as NumberFormat::formatted lays it out, and the stored text where that reads neither the code
+// nor the value.
+std::string shownNumber(std::string_view stored, std::string_view formatCode, bool from1904);
+
 // Lays out one sheet's cells as text: each row one line, cells separated by tabs at their
 // columns, empty cells kept only between others (everything trailing is dropped), and rows whose
 // cells are all empty left out. Tabs and line breaks inside a cell become spaces, so that a row stays

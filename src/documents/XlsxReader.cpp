@@ -1,12 +1,14 @@
 #include "documents/XlsxReader.h"
 
 #include "base/Text.h"
+#include "documents/NumberFormat.h"
 #include "documents/PackageParts.h"
 #include "documents/SpreadsheetCells.h"
 #include "wrap/libxml2/XmlWalker.h"
 #include "wrap/zip/ZipArchive.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <vector>
@@ -96,14 +98,23 @@ public:
             m_inCellFormats = false;
     }
 
-    std::vector<bool> dateStyles() const
+    // The file's own codes first: Excel writes those of the built-in ids that follow a locale.
+    std::vector<std::string> formatCodes() const
     {
-        std::vector<bool> dates;
+        // The East Asian date ids have codes of their locale; any date code shows as ISO 8601.
+        constexpr std::string_view kSomeDate = "yyyy-mm-dd";
+        std::vector<std::string> codes;
         for (int64_t id : m_formatIds) {
             auto code = m_codes.find(id);
-            dates.push_back(code != m_codes.end() ? isDateFormatCode(code->second) : isDateFormat(static_cast<int>(id)));
+            auto builtin = id <= INT32_MAX ? NumberFormat::builtinCode(static_cast<int>(id)) : std::nullopt;
+            if (code != m_codes.end())
+                codes.push_back(code->second);
+            else if (builtin)
+                codes.emplace_back(*builtin);
+            else
+                codes.emplace_back(id <= INT32_MAX && isDateFormat(static_cast<int>(id)) ? kSomeDate : std::string_view());
         }
-        return dates;
+        return codes;
     }
 
 private:
@@ -182,12 +193,11 @@ private:
         if (m_type == "b")
             return m_value == "1" ? "TRUE" : m_value == "0" ? "FALSE" : m_value;
         if (m_type.empty() || m_type == "n") {
-            if (m_style >= 0 && static_cast<uint64_t>(m_style) < m_cells.dateStyles.size() && m_cells.dateStyles[static_cast<size_t>(m_style)]) {
-                if (auto date = isoDateFromSerial(m_value, m_cells.from1904))
-                    return *date;
-            }
+            bool known = m_style >= 0 && static_cast<uint64_t>(m_style) < m_cells.formatCodes.size();
+            return shownNumber(m_value, known ? std::string_view(m_cells.formatCodes[static_cast<size_t>(m_style)]) : "General",
+                m_cells.from1904);
         }
-        return m_value;   // numbers as stored, formula strings ("str"), errors ("e"), ISO dates ("d")
+        return m_value;   // formula strings ("str"), errors ("e"), ISO dates ("d")
     }
 
     const WorkbookCells& m_cells;
@@ -301,7 +311,7 @@ Result<std::string> xlsxText(const zip::ZipArchive& package, size_t maxSheetByte
         if (relationship.type == "sharedStrings")
             cells.sharedStrings = TRY(walkedPart(package, relationship.part, SharedStringsVisitor())).strings;
         else if (relationship.type == "styles")
-            cells.dateStyles = TRY(walkedPart(package, relationship.part, StylesVisitor())).dateStyles();
+            cells.formatCodes = TRY(walkedPart(package, relationship.part, StylesVisitor())).formatCodes();
     }
     std::string out;
     for (const auto& sheet : workbook.sheets) {

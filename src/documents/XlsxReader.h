@@ -13,15 +13,17 @@ class ZipArchive;
 }
 
 // An Office Open XML workbook (.xlsx) as text, laid out as SpreadsheetCells.h describes. Cells
-// show shared and inline strings, numbers as the file stores them, TRUE and FALSE, the cached
-// value of a formula, and ISO 8601 dates where the cell's number format is a date format. Each
-// sheet stops taking cells once its text passes `maxSheetBytes`.
+// show shared and inline strings, numbers as their number format shows them (shownNumber: ISO
+// 8601 dates and times, percent, currency, fractions, durations…), TRUE and FALSE, and the
+// cached value of a formula. Each sheet stops taking cells once its text passes `maxSheetBytes`.
 Result<std::string> xlsxText(const zip::ZipArchive& package, size_t maxSheetBytes);
 
 // What the cells of an .xlsx worksheet refer to.
 struct WorkbookCells {
     std::vector<std::string> sharedStrings;
-    std::vector<bool> dateStyles;   // by cell style index: the style's number format shows a date
+    // By cell style index: the style's number format code, empty where it is not known. Cells of
+    // a style beyond them (a workbook without styles) show as General.
+    std::vector<std::string> formatCodes;
     bool from1904 = false;
 };
 

@@ -187,6 +187,18 @@ std::vector<Row> rowsOf(std::span<const Line> lines)
     return rows;
 }
 
+// Whether `line` lies on the row that `first` starts (by the overlap rowsOf asks for) and in the
+// same column: no column split lies between the two.
+bool sharesRowInColumn(const Line& first, const Line& line, const std::vector<double>& splits)
+{
+    double overlap = std::min(first.maxY(), line.maxY()) - std::max(first.minY(), line.minY());
+    if (overlap < kRowOverlap * std::min(first.height, line.height))
+        return false;
+    double gapStart = std::min(first.maxX(), line.maxX());
+    double gapEnd = std::max(first.minX(), line.minX());
+    return std::none_of(splits.begin(), splits.end(), [&](double split) { return gapStart <= split && split <= gapEnd; });
+}
+
 bool shareBlock(const Row& a, const Row& b)
 {
     std::vector<int> blocks;
@@ -284,11 +296,21 @@ std::string orderedText(std::span<const Line> lines)
         return withoutLeaders(lines.front().text);
 
     std::string text;
-    if (isTwoColumn(lines)) {
+    std::vector<double> splits = columnSplits(lines);
+    if (!splits.empty()) {
+        // Pieces of one row within a column (a run-in heading's label drawn after the rest of its
+        // line) are read left to right; pieces on either side of the gutter stay apart.
+        std::vector<Row> rows;
         for (size_t i = 0; i < lines.size(); ++i) {
+            if (rows.empty() || !sharesRowInColumn(rows.back().front().line, lines[i], splits))
+                rows.emplace_back();
+            rows.back().push_back(Cell { lines[i], i, i });
+        }
+        for (size_t i = 0; i < rows.size(); ++i) {
             if (i > 0)
-                text += lines[i].block == lines[i - 1].block ? "\n" : "\n\n";
-            text += withoutLeaders(lines[i].text);
+                text += shareBlock(rows[i - 1], rows[i]) ? "\n" : "\n\n";
+            std::stable_sort(rows[i].begin(), rows[i].end(), [](const Cell& a, const Cell& b) { return a.line.minX() < b.line.minX(); });
+            text += withoutLeaders(joinSorted(rows[i], [](const Cell& cell) -> const Line& { return cell.line; }, readingOf(rows[i])));
         }
         return text;
     }

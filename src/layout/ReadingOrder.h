@@ -36,7 +36,8 @@ struct Line {
 
 // Puts lines given in the source's order into reading order: rows top to bottom, each row
 // joined by joinRow (from its right end when most of its letters read right to left, as a
-// Hebrew or Arabic table row does); a two-column page keeps the order given, one line per line. Runs of
+// Hebrew or Arabic table row does); a two-column page keeps the order given, one row per line, where
+// a row is the lines that follow each other on one row of one column, joined left to right. Runs of
 // leaders that only lead to a value become " … ". A row that only continues cells of the row
 // beside it (a cell's wrapped line) joins those cells; see the definition for what shows it.
 std::string orderedText(std::span<const Line> lines);

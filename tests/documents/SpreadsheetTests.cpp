@@ -137,7 +137,7 @@ TEST(XlsxText, KeepsAttributesItNeedsAfterTheirElement)
     EXPECT_EQ(*ods, "Sheet: S (hidden)\nx\n");
 }
 
-TEST(XlsxText, ReadsEverySheetWithItsCellsAsStored)
+TEST(XlsxText, ReadsEverySheetWithItsCells)
 {
     test::Workbook workbook;
     workbook.sharedStrings = { "Region", "매출", "Seoul" };
@@ -158,7 +158,7 @@ TEST(XlsxText, ReadsEverySheetWithItsCellsAsStored)
     EXPECT_EQ(*text,
         "Sheet: Sales\n"
         "Region\t매출\n"
-        "Seoul\t12.5\t2024-01-31\t2024-01-31T06:00:00\tTRUE\t25\tSeoul!\t#DIV/0!\n"
+        "Seoul\t12.50\t2024-01-31\t2024-01-31T06:00:00\tTRUE\t25\tSeoul!\t#DIV/0!\n"
         "\tinline rich\n"
         "Sheet: Notes (hidden)\n"
         "no references\tat all\n"
@@ -245,7 +245,7 @@ TEST(XlsxText, KeepsItsTextValidUtf8WhenTheFileIsNot)
 {
     // Found by the cell reader's fuzzer: the XML parser passes invalid bytes through.
     auto text = xlsxSheetText("<worksheet><sheetData><row r=\"1\"><c r=\"A1\" s=\"1\"><v>45\xAC" "2</v></c></row></sheetData></worksheet>",
-        WorkbookCells { {}, { false, true }, false }, SIZE_MAX);
+        WorkbookCells { {}, { "", "yyyy-mm-dd" }, false }, SIZE_MAX);
     ASSERT_TRUE(text) << text.error().description;
     EXPECT_EQ(*text, "45\uFFFD2\n");
     auto ods = odsText("<office:document-content xmlns:office=\"o\" xmlns:table=\"t\"><office:body><office:spreadsheet>"
@@ -294,6 +294,96 @@ TEST(OdsText, ReadsSheetsWithRepeatsTypesAndHiddenTables)
     EXPECT_EQ(*text,
         "Sheet: Sales\nRegion\t매출\nSeoul North\t12.5\t2024-01-31\tTRUE\tlead runs   end\n\t1\n\t1\n"
         "Sheet: Secret (hidden)\nx\tx\n");
+}
+
+// The faults of cells shown as stored (0.62293333333333334 for 62%, 2500 for $2,500.00, a
+// duration as PT00H00M01.00224S), end to end: each format's own way of naming a cell's format.
+TEST(Spreadsheets, ShowCellsAsTheirNumberFormatsDo)
+{
+    test::Workbook workbook;
+    workbook.styles = "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><numFmts count=\"6\">"
+                      "<numFmt numFmtId=\"164\" formatCode=\"&quot;$&quot;#,##0.00\"/>"
+                      "<numFmt numFmtId=\"165\" formatCode=\"[$\u20AC-407] #,##0.00\"/>"
+                      "<numFmt numFmtId=\"166\" formatCode=\"# ?/?\"/><numFmt numFmtId=\"167\" formatCode=\"[h]:mm:ss\"/>"
+                      "<numFmt numFmtId=\"168\" formatCode=\"[&gt;100]0\"/><numFmt numFmtId=\"3\" formatCode=\"#,##0\"/></numFmts>"
+                      "<cellXfs count=\"11\"><xf numFmtId=\"0\"/><xf numFmtId=\"9\"/><xf numFmtId=\"164\"/><xf numFmtId=\"3\"/>"
+                      "<xf numFmtId=\"2\"/><xf numFmtId=\"166\"/><xf numFmtId=\"167\"/><xf numFmtId=\"14\"/><xf numFmtId=\"168\"/>"
+                      "<xf numFmtId=\"165\"/><xf numFmtId=\"7\"/></cellXfs></styleSheet>";
+    const std::pair<const char*, const char*> cells[] = {
+        { "1", "0.62293333333333334" }, { "2", "2500" }, { "3", "1234567" }, { "3", "-1234" }, { "4", "3.14159" }, { "5", "1.5" },
+        { "6", "1.1600000000000001E-5" }, { "7", "45322" }, { "8", "5.5" }, { "9", "2500" }, { "10", "2500" }, { "0", "0.30000000000000004" },
+    };
+    std::string rows;
+    int row = 0;
+    for (const auto& [style, value] : cells) {
+        std::string r = std::to_string(++row);
+        rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\" s=\"" + style + "\"><v>" + value + "</v></c></row>";
+    }
+    workbook.sheets = { { "Formats", rows } };
+
+    std::string ods = R"(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+  xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+  xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0">
+<office:automatic-styles>
+  <number:currency-style style:name="N2P0"><number:currency-symbol>$</number:currency-symbol>
+    <number:number number:decimal-places="2" number:min-integer-digits="1" number:grouping="true"/></number:currency-style>
+  <number:currency-style style:name="N2"><style:text-properties fo:color="#ff0000" xmlns:fo="f"/><number:text>-</number:text>
+    <number:currency-symbol>$</number:currency-symbol><number:number number:decimal-places="2" number:min-integer-digits="1" number:grouping="true"/>
+    <style:map style:condition="value()&gt;=0" style:apply-style-name="N2P0"/></number:currency-style>
+  <number:number-style style:name="N3"><number:number number:decimal-places="0" number:min-integer-digits="1" number:grouping="true"/></number:number-style>
+  <number:number-style style:name="N4"><number:fraction number:min-integer-digits="0" number:min-numerator-digits="1" number:min-denominator-digits="1"/></number:number-style>
+  <number:time-style style:name="N5" number:truncate-on-overflow="false"><number:hours number:style="long"/><number:text>:</number:text>
+    <number:minutes number:style="long"/><number:text>:</number:text><number:seconds number:style="long"/></number:time-style>
+  <number:time-style style:name="N6"><number:hours number:style="long"/><number:text>:</number:text><number:minutes number:style="long"/></number:time-style>
+  <number:number-style style:name="N7"><number:number number:decimal-places="2"><number:embedded-text number:position="1">x</number:embedded-text></number:number></number:number-style>
+  <style:style style:name="ce1" style:family="table-cell" style:parent-style-name="Percent"/>
+  <style:style style:name="ce2" style:family="table-cell" style:data-style-name="N2"/>
+  <style:style style:name="ce3" style:family="table-cell" style:data-style-name="N3"/>
+  <style:style style:name="ce4" style:family="table-cell" style:data-style-name="N4"/>
+  <style:style style:name="ce5" style:family="table-cell" style:data-style-name="N5"/>
+  <style:style style:name="ce6" style:family="table-cell" style:data-style-name="N6"/>
+  <style:style style:name="ce7" style:family="table-cell" style:data-style-name="N7"/>
+</office:automatic-styles>
+<office:body><office:spreadsheet><table:table table:name="Formats">
+  <table:table-column/><table:table-column table:default-cell-style-name="ce3"/>
+  <table:table-row><table:table-cell table:style-name="ce1" office:value-type="percentage" office:value="0.62293333333333334"/></table:table-row>
+  <table:table-row><table:table-cell table:style-name="ce2" office:value-type="currency" office:currency="USD" office:value="2500"/>
+   <table:table-cell table:style-name="ce2" office:value-type="currency" office:value="-2500"/></table:table-row>
+  <table:table-row><table:table-cell office:value-type="string"><text:p>by column</text:p></table:table-cell>
+   <table:table-cell office:value-type="float" office:value="1234567"/></table:table-row>
+  <table:table-row><table:table-cell table:style-name="ce4" office:value-type="float" office:value="1.5"/></table:table-row>
+  <table:table-row><table:table-cell table:style-name="ce5" office:value-type="time" office:time-value="PT00H00M01.00224S"/>
+   <table:table-cell table:style-name="ce5" office:value-type="time" office:time-value="PT36H00M00S"/></table:table-row>
+  <table:table-row><table:table-cell table:style-name="ce6" office:value-type="time" office:time-value="PT13H30M00S"/>
+   <table:table-cell office:value-type="date" office:date-value="2024-01-31T12:30:00"/></table:table-row>
+  <table:table-row><table:table-cell table:style-name="ce7" office:value-type="float" office:value="5.5"/></table:table-row>
+</table:table></office:spreadsheet></office:body></office:document-content>)";
+    std::string odsStyles = R"(<office:document-styles xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+  xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0">
+<office:styles><number:percentage-style style:name="N10"><number:number number:decimal-places="0" number:min-integer-digits="1"/>
+  <number:text>%</number:text></number:percentage-style>
+  <style:style style:name="Percent" style:family="table-cell" style:data-style-name="N10"/></office:styles></office:document-styles>)";
+
+    test::TempFolder folder;
+    std::string xlsx = folder.file("formats.xlsx");
+    ASSERT_TRUE(zip::writeZip(xlsx, test::xlsxMembers(workbook)));
+    std::string odsPath = folder.file("formats.ods");
+    auto members = test::openDocumentMembers("application/vnd.oasis.opendocument.spreadsheet", ods);
+    members.emplace_back("styles.xml", odsStyles);
+    ASSERT_TRUE(zip::writeZip(odsPath, members));
+
+    const std::pair<std::string, std::string> expected[] = {
+        { xlsx,
+            "Sheet: Formats\n62%\n$2,500.00\n1,234,567\n-1,234\n3.14\n1 1/2\n0:00:01\n2024-01-31\n5.5\n\u20AC 2,500.00\n2500\n0.3\n" },
+        { odsPath,
+            "Sheet: Formats\n62%\n$2,500.00\t-$2,500.00\nby column\t1,234,567\n1 1/2\n00:00:01\t36:00:00\n13:30:00\t2024-01-31T12:30:00\n5.5\n" },
+    };
+    for (const auto& [path, text] : expected) {
+        SCOPED_TRACE(path);
+        auto result = TextExtractor::extract(path, std::nullopt, TextExtractor::Ocr::Off, { 40000, 40 });
+        ASSERT_TRUE(result) << result.error().description;
+        EXPECT_EQ(result->text, text);
+    }
 }
 
 TEST(Spreadsheets, AreReadThroughTheTool)

@@ -59,5 +59,35 @@ TEST(HostileFiles, AreRefusedAsTooDeepOrReadWithinBounds)
     }
 }
 
+
+// A document's DOCTYPE may name other files and addresses as entities (a converter's leftover, or
+// a file made to leak another): the document is read, each external entity stays as its
+// reference, and what it names is never read. The named file's text would show if it were.
+TEST(HostileFiles, ReadDocumentsWithExternalEntitiesWithoutLoadingThem)
+{
+    test::TempFolder folder;
+    folder.write("secret.txt", "LEAKED-FILE");
+    folder.write("secret.dtd", "<!ENTITY leak \"LEAKED-DTD\">");
+    std::string secret = folder.file("secret.txt");
+    std::string dtd = folder.file("secret.dtd");
+    const std::pair<const char*, std::string> doctypes[] = {
+        { "a SYSTEM entity", "<!DOCTYPE w:document [<!ENTITY ext SYSTEM \"file://" + secret + "\">]>" },
+        { "a relative SYSTEM entity", "<!DOCTYPE w:document [<!ENTITY ext SYSTEM \"secret.txt\">]>" },
+        { "a PUBLIC entity on the network", "<!DOCTYPE w:document [<!ENTITY ext PUBLIC \"-//N//X\" \"http://127.0.0.1:9/x\">]>" },
+        { "an external parameter entity", "<!DOCTYPE w:document [<!ENTITY % p SYSTEM \"" + dtd + "\"> %p; <!ENTITY ext SYSTEM \"" + secret + "\">]>" },
+        { "an internal entity built on an external one", "<!DOCTYPE w:document [<!ENTITY ext \"&inner;\"><!ENTITY inner SYSTEM \"" + secret + "\">]>" },
+    };
+    for (const auto& [name, doctype] : doctypes) {
+        SCOPED_TRACE(name);
+        std::string document = R"(<?xml version="1.0"?>)" + doctype
+            + R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)"
+              "<w:p><w:r><w:t>Plain text [&ext;] stays</w:t></w:r></w:p></w:body></w:document>";
+        std::string path = folder.file("entity.docx");
+        ASSERT_TRUE(zip::writeZip(path, { { "word/document.xml", document } }));
+        auto result = extract(path, std::nullopt, Ocr::Off, kBudget);
+        ASSERT_TRUE(result) << result.error().description;
+        EXPECT_EQ(result->text, std::string(name).starts_with("an internal") ? "Plain text [&inner;] stays\n" : "Plain text [&ext;] stays\n");
+    }
+}
 }
 }

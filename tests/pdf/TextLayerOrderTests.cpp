@@ -107,6 +107,54 @@ TEST(TextLayerOrder, ReadsTwoColumnsColumnByColumn)
     EXPECT_EQ(heads, expected) << text;
 }
 
+// A run-in heading's bold label drawn after the rest of its line, as some producers draw it:
+// the row still reads left to right, in one column and in either column of two.
+TEST(TextLayerOrder, ReadsARunInLabelBeforeTheRestOfItsLine)
+{
+    struct RunIn {
+        const char* label;
+        const char* rest;
+    };
+    const RunIn runIns[] = { { "General Terms", "Algorithms, Design" }, { "Keywords", "reading order, layout" }, { "1.", "Introduction" } };
+    auto page = [&](bool twoColumns) {
+        std::vector<PlacedText> texts;
+        std::string expected;
+        for (int column = 0; column < (twoColumns ? 2 : 1); ++column) {
+            double x = column == 0 ? 50 : 322;
+            double baseline = 100;
+            for (int line = 1; line <= (twoColumns ? 7 : 1); ++line, baseline += 14) {
+                std::string prose = std::string(column == 0 ? "L" : "R") + std::to_string(line) + " the words of a column of prose";
+                texts.push_back(PlacedText { x, baseline, prose });
+                expected += prose + "\n";
+            }
+            for (const RunIn& runIn : runIns) {
+                // The rest of the line first, then its label at the line's start in the bold font.
+                texts.push_back(PlacedText { x + PdfBuilder::textWidth(std::string(runIn.label) + " ", 10), baseline, runIn.rest });
+                texts.push_back(PlacedText { x, baseline, runIn.label, 10, false, true });
+                expected += std::string(runIn.label) + " " + runIn.rest + "\n";
+                baseline += 14;
+            }
+        }
+        PdfBuilder builder;
+        builder.addPlacedTextPage(texts);
+        return std::pair { builder.build(), expected };
+    };
+    for (bool twoColumns : { false, true }) {
+        SCOPED_TRACE(twoColumns ? "two columns" : "one column");
+        auto [pdf, expected] = page(twoColumns);
+        std::string text = firstPageText(pdf);
+        // Blocks may set rows apart by a blank line; the rows themselves are what counts here.
+        std::string rows;
+        for (size_t start = 0; start < text.size();) {
+            size_t end = std::min(text.find('\n', start), text.size());
+            if (end > start)
+                rows += text.substr(start, end - start) + "\n";
+            start = end + 1;
+        }
+        EXPECT_EQ(rows, expected) << text;
+    }
+}
+
 // Prose keeps the text it had when pages were read block by block: lines in order, an empty
 // line between blocks, nothing joined or split.
 TEST(TextLayerOrder, LeavesProseAsItWas)

@@ -57,7 +57,7 @@ int PdfBuilder::add(std::string body)
 int PdfBuilder::addPage(const std::string& content, const std::string& mediaBox, const std::string& resources, const std::string& pageEntries)
 {
     int stream = add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
-    std::string unicodeFont = m_unicodeFont ? " /F2 " + std::to_string(m_unicodeFont) + " 0 R" : "";
+    std::string unicodeFont = m_unicodeFont ? " /F2 " + std::to_string(m_unicodeFont) + " 0 R /F3 " + std::to_string(m_boldFont) + " 0 R" : "";
     int page = add("<< /Type /Page /Parent 2 0 R /MediaBox [" + mediaBox + "] /Resources << /Font << /F1 3 0 R" + unicodeFont + " >> " + resources
         + " >> /Contents " + std::to_string(stream) + " 0 R " + pageEntries + " >>");
     m_pages.push_back(page);
@@ -86,18 +86,22 @@ int PdfBuilder::addPlacedTextPage(const std::vector<PlacedText>& texts, double w
     if (!m_unicodeFont) {
         std::string map = identityToUnicode();
         int toUnicode = add("<< /Length " + std::to_string(map.size()) + " >>\nstream\n" + map + "\nendstream");
-        int descriptor = add("<< /Type /FontDescriptor /FontName /NearkitUnicode /Flags 4 /FontBBox [0 -200 1000 900] "
-                             "/ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 700 /StemV 80 >>");
-        int descendant = add("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /NearkitUnicode /CIDSystemInfo << /Registry (Adobe) "
-                             "/Ordering (Identity) /Supplement 0 >> /DW 1000 /W [32 [278] 33 126 556] /CIDToGIDMap /Identity "
-                             "/FontDescriptor " + std::to_string(descriptor) + " 0 R >>");
-        m_unicodeFont = add("<< /Type /Font /Subtype /Type0 /BaseFont /NearkitUnicode /Encoding /Identity-H /DescendantFonts ["
-            + std::to_string(descendant) + " 0 R] /ToUnicode " + std::to_string(toUnicode) + " 0 R >>");
+        auto font = [&](const std::string& name, int flags, int stem) {
+            int descriptor = add("<< /Type /FontDescriptor /FontName /" + name + " /Flags " + std::to_string(flags)
+                + " /FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 700 /StemV " + std::to_string(stem) + " >>");
+            int descendant = add("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name + " /CIDSystemInfo << /Registry (Adobe) "
+                "/Ordering (Identity) /Supplement 0 >> /DW 1000 /W [32 [278] 33 126 556] /CIDToGIDMap /Identity "
+                "/FontDescriptor " + std::to_string(descriptor) + " 0 R >>");
+            return add("<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding /Identity-H /DescendantFonts ["
+                + std::to_string(descendant) + " 0 R] /ToUnicode " + std::to_string(toUnicode) + " 0 R >>");
+        };
+        m_unicodeFont = font("NearkitUnicode", 4, 80);
+        m_boldFont = font("NearkitUnicode-Bold", 4 | 262144, 160);   // ForceBold
     }
     std::string content = "BT";
     char placement[96];
-    auto show = [&](double x, double baseline, double size, const std::u32string& glyphs) {
-        std::snprintf(placement, sizeof placement, " /F2 %.2f Tf 1 0 0 1 %.2f %.2f Tm <", size, x, height - baseline);
+    auto show = [&](double x, double baseline, double size, const std::u32string& glyphs, bool bold) {
+        std::snprintf(placement, sizeof placement, " /F%d %.2f Tf 1 0 0 1 %.2f %.2f Tm <", bold ? 3 : 2, size, x, height - baseline);
         content += placement;
         for (char32_t c : glyphs) {
             char code[8];
@@ -109,7 +113,7 @@ int PdfBuilder::addPlacedTextPage(const std::vector<PlacedText>& texts, double w
     for (const PlacedText& text : texts) {
         std::u32string glyphs = codePoints(text.text);
         if (!text.backwards) {
-            show(text.x, text.baseline, text.size, glyphs);
+            show(text.x, text.baseline, text.size, glyphs, text.bold);
             continue;
         }
         double right = text.x + textWidth(text.text, text.size);
@@ -117,7 +121,7 @@ int PdfBuilder::addPlacedTextPage(const std::vector<PlacedText>& texts, double w
             std::string one;
             appendUtf8(one, c);
             right -= textWidth(one, text.size);
-            show(right, text.baseline, text.size, std::u32string(1, c));
+            show(right, text.baseline, text.size, std::u32string(1, c), text.bold);
         }
     }
     content += " ET";

@@ -20,6 +20,8 @@ struct PlacedText {
     // Glyph by glyph from the right end leftwards: how some producers draw right-to-left text,
     // which is then given in reading order.
     bool backwards = false;
+    // In a second font of the same glyphs, marked bold: a run-in heading's label.
+    bool bold = false;
 };
 
 // Writes small PDFs by hand, so that tests can make exactly the structure they need (broken
@@ -66,7 +68,8 @@ private:
 
     int m_next = 4;   // 1 catalogue, 2 page tree, 3 font
     int m_unmappedFont = 0;
-    int m_unicodeFont = 0;   // made at the first page that needs it
+    int m_unicodeFont = 0;   // made at the first page that needs it, with its bold twin
+    int m_boldFont = 0;
 };
 
 // A PDF literal string with (, ) and \ escaped.

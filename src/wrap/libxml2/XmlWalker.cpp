@@ -3,6 +3,8 @@
 #include "base/Text.h"
 
 #include <climits>
+#include <libxml/SAX2.h>
+#include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlversion.h>
@@ -164,6 +166,40 @@ void characters(void* context, const xmlChar* text, int length)
         walk.text.append(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
 }
 
+// libxml2 keeps the entities a streaming parse declares in a document of its own, marked by this
+// version text (its "SAX compatibility mode"); internal entities go there without our help.
+const xmlChar* const kDeclarationsVersion = BAD_CAST "SAX compatibility mode document";
+
+// External entities and parameter entities are declared here, in the same document. An external
+// one becomes an internal one whose text is its own reference, so that it stays in the text as
+// written (as undeclared names do) and nothing is ever loaded: libxml2 would leave it undeclared
+// otherwise, and a reference to it would fail the whole part. An external parameter entity
+// declares nothing. A parameter entity of the document's own is kept for its declarations.
+void declareEntity(void* context, const xmlChar* name, int type, const xmlChar* publicId, const xmlChar* systemId, xmlChar* content)
+{
+    auto* parser = static_cast<xmlParserCtxtPtr>(context);
+    bool parameter = type == XML_INTERNAL_PARAMETER_ENTITY || type == XML_EXTERNAL_PARAMETER_ENTITY;
+    bool external = type == XML_EXTERNAL_GENERAL_PARSED_ENTITY || type == XML_EXTERNAL_GENERAL_UNPARSED_ENTITY
+        || type == XML_EXTERNAL_PARAMETER_ENTITY;
+    if (!parameter && !external)
+        return;
+    if (!parser->myDoc) {
+        parser->myDoc = xmlNewDoc(kDeclarationsVersion);
+        if (!parser->myDoc)
+            return;
+        parser->myDoc->properties = XML_DOC_INTERNAL;
+    }
+    if (!parser->myDoc->intSubset && !xmlCreateIntSubset(parser->myDoc, BAD_CAST "declarations", nullptr, nullptr))
+        return;
+    if (!external) {
+        xmlAddDocEntity(parser->myDoc, name, type, publicId, systemId, content);
+        return;
+    }
+    std::string asWritten = parameter ? std::string() : "&#38;" + std::string(view(name)) + ";";
+    xmlAddDocEntity(parser->myDoc, name, parameter ? XML_INTERNAL_PARAMETER_ENTITY : XML_INTERNAL_GENERAL_ENTITY, nullptr, nullptr,
+        BAD_CAST asWritten.c_str());
+}
+
 // Keeps the parser's first complaint for the failure; nothing reaches standard error.
 void keepError(void* context, xmlErrorPtr error)
 {
@@ -241,6 +277,9 @@ Status<> walkXml(std::string& xml, std::string_view rootName, Visitor& visitor)
     handler.characters = characters;
     handler.cdataBlock = characters;
     handler.serror = keepError;
+    // An external DTD subset has no handler, so it is never loaded.
+    handler.entityDecl = declareEntity;
+    handler.getParameterEntity = xmlSAX2GetParameterEntity;
     Walk walk(rootName, visitor);
     walk.rootDepth = rootName.empty() ? 0 : INT_MAX;
 
@@ -248,7 +287,7 @@ Status<> walkXml(std::string& xml, std::string_view rootName, Visitor& visitor)
     if (!parser)
         return fail(Error { "XML: cannot start reading" });
     parser->_private = &walk;
-    // No entity is loaded or expanded from outside, and the network is never used.
+    // No entity is loaded or expanded from outside (see declareEntity), and the network is never used.
     xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (repaired)
         xmlSwitchEncoding(parser.get(), XML_CHAR_ENCODING_UTF8);
