@@ -29,6 +29,7 @@ size_t sequenceLength(std::string_view s, size_t i, size_t& invalidLength)
         return 1;
     size_t length;
     unsigned char low = 0x80, high = 0xBF;
+    // clang-format off
     if (b0 >= 0xC2 && b0 <= 0xDF) length = 2;
     else if (b0 == 0xE0) { length = 3; low = 0xA0; }
     else if (b0 >= 0xE1 && b0 <= 0xEC) length = 3;
@@ -38,6 +39,7 @@ size_t sequenceLength(std::string_view s, size_t i, size_t& invalidLength)
     else if (b0 >= 0xF1 && b0 <= 0xF3) length = 4;
     else if (b0 == 0xF4) { length = 4; high = 0x8F; }
     else return 0;
+    // clang-format on
     for (size_t k = 1; k < length; ++k) {
         if (i + k >= s.size())
             return 0;

@@ -56,6 +56,7 @@ int codePageOfLanguage(uint16_t language, bool mac)
 {
     uint16_t primary = language & 0x3FF;
     int codePage = 1252;
+    // clang-format off
     switch (primary) {
     case 0x01: case 0x20: case 0x29: codePage = 1256; break;
     case 0x02: case 0x19: case 0x22: case 0x23: case 0x2F: case 0x3F: case 0x44: case 0x50: codePage = 1251; break;
@@ -73,6 +74,7 @@ int codePageOfLanguage(uint16_t language, bool mac)
     case 0x2C: case 0x43: codePage = (language >> 10) == 2 ? 1251 : 1254; break;   // Cyrillic or Latin script
     default: break;
     }
+    // clang-format on
     if (!mac)
         return codePage;
     switch (codePage) {

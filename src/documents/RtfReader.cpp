@@ -35,6 +35,7 @@ struct ControlWord {
 // Destinations whose content is not body text. Field results (\fldrslt) are body text.
 bool isSkippedDestination(std::string_view word)
 {
+    // clang-format off
     static constexpr std::string_view kSkipped[] = {
         "colortbl", "stylesheet", "info", "pict", "object", "header", "headerl", "headerr", "headerf",
         "footer", "footerl", "footerr", "footerf", "footnote", "annotation", "fldinst", "xe", "tc", "txe",
@@ -45,6 +46,7 @@ bool isSkippedDestination(std::string_view word)
         "subject", "keywords", "comment", "doccomm", "company", "category", "manager", "hlinkbase",
         "userprops", "template", "docvar", "wgrffmtfilter", "passwordhash", "pgdsctbl",
     };
+    // clang-format on
     return std::find(std::begin(kSkipped), std::end(kSkipped), word) != std::end(kSkipped);
 }
 

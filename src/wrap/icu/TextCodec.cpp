@@ -36,6 +36,7 @@ struct CodePageTable {
     int codePage;
     const char* converter;
 };
+// clang-format off
 constexpr CodePageTable kCodePageTables[] = {
     { 437, "ibm-437_P100-1995" }, { 720, "ibm-720_P100-1997" }, { 737, "ibm-737_P100-1997" },
     { 775, "ibm-775_P100-1996" }, { 819, "ISO-8859-1" }, { 850, "ibm-850_P100-1995" }, { 852, "ibm-852_P100-1995" },
@@ -56,6 +57,7 @@ constexpr CodePageTable kCodePageTables[] = {
     { 28597, "ibm-9005_X110-2007" }, { 28598, "ibm-5012_P100-1999" }, { 28599, "ibm-920_P100-1995" },
     { 28603, "ibm-921_P100-1995" }, { 28605, "ibm-923_P100-1998" }, { 54936, "gb18030" }, { 65001, "UTF-8" },
 };
+// clang-format on
 
 // The table of a code page; nothing for a number we know no table for.
 const char* converterName(int codePage)
