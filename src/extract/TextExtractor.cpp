@@ -4,7 +4,6 @@
 #include "base/FileContents.h"
 #include "base/Paths.h"
 #include "base/Text.h"
-#include "base/WorkerPool.h"
 #include "documents/DocumentReader.h"
 #include "documents/HwpReader.h"
 #include "extract/DecodedTextCache.h"
@@ -33,7 +32,7 @@ unsigned textLayerThreads(Threads threads)
 {
     switch (threads) {
     case Threads::Several: return defaultTextLayerThreads();
-    case Threads::All: return cores();
+    case Threads::All: return allTextLayerThreads();
     case Threads::One: return 1;
     }
     return 1;
