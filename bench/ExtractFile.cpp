@@ -4,7 +4,8 @@
 // the search's indexer reads it, without the answer's budget. With RUNS, the file is extracted
 // that many times in the one process, as a running server would for repeated calls, and each
 // run's seconds go to standard error: the first pays for loading the recognizer's engines, the
-// later ones find them loaded.
+// later ones find them loaded. The summary on standard error names the recognition engines made,
+// for the memory bound of bench/scan-vs-pdftoppm.sh.
 //
 //   nearkit_bench_extract_file [--whole] FILE
 //   nearkit_bench_extract_file FILE RUNS
@@ -12,6 +13,7 @@
 #include "base/ProcessMemory.h"
 #include "documents/DocumentReader.h"
 #include "extract/TextExtractor.h"
+#include "ocr/EngineShelf.h"
 
 #include <chrono>
 #include <cstdio>
@@ -49,7 +51,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", result->error().description.c_str());
             return 1;
         }
-        std::fprintf(stderr, "%s, %zu bytes of text\n", (**result).method.c_str(), (**result).text.size());
+        std::fprintf(stderr, "%s, %zu bytes of text, %zu recognition engines\n", (**result).method.c_str(), (**result).text.size(),
+            EngineShelf::shared().made());
         text = std::move((**result).text);
     }
     const char* data = text.data();

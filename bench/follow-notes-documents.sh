@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Reading documents and text files through the notes, as an AI app does (bench/follow_notes.py):
-# the characters the answers return against the text's own, and the time of reading a 92-page
-# .docx through its notes against docx2txt reading it whole, as ratios from one run.
-#   bench/follow-notes-documents.sh [BUILD_FOLDER]     (default: build)
+# the characters the answers return against the text's own (a cp949 Korean text, a long Korean
+# .hwp written by nearkit_bench_make_hwp, a 92-page .docx; target at most 1.02), and the time of
+# reading the .docx through its notes against docx2txt reading it whole (target at most 1.5), as
+# ratios from one run.
+#   bench/follow-notes-documents.sh [BUILD_FOLDER]     (default: build, configured with -DNEARKIT_BENCH=ON)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build}" && pwd)
@@ -30,12 +32,14 @@ with zipfile.ZipFile(f"{folder}/letter-92-pages.docx", "w", zipfile.ZIP_DEFLATED
                   '<Relationship Id="r1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>')
     docx.writestr("word/document.xml", f'<?xml version="1.0"?><w:document {ns}><w:body>{body}</w:body></w:document>')
 PY
+"$build/bench/nearkit_bench_make_hwp" "$work/long-korean.hwp" "$work/long-korean.txt" 60000
 
 own() { python3 -c 'import sys; print(len(sys.stdin.buffer.read().decode("utf-8").strip()))'; }
 printf '%-28s %6s %6s %10s %10s %7s\n' file calls pages returned own ratio
-for file in korean-cp949.txt letter-92-pages.docx; do
+for file in korean-cp949.txt long-korean.hwp letter-92-pages.docx; do
     case $file in
         *.txt) chars=$(iconv -f CP949 -t UTF-8 "$work/$file" | own) ;;
+        *.hwp) chars=$(own < "$work/long-korean.txt") ;;
         *.docx) chars=$(docx2txt "$work/$file" - 2>/dev/null | own) ;;
     esac
     read -r calls pages reading _ returned < <(python3 "$here/follow_notes.py" "$build/nearkit" "$work/$file")

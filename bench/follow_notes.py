@@ -3,9 +3,12 @@
 first without pages, then with the pages each answer's note names, until an answer has no note.
 Checks that every page was read, and prints "calls pages reading-seconds session-seconds
 characters": reading counts from the first tool call to the last answer, session from spawn to
-exit, characters are those of the answers' texts after their header lines, notes included.
+exit, characters are those of the answers' texts after their header lines, notes included. With a
+fourth argument, writes there the text of every page as the answers gave it (each page from the
+last answer that held it, so a page cut by one answer and read whole by the next counts whole;
+the notes left out), for comparing two readings byte for byte.
 
-    bench/follow_notes.py build/nearkit file.pdf [home folder, default a new one]"""
+    bench/follow_notes.py build/nearkit file.pdf [home folder, default a new one] [pages out]"""
 import json
 import os
 import re
@@ -16,6 +19,7 @@ import time
 
 nearkit, pdf = sys.argv[1], os.path.abspath(sys.argv[2])
 home = sys.argv[3] if len(sys.argv) > 3 else tempfile.mkdtemp()
+pages_out = sys.argv[4] if len(sys.argv) > 4 else None
 env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=f"{home}/.config", XDG_CACHE_HOME=f"{home}/.cache", OMP_THREAD_LIMIT="1")
 session_start = time.perf_counter()
 server = subprocess.Popen([nearkit, "--mcp"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env, text=True, bufsize=1)
@@ -35,6 +39,7 @@ server.stdin.write(json.dumps({"jsonrpc": "2.0", "method": "notifications/initia
 
 reading_start = time.perf_counter()
 pages, calls, read, returned = None, 0, set(), 0
+page_texts = {}
 total = None
 while True:
     calls += 1
@@ -46,9 +51,17 @@ while True:
         sys.exit(f"unexpected answer: {text[:200]}")
     total = int(header.group(2))
     returned += len(text) - len(text.split("\n", 1)[0]) - 1
+    numbers = []
     for part in header.group(1).split(","):
         first, _, last = part.partition("-")
-        read.update(range(int(first), int(last or first) + 1))
+        numbers += range(int(first), int(last or first) + 1)
+    read.update(numbers)
+    body = re.sub(r"\n\n\[[^\n]*\]\Z", "", text.split("\n", 1)[1] if "\n" in text else "")
+    marked = re.split(r"(?:\A|\n\n)--- page (\d+) ---\n", body)
+    if len(marked) > 1:
+        page_texts.update((int(marked[i]), marked[i + 1]) for i in range(1, len(marked), 2))
+    elif numbers:
+        page_texts[numbers[0]] = body
     note = re.findall(r'Read the rest with pages "([^"]+)"', text)
     if not note:
         break
@@ -59,4 +72,7 @@ server.wait()
 session = time.perf_counter() - session_start
 if read != set(range(1, total + 1)):
     sys.exit(f"pages never read: {sorted(set(range(1, total + 1)) - read)[:20]}")
+if pages_out:
+    with open(pages_out, "w") as out:
+        out.write("".join(f"--- page {number} ---\n{page_texts[number]}\n" for number in sorted(page_texts)))
 print(calls, total, f"{reading:.3f}", f"{session:.3f}", returned)

@@ -10,6 +10,12 @@ namespace {
 // Page bitmaps and the recognizer's copies of them are megabytes each; its per-line buffers and
 // word structures are far smaller.
 constexpr int kSystemBlockBytes = 256 * 1024;
+// Free memory a thread's heap keeps at its top rather than handing back. Fixing the bar above
+// also fixes this one at glibc's 128 KB, and MuPDF frees a page's text structure (a few hundred
+// KB of small blocks) after every page: each page then gave its memory back and faulted it in
+// again, with a TLB flush on every core each time. Measured on a 300-page text PDF read on
+// four threads: 1.5 s of CPU → 0.55 s, the same peak RSS.
+constexpr int kKeptTopBytes = 4 * 1024 * 1024;
 
 }
 
@@ -22,6 +28,7 @@ void returnLargeBlocksToTheSystem()
     // system when freed. Measured on 6 dense scanned pages read at once: peak 362 → 349 MB;
     // 100 light pages 257 → 253 MB; no change in time beyond the noise of runs.
     mallopt(M_MMAP_THRESHOLD, kSystemBlockBytes);
+    mallopt(M_TRIM_THRESHOLD, kKeptTopBytes);
 }
 
 std::optional<uint64_t> availableMemory()

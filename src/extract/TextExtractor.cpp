@@ -27,6 +27,16 @@ namespace {
 
 Route routeOf(const std::string& extension) { return fileTypeOf(extension).route; }
 
+unsigned textLayerThreads(Threads threads)
+{
+    switch (threads) {
+    case Threads::Several: return defaultTextLayerThreads();
+    case Threads::All: return allTextLayerThreads();
+    case Threads::One: return 1;
+    }
+    return 1;
+}
+
 // FIFOs, devices and sockets exist but are no files to read: reading one could block forever.
 bool isRegularFile(const std::string& path)
 {
@@ -200,7 +210,7 @@ nearkit::Result<Result> extract(const std::string& path, const std::optional<std
             return fail(Failure::locked(path).error());
         auto kept = keptPagesOf(standardized, (*document)->fileIdentity());
         return extractPDF(**document, document->copies(), pages, ocr, budget, std::move(stop), OcrPool::shared(),
-            threads == Threads::Several ? defaultTextLayerThreads() : 1, kept ? &*kept : nullptr);
+            textLayerThreads(threads), kept ? &*kept : nullptr);
     }
 
     if (kind == FileKind::File && !isRegularFile(standardized))

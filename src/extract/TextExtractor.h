@@ -9,9 +9,10 @@
 
 namespace nearkit::TextExtractor {
 
-// Whether a reading may keep several cores busy (a call the AI app waits for) or keeps to the
-// calling thread (background work such as indexing, which must not crowd out the user's).
-enum class Threads { Several, One };
+// Whether a reading may keep several cores busy (a call the AI app waits for), every core (a
+// call that reads a whole long file before it answers), or keeps to the calling thread
+// (background work such as indexing, which must not crowd out the user's).
+enum class Threads { Several, All, One };
 
 // The text of the file at `path` (as the AI app wrote it). `pages` selects PDF pages and is
 // ignored for every other file. Fails with a Failure's error, Error::cancellation() when `stop`

@@ -27,11 +27,13 @@ Result<std::string> extractedText(const ExtractTextRequest& request, std::stop_t
 }
 
 // The file is read once, so the pages searched all come from one version of it, and through the
-// extractor, so that whatever it refuses to read is refused here too.
+// extractor, so that whatever it refuses to read is refused here too. The whole selection is read
+// before the answer, so its text layers are read on every core.
 Result<std::string> foundPages(const FindInFileRequest& request, std::stop_token stop)
 {
     auto finder = TRY(PageFinder::make(request.query));
-    auto result = TRY(TextExtractor::extract(request.path, request.pages, TextExtractor::Ocr::Allowed, kFindBudget, std::move(stop)));
+    auto result = TRY(TextExtractor::extract(request.path, request.pages, TextExtractor::Ocr::Allowed, kFindBudget, std::move(stop),
+        TextExtractor::Threads::All));
     return findInPages(result, finder, request.path, request.query, request.limit);
 }
 

@@ -24,6 +24,11 @@ unsigned defaultTextLayerThreads()
     return std::min(cores(), 4u);
 }
 
+unsigned allTextLayerThreads()
+{
+    return std::min<unsigned>(cores(), kAheadPositions);
+}
+
 TextLayerReader::TextLayerReader(const mupdf::PdfDocument& document, std::vector<mupdf::PdfDocument>& copies,
     std::vector<int64_t> selection, Ocr ocr, unsigned threads)
     : m_document(document), m_copies(copies), m_selection(std::move(selection)), m_ocr(ocr), m_keptCopies(copies.size())

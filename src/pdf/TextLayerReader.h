@@ -81,5 +81,8 @@ private:
 // The threads that read text layers at once by default: the cores, at most four. More bring
 // little (the pages of one answer are few) and each holds a copy of the document.
 unsigned defaultTextLayerThreads();
+// The threads for a call that reads a whole long selection before it answers: every core, at most
+// as many as there are pages that may be read ahead, each thread holding a copy of the document.
+unsigned allTextLayerThreads();
 
 }
