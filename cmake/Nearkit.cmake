@@ -49,3 +49,11 @@ function(nearkit_add_test name)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT "OMP_THREAD_LIMIT=1;${ARG_ENVIRONMENT}")
 endfunction()
+
+# nearkit_add_skipped_test(name REASON text): registers a test that cannot run on this machine as
+# one that CTest reports skipped, with `text` in its output, so that it never vanishes unnoticed.
+function(nearkit_add_skipped_test name)
+    cmake_parse_arguments(ARG "" "REASON" "" ${ARGN})
+    add_test(NAME ${name} COMMAND sh -c "echo 'skipped: ${ARG_REASON}'; exit 77")
+    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+endfunction()

@@ -40,22 +40,33 @@ void AnswerWriter::writeLine(std::string_view text)
 void LineGroup::enter()
 {
     std::lock_guard lock(m_mutex);
-    ++m_count;
+    ++m_unfinished;
+    ++m_unhanded;
+}
+
+void LineGroup::handed()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        --m_unhanded;
+    }
+    m_changed.notify_all();
 }
 
 void LineGroup::leave()
 {
     {
         std::lock_guard lock(m_mutex);
-        --m_count;
+        --m_unfinished;
     }
     m_changed.notify_all();
 }
 
-bool LineGroup::waitUntilEmpty(std::chrono::steady_clock::time_point deadline)
+bool LineGroup::drain(std::chrono::milliseconds drainTime)
 {
     std::unique_lock lock(m_mutex);
-    return m_changed.wait_until(lock, deadline, [&] { return m_count == 0; });
+    m_changed.wait(lock, [&] { return m_unhanded == 0; });
+    return m_changed.wait_for(lock, drainTime, [&] { return m_unfinished == 0; });
 }
 
 void runStdioLoop(const StdioLoopSettings& settings)
@@ -75,13 +86,16 @@ void runStdioLoop(const StdioLoopSettings& settings)
         group->enter();
         settings.main->post([holder, group, writer, line = std::move(line)] {
             MCPServer* server = *holder;
-            if (!server)
+            if (!server) {
+                group->handed();
                 return group->leave();
+            }
             server->handle(line, [group, writer](std::optional<std::string> answer) {
                 if (answer)
                     writer->writeLine(*answer);
                 group->leave();
             });
+            group->handed();
         });
     };
 
@@ -103,7 +117,7 @@ void runStdioLoop(const StdioLoopSettings& settings)
     if (cutter.finish(last))
         dispatch(std::move(last));
 
-    group->waitUntilEmpty(std::chrono::steady_clock::now() + settings.drainTime);
+    group->drain(settings.drainTime);
     settings.end();
 }
 

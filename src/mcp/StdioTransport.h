@@ -27,18 +27,25 @@ private:
     bool m_broken = false;
 };
 
-// Counts the lines whose processing has not finished, so the end of input can wait for them.
+// Counts the lines read whose processing has not finished, so the end of input can wait for them.
+// A line is entered when read, handed once the server has taken it on the main thread (its
+// parse done and its call under way) and left once answered; the two happen in either order.
 class LineGroup {
 public:
     void enter();
+    void handed();
     void leave();
-    // True when every line finished before the deadline.
-    bool waitUntilEmpty(std::chrono::steady_clock::time_point deadline);
+    // Waits until every line entered has been handed to the server, however long a busy main
+    // thread takes, then until every one has finished or `drainTime` has passed since; true when
+    // every line finished. The drain time is the calls' time: a line still being parsed when input
+    // ends has not had any of it yet.
+    bool drain(std::chrono::milliseconds drainTime);
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    size_t m_count = 0;
+    size_t m_unfinished = 0;
+    size_t m_unhanded = 0;
 };
 
 struct StdioLoopSettings {
@@ -48,8 +55,8 @@ struct StdioLoopSettings {
     // Runs on the main thread before anything is read; the server lives as long as the process.
     std::function<MCPServer&()> makeServer;
     std::chrono::milliseconds drainTime = std::chrono::milliseconds(5000);
-    // Runs on the reader thread once input has ended and the lines have finished or the
-    // drain time has passed. The process ends here.
+    // Runs on the reader thread once input has ended, every line has been handed to the server,
+    // and the lines have finished or the drain time has passed since. The process ends here.
     std::function<void()> end;
 };
 

@@ -55,7 +55,10 @@ public:
     nearkit::Result<Lease> borrow(std::stop_token stop = {})
     {
         std::unique_lock lock(m_mutex);
-        if (!m_returned.wait(lock, stop, [&] { return !m_idle.empty() || m_made < m_capacity; }))
+        ++m_waiting;
+        bool available = m_returned.wait(lock, stop, [&] { return !m_idle.empty() || m_made < m_capacity; });
+        --m_waiting;
+        if (!available)
             return fail(Error::cancellation());
         if (!m_idle.empty()) {
             auto lent = std::move(m_idle.back());
@@ -87,6 +90,12 @@ public:
         std::lock_guard lock(m_mutex);
         return m_made - m_idle.size();
     }
+    // Threads in borrow() now, waiting for one or about to take one.
+    size_t waiting() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_waiting;
+    }
 
 private:
     void giveBack(std::unique_ptr<Lent> lent)
@@ -104,6 +113,7 @@ private:
     std::condition_variable_any m_returned;
     std::vector<std::unique_ptr<Lent>> m_idle;
     size_t m_made = 0;   // including those being made
+    size_t m_waiting = 0;
 };
 
 // What one recognition in flight holds: its engine, the network's working memory and the page's words.

@@ -1,5 +1,6 @@
 #include "base/Paths.h"
 #include "support/ChildProcess.h"
+#include "support/Eventually.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -42,14 +43,19 @@ TEST(MenuBarApp, ASecondStartReachesTheRunningAppAndEnds)
     ChildProcess first({ nearkitExecutable() }, environment);
     // The first app is up once its socket exists.
     std::string socket = home.file("run/nearkit/app.socket");
-    for (int i = 0; i < 200 && fileKind(socket) == FileKind::Missing; ++i)
-        std::this_thread::sleep_for(50ms);
-    ASSERT_NE(fileKind(socket), FileKind::Missing);
-
-    ChildProcess second({ nearkitExecutable() }, environment);
-    EXPECT_EQ(second.wait(10s), 0);
-    EXPECT_EQ(second.standardError(), "");
-    EXPECT_FALSE(first.wait(200ms)) << "the running app must keep running";
+    ASSERT_TRUE(eventually([&] { return fileKind(socket) != FileKind::Missing; }));
+    // A later start ends only by reaching a running app (alone, it would become the app and stay),
+    // so each one that ends shows that the first still runs.
+    auto reachesTheRunningApp = [&] {
+        ChildProcess later({ nearkitExecutable() }, environment);
+        EXPECT_EQ(later.wait(), 0);
+        EXPECT_EQ(later.standardError(), "");
+    };
+    reachesTheRunningApp();
+    {
+        SCOPED_TRACE("after a second start, the running app must keep running");
+        reachesTheRunningApp();
+    }
 
     // A server process never takes part: it answers its AI app as usual.
     ChildProcess server({ nearkitExecutable(), "--mcp" }, environment);
@@ -59,7 +65,8 @@ TEST(MenuBarApp, ASecondStartReachesTheRunningAppAndEnds)
     EXPECT_EQ(server.readLine(), R"({"id":2,"jsonrpc":"2.0","result":{"content":[{"text":"File not found: /a.pdf","type":"text"}],"isError":true}})");
     server.closeInput();
     EXPECT_EQ(server.wait(), 0);
-    EXPECT_FALSE(first.wait(100ms));
+    SCOPED_TRACE("after a server process, the running app must keep running");
+    reachesTheRunningApp();
 }
 
 TEST(MenuBarApp, ServerModeSpeaksWithoutItsModules)

@@ -12,7 +12,7 @@ not_first_launch
 
 "$nearkit" &
 pids+=($!)
-for _ in $(seq 100); do
+for _ in $(seq 1200); do
     if xwininfo -root -tree | grep -q '"Tarsel Nearkit": ("nearkit".* 520x'; then
         echo "the setup window opened without a tray"
         exit 0

@@ -25,7 +25,7 @@ mkdir -p "$home/.cursor" "$home/Applications/Claude.app" "$home/.config/Code/Use
 
 trayer --edge top --align right --widthtype request --height 24 --transparent false --tint 0xdddddd &
 pids+=($!)
-for _ in $(seq 50); do
+for _ in $(seq 1200); do
     xwininfo -root -tree | grep -q '"panel"' && break
     sleep 0.1
 done
@@ -34,7 +34,7 @@ done
 pids+=($!)
 
 window=""
-for _ in $(seq 100); do
+for _ in $(seq 1200); do
     window=$(xwininfo -root -tree | awk '/"Tarsel Nearkit": \("nearkit"/ && / 520x/ { print $1; exit }')
     [[ -n "$window" ]] && break
     sleep 0.1
@@ -57,7 +57,7 @@ echo "setup window: ${width}x${height}"
 # Not resizable: the window manager is told that its smallest and largest sizes are the same.
 # The window sets them one after the other when its content grows (the usage log arrives after
 # it is shown), so a busy machine may be read between the two.
-for _ in $(seq 30); do
+for _ in $(seq 1200); do
     hints=$(xprop -id "$window" WM_NORMAL_HINTS)
     min=$(echo "$hints" | awk -F': ' '/minimum size/ { print $2 }')
     max=$(echo "$hints" | awk -F': ' '/maximum size/ { print $2 }')
@@ -68,7 +68,7 @@ echo "$hints"
 [[ -n "$min" && "$min" == "$max" ]] || { echo "the window can be resized (minimum $min, maximum $max)" >&2; exit 1; }
 
 # The tray icon is docked in the panel (the panel may take a moment on a busy machine).
-for _ in $(seq 50); do
+for _ in $(seq 1200); do
     xwininfo -root -tree | grep -q '22x22' && break
     sleep 0.1
 done

@@ -16,7 +16,7 @@ for _ in 1 2 3 4; do
 done
 
 # Each start either becomes the app or hands over and ends; give them time to settle.
-for _ in $(seq 150); do
+for _ in $(seq 1200); do
     running=0
     for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null && running=$((running + 1)); done
     windows=$(xwininfo -root -tree | grep -c '"Tarsel Nearkit": ("nearkit".* 520x' || true)

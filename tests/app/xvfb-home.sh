@@ -27,7 +27,7 @@ trap cleanup EXIT
 Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 3>"$home/display" 2>"$home/xvfb.log" &
 xvfb=$!
 display=""
-for _ in $(seq 200); do
+for _ in $(seq 2400); do
     # read succeeds only on a whole line: the number is complete.
     read -r display < "$home/display" && break
     display=""

@@ -109,7 +109,10 @@ TEST(PdfTools, CancellingALongCallSendsNoAnswer)
     ASSERT_TRUE(server.process().write(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":7}})" "\n"));
     Json pong = server.call(R"({"jsonrpc":"2.0","id":8,"method":"ping"})");
     EXPECT_EQ(pong["id"], 8);
-    EXPECT_FALSE(server.process().readLine(2s));   // call 7 is never answered
+    // Whatever the process writes until it ends: call 7 is never answered.
+    server.process().closeInput();
+    EXPECT_EQ(server.process().readRemaining(), "");
+    EXPECT_EQ(server.process().wait(), 0);
 }
 
 }

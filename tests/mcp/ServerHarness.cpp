@@ -36,6 +36,11 @@ ServerHarness::ServerHarness(mcp::ToolEngines engines, mcp::UsageRecorder* usage
         return *m_server;
     };
     settings.end = [this] {
+        // The process ends here: whatever the server would write later goes nowhere, and the
+        // test reads the end of the output, not a late answer.
+        int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        dup3(nowhere, m_output[1], O_CLOEXEC);
+        close(nowhere);
         std::lock_guard lock(m_mutex);
         m_ended = true;
         m_endedChanged.notify_all();
@@ -90,6 +95,12 @@ bool ServerHarness::endedWithin(std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(m_mutex);
     return m_endedChanged.wait_for(lock, timeout, [&] { return m_ended; });
+}
+
+void ServerHarness::holdMainAt(const std::string& name)
+{
+    m_gates.close(name);
+    m_main.post([this, name] { m_gates.pass(name, {}); });
 }
 
 void Gates::close(const std::string& name)

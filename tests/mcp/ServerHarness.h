@@ -60,6 +60,9 @@ public:
     std::optional<std::string> answer(std::chrono::milliseconds timeout = 10s);
     // True once the transport has finished draining after the end of input.
     bool endedWithin(std::chrono::milliseconds timeout);
+    // Holds the main thread at gate `name` (closed here) until the test opens it: lines read
+    // meanwhile wait to be handed to the server, as behind a long parse.
+    void holdMainAt(const std::string& name);
     // Runs `work` on the main thread and waits for it, to look at the server's state.
     template<typename F>
     auto onMain(F&& work) -> decltype(work(std::declval<mcp::MCPServer&>()));

@@ -220,5 +220,23 @@ TEST(ToolCalls, EndOfInputWaitsForOutstandingAnswersOnly)
     }
 }
 
+TEST(ToolCalls, TheDrainTimeCountsFromWhenEveryLineReadIsWithTheServer)
+{
+    // A line still waiting to be parsed when input ends (here held back by the main thread, as
+    // a 10 MB line is by its parse on a loaded machine) has had none of the drain time: even a
+    // drain time of nothing leaves it its answer.
+    std::string longPing = R"({"id":1,"method":"ping","params":{"pad":")" + std::string(10 * 1024 * 1024, 'x') + R"("}})";
+    ServerHarness server({}, nullptr, 0ms);
+    server.holdMainAt("main");
+    ASSERT_TRUE(server.gates().awaitWaiting("main"));
+    server.send(longPing);
+    server.send(R"({"id":2,"method":"ping"})");
+    server.closeInput();
+    server.gates().open("main");
+    EXPECT_EQ(server.answer(), R"({"id":1,"jsonrpc":"2.0","result":{}})");
+    EXPECT_EQ(server.answer(), R"({"id":2,"jsonrpc":"2.0","result":{}})");
+    EXPECT_TRUE(server.endedWithin(60s));
+}
+
 }
 }

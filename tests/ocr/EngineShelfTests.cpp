@@ -1,11 +1,13 @@
 #include "ocr/EngineShelf.h"
 
+#include "support/Eventually.h"
 #include "support/TempFolder.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <latch>
+#include <optional>
 #include <thread>
 
 namespace nearkit::TextExtractor {
@@ -14,8 +16,11 @@ namespace {
 TEST(EngineShelf, LendsNoMoreEnginesThanItsCapacityToAnyNumberOfThreads)
 {
     EngineShelf shelf(2);
-    std::atomic<int> lent { 0 }, mostLent { 0 }, failures { 0 };
+    std::atomic<int> lent { 0 }, mostLent { 0 }, failures { 0 }, leases { 0 };
     std::latch ready { 6 };
+    // The first two leases are held until both are out, so that a second engine is needed
+    // whatever the threads' timing; the rest borrow and return as they come.
+    std::latch firstTwoOut { 2 };
     {
         std::vector<std::jthread> threads;
         for (int t = 0; t < 6; ++t) {
@@ -30,7 +35,8 @@ TEST(EngineShelf, LendsNoMoreEnginesThanItsCapacityToAnyNumberOfThreads)
                     int now = ++lent;
                     int seen = mostLent.load();
                     while (now > seen && !mostLent.compare_exchange_weak(seen, now)) { }
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    if (leases++ < 2)
+                        firstTwoOut.arrive_and_wait();
                     --lent;
                 }
             });
@@ -47,13 +53,13 @@ TEST(EngineShelf, AThreadWaitingForAnEngineCanBeStopped)
     auto held = shelf.borrow();
     ASSERT_TRUE(held) << held.error().description;
     std::stop_source stop;
-    std::jthread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        stop.request_stop();
-    });
-    auto waiting = shelf.borrow(stop.get_token());
-    ASSERT_FALSE(waiting);
-    EXPECT_TRUE(waiting.error().isCancellation());
+    std::optional<nearkit::Result<EngineShelf::Lease>> waiting;
+    std::jthread borrower([&] { waiting.emplace(shelf.borrow(stop.get_token())); });
+    ASSERT_TRUE(test::eventually([&] { return shelf.waiting() == 1; }));
+    stop.request_stop();
+    borrower.join();
+    ASSERT_FALSE(*waiting);
+    EXPECT_TRUE(waiting->error().isCancellation());
 }
 
 TEST(EngineShelf, AnEngineThatCannotLoadIsNotCountedAndLaterDataIsFound)

@@ -1,6 +1,7 @@
 #include "base/Text.h"
 #include "pdf/PdfDocumentCache.h"
 #include "support/PdfFixtures.h"
+#include "support/Eventually.h"
 #include "support/TempFolder.h"
 
 #include <fcntl.h>
@@ -167,10 +168,7 @@ TEST(PdfDocumentCache, ClosesIdleDocuments)
     std::string path = folder.write("a.pdf", onePage("alpha"));
     PdfDocumentCache cache({ 4, size_t(128) << 20, std::chrono::milliseconds(50) });
     firstPageText(cache, path);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (cache.keptDocuments() > 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(cache.keptDocuments(), 0u);
+    EXPECT_TRUE(test::eventually([&] { return cache.keptDocuments() == 0; }));
 }
 
 // Calls on many threads at once, on the same files: each document is used by one thread at a time

@@ -324,12 +324,11 @@ TEST_F(FileSearchTest, WalksAHundredThousandFilesInOneFolderInSteps)
     }
     // Each search walks for at most its time cap, says when the folder is not all read yet, and
     // leaves the rest to the indexer it starts; a slow machine (or a sanitizer build) needs more
-    // searches, never an unbounded one.
+    // searches, never an unbounded one. The patience fits a loaded machine inside the test's time.
     const Paths expected { folder + "/f99999.dat" };
     Paths found;
-    for (int attempt = 0; attempt < 120 && found != expected; ++attempt)
-        found = find("f99999", folder);
-    EXPECT_EQ(found, expected);
+    EXPECT_TRUE(eventually([&] { return (found = find("f99999", folder)) == expected; }, std::chrono::seconds(800)))
+        << (found.empty() ? "" : found.back());
 }
 
 }

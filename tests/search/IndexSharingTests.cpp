@@ -5,7 +5,6 @@
 #include "search/SearchFixture.h"
 #include "support/ChildProcess.h"
 #include "support/Eventually.h"
-#include "support/MinimalPdf.h"
 
 #include <algorithm>
 #include <csignal>
@@ -34,6 +33,10 @@ std::vector<std::string> split(const std::string& line)
 }
 
 bool isNote(const std::string& piece) { return !piece.starts_with("/"); }
+
+// For events of an indexer at the lowest CPU priority: a machine whose cores are all busy gives
+// it a sliver of one.
+constexpr std::chrono::milliseconds kLowestPriorityPatience = 600s;
 
 class IndexSharingTest : public SearchFixture {
 protected:
@@ -72,13 +75,14 @@ protected:
 TEST_F(IndexSharingTest, ASearchSeesTheChangeJustBeforeItWhileOthersSearch)
 {
     put("filler/some.txt", "filler words");
+    search::BackgroundIndexer indexer;
+    indexer.start();
+    // At the lowest priority beside a loaded machine, the first walk may take minutes.
+    ASSERT_TRUE(eventually([&] { return indexer.isWatching(); }, kLowestPriorityPatience));
     // The servers of other AI apps, keeping the live indexer answering requests to catch up.
     std::vector<std::unique_ptr<ChildProcess>> others;
     for (int i = 0; i < 6; ++i)
         others.push_back(helper({ "busy", "filler" }));
-    search::BackgroundIndexer indexer;
-    indexer.start();
-    ASSERT_TRUE(eventually([&] { return indexer.isWatching(); }));
 
     // A search whose catch-up and walk both outlast its cap (a machine running the whole
     // suite under the sanitizers) answers from the index as it stands and says so: that is
@@ -219,17 +223,17 @@ TEST_F(IndexSharingTest, ASearchWaitsForAnotherWriterNoLongerThanItsCap)
 
 TEST_F(IndexSharingTest, AFileBeingReadHoldsNoSearchUp)
 {
-    // PDFs whose text takes the indexer seconds to read, while searches of another folder of
-    // the same index need to write what changed there.
-    std::vector<std::string> pages(2500, "slow reading of a long document page with many words on it");
-    std::string slow = minimalPdf(pages);
-    for (int i = 0; i < 4; ++i)
-        put("slow/" + std::to_string(i) + ".pdf", slow);
-    auto tray = helper({ "index" });
-    ASSERT_EQ(tray->readLine(20s), "indexing");
-    auto server = helper({ "search", "2000" });
-    Deadline reading(2s);
-    for (int i = 0; !reading.passed(); ++i) {
+    // A file whose reading never ends, while searches of another folder of the same index need
+    // to write what changed there. Were the reader holding the index's write lock, each search
+    // would wait out its cap and answer with a note; the cap is long only so that a loaded
+    // machine finishes its own walk within it.
+    put("held/endless.txt", "never read to the end");
+    auto tray = helper({ "index", "held" });
+    // Told by two threads, in either order.
+    std::set<std::optional<std::string>> told { tray->readLine(kLowestPriorityPatience), tray->readLine(kLowestPriorityPatience) };
+    ASSERT_EQ(told, (std::set<std::optional<std::string>> { "indexing", "reading" }));
+    auto server = helper({ "search", "60000" });
+    for (int i = 0; i < 5; ++i) {
         auto path = put("quick/" + std::to_string(i) + ".txt", "quick" + std::to_string(i));
         auto answer = ask(*server, "quick" + std::to_string(i), home() + "/quick");
         ASSERT_EQ(answer, Paths { path });

@@ -4,6 +4,7 @@
 #include "search/FileSearch.h"
 #include "search/TermCache.h"
 #include "search/WordSearch.h"
+#include "support/Eventually.h"
 #include "support/MinimalPdf.h"
 #include "support/TempFolder.h"
 
@@ -198,25 +199,25 @@ TEST(IndexWriting, WhatTheSecondThreadReadWhileTheWalkWentOnIsStored)
     std::string tree = folder.path() + "/tree";
     std::filesystem::create_directories(tree + "/empty");
     std::ofstream(tree + "/early.txt") << "alpha";
+    std::ofstream(tree + "/other.txt") << "alpha";
     auto index = FileIndex::open(folder.path() + "/index/index.sqlite3");
     ASSERT_TRUE(index);
 
-    std::atomic<bool> read = false;
+    std::atomic<int> readsBegun = 0;
     ContentReader reader = [&](const std::string& path) {
-        auto text = standardContentReader()(path);
-        read = true;
-        return text;
+        ++readsBegun;
+        return standardContentReader()(path);
     };
     Crawler crawler(*index, reader, Crawler::Reading::OnSecondThread);
     crawler.setFolderObserver([&](const std::string& listed) {
         if (listed != tree + "/empty")
             return;
-        while (!read)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));   // until the file waits to be taken
+        // The second thread reads one file at a time: once the second read has begun, the first
+        // file read waits to be taken.
+        ASSERT_TRUE(test::eventually([&] { return readsBegun == 2; }));
     });
     EXPECT_EQ(crawler.walk(tree, std::nullopt, {}).valueOr(Crawler::Outcome::Interrupted), Crawler::Outcome::Complete);
-    EXPECT_EQ(find(*index, "alpha"), std::vector<std::string> { tree + "/early.txt" });
+    EXPECT_EQ(find(*index, "alpha"), (std::vector<std::string> { tree + "/early.txt", tree + "/other.txt" }));
 }
 
 }

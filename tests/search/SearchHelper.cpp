@@ -7,6 +7,8 @@
 //                    of other AI apps do.
 //   index            runs the tray app's indexer until its input ends; prints "indexing"
 //                    once it holds the index's indexer lock.
+//   index held       the same, but reading a file in a folder named "held" prints "reading"
+//                    and waits there until the process ends, as a file that takes for ever.
 #include "search/BackgroundIndexer.h"
 #include "search/FileSearch.h"
 
@@ -64,19 +66,30 @@ int main(int argc, char** argv)
             (void)FileSearch::search(argv[2], std::nullopt, std::nullopt, 5);
         return 0;
     }
-    if (mode == "index") {
-        search::BackgroundIndexer indexer;
+    if (mode == "index" && argc <= 3) {
+        search::BackgroundIndexer::Settings settings;
+        if (argc == 3 && std::string(argv[2]) == "held") {
+            settings.reader = [](const std::string& path) {
+                if (path.find("/held/") != std::string::npos) {
+                    std::cout << "reading\n" << std::flush;   // one write: the other thread prints too
+                    while (true)
+                        ::pause();
+                }
+                return search::standardContentReader()(path);
+            };
+        }
+        search::BackgroundIndexer indexer(settings);
         indexer.start();
         bool told = false;
         while (!inputEnded()) {
             if (!told && indexer.isIndexing()) {
-                std::cout << "indexing" << std::endl;
+                std::cout << "indexing\n" << std::flush;
                 told = true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         ::_exit(0);
     }
-    std::cerr << "usage: nearkit_search_helper search <cap-ms> | busy <query> | index\n";
+    std::cerr << "usage: nearkit_search_helper search <cap-ms> | busy <query> | index [held]\n";
     return 2;
 }

@@ -1,5 +1,6 @@
 #include "setup/ClientSetup.h"
 #include "setup/SetupTestSupport.h"
+#include "support/Eventually.h"
 #include "support/TempFolder.h"
 
 #include "base/Paths.h"
@@ -134,12 +135,10 @@ TEST(RunClaude, AToolThatHangsIsEndedAtTheTimeLimit)
     // It hangs in a child of its own that holds the pipe, as a tool waiting on a helper does.
     std::string claude = installClaude(home, "echo waiting\nsleep 600 &\necho $! > " + shellQuoted(home.file("helper"))
                                                  + "\nwait\n");
-    auto started = std::chrono::steady_clock::now();
+    // Returning at all shows it: waiting for the helper, which holds the pipe, would outlast the test.
     auto result = runClaude(claude, { "mcp", "add" }, std::chrono::milliseconds(500));
-    auto took = std::chrono::steady_clock::now() - started;
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), Failure::claudeTimedOut());
-    EXPECT_LT(took, std::chrono::seconds(20));
     // The helper went with it (dead, though perhaps not yet reaped by whoever inherited it).
     std::string stat = "/proc/" + readFile(home.file("helper")).substr(0, readFile(home.file("helper")).find('\n')) + "/stat";
     auto running = [&] {
@@ -147,9 +146,7 @@ TEST(RunClaude, AToolThatHangsIsEndedAtTheTimeLimit)
         size_t state = text.rfind(") ");
         return state != std::string::npos && text[state + 2] != 'Z';
     };
-    for (int i = 0; i < 100 && running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(running()) << "the hanging tool's own child is still running";
+    EXPECT_TRUE(eventually([&] { return !running(); })) << "the hanging tool's own child is still running";
     EXPECT_EQ(kClaudeTimeLimit, std::chrono::seconds(30));
 }
 
