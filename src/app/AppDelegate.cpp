@@ -16,8 +16,7 @@ namespace nearkit::app {
 
 namespace {
 
-constexpr const char* kNotAnswering =
-    "Tarsel Nearkit is already running but does not answer; end that process and start it again.\n";
+constexpr const char* kNotAnswering = "Tarsel Nearkit is already running but does not answer; end that process and start it again.\n";
 
 [[noreturn]] void endWithoutDisplay()
 {
@@ -80,13 +79,9 @@ int runMenuBarModule(int& argc, char** argv)
     QApplication::setWindowIcon(ui::applicationIcon());
 
     switch (ui::InstanceChannel::claim()) {
-    case ui::InstanceChannel::Role::primary:
-        break;
-    case ui::InstanceChannel::Role::reachedRunningApp:
-        return 0;
-    case ui::InstanceChannel::Role::runningAppSilent:
-        std::fputs(kNotAnswering, stderr);
-        return 1;
+    case ui::InstanceChannel::Role::primary: break;
+    case ui::InstanceChannel::Role::reachedRunningApp: return 0;
+    case ui::InstanceChannel::Role::runningAppSilent: std::fputs(kNotAnswering, stderr); return 1;
     }
     ui::installTranslations(*application);
 

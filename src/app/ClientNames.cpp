@@ -13,8 +13,12 @@ struct ClientName {
     std::string_view name;
 };
 constexpr ClientName kNames[] = {
-    { Client::claudeCode, "claude-code" }, { Client::claudeDesktop, "claude-desktop" }, { Client::cursor, "cursor" },
-    { Client::vsCode, "vscode" },          { Client::codex, "codex" },                   { Client::gemini, "gemini" },
+    { Client::claudeCode, "claude-code" },
+    { Client::claudeDesktop, "claude-desktop" },
+    { Client::cursor, "cursor" },
+    { Client::vsCode, "vscode" },
+    { Client::codex, "codex" },
+    { Client::gemini, "gemini" },
 };
 
 }
@@ -51,14 +55,10 @@ std::string statusText(const ClientSetup::Status& status)
     // The setup window's rows say the same, in the same words.
     auto row = [](std::string_view english) { return translated("ClientRow", english); };
     switch (status.kind) {
-    case Kind::notInstalled:
-        return row("Not found on this computer");
-    case Kind::notAdded:
-        return row("Not added");
-    case Kind::added:
-        return row("Added");
-    case Kind::addedElsewhere:
-        return row("Added, but points to another copy of the app") + (status.path.empty() ? "" : " (" + status.path + ")");
+    case Kind::notInstalled: return row("Not found on this computer");
+    case Kind::notAdded: return row("Not added");
+    case Kind::added: return row("Added");
+    case Kind::addedElsewhere: return row("Added, but points to another copy of the app") + (status.path.empty() ? "" : " (" + status.path + ")");
     }
     return {};
 }

@@ -26,16 +26,14 @@ struct CommandSpec {
 const std::vector<CommandSpec>& commands()
 {
     static const std::vector<CommandSpec> table = {
-        { "setup", Command::setup, "[--remove] [APP]", 0, 1,
-          { { "--remove", &Invocation::remove, "take Nearkit out of APP instead" } },
-          "Without APP, list the AI apps and whether Nearkit is added to each. With APP (claude-code,\n"
-          "claude-desktop, cursor, vscode, codex or gemini), add Nearkit to it." },
+        { "setup", Command::setup, "[--remove] [APP]", 0, 1, { { "--remove", &Invocation::remove, "take Nearkit out of APP instead" } },
+            "Without APP, list the AI apps and whether Nearkit is added to each. With APP (claude-code,\n"
+            "claude-desktop, cursor, vscode, codex or gemini), add Nearkit to it." },
         { "index", Command::index, "[FOLDER] [--watch] [--no-wait]", 0, 1,
-          { { "--watch", &Invocation::watch, "then follow changes until stopped (Ctrl+C)" },
-            { "--no-wait", &Invocation::noWait, "end at once when another Nearkit process is indexing" } },
-          "Build the search index of FOLDER (default: your home folder) until it is complete." },
-        { "status", Command::status, "", 0, 0, {},
-          "Show the index (files, how complete, size, which process indexes) and the AI apps' tool calls." },
+            { { "--watch", &Invocation::watch, "then follow changes until stopped (Ctrl+C)" },
+                { "--no-wait", &Invocation::noWait, "end at once when another Nearkit process is indexing" } },
+            "Build the search index of FOLDER (default: your home folder) until it is complete." },
+        { "status", Command::status, "", 0, 0, {}, "Show the index (files, how complete, size, which process indexes) and the AI apps' tool calls." },
     };
     return table;
 }
@@ -56,7 +54,10 @@ UsageError usageError(std::string what)
     return { "nearkit: " + what + " (see nearkit --help)" };
 }
 
-bool isOption(std::string_view argument) { return argument.starts_with('-') && argument != "-"; }
+bool isOption(std::string_view argument)
+{
+    return argument.starts_with('-') && argument != "-";
+}
 
 }
 
@@ -82,8 +83,7 @@ Result<Invocation, UsageError> parseCommandLine(std::span<const std::string> arg
             continue;
         }
         if (!operandsOnly && isOption(argument)) {
-            auto option = std::find_if(spec->options.begin(), spec->options.end(),
-                [&](const OptionSpec& o) { return o.name == argument; });
+            auto option = std::find_if(spec->options.begin(), spec->options.end(), [&](const OptionSpec& o) { return o.name == argument; });
             if (option == spec->options.end())
                 return fail(usageError("unknown option " + argument + " for " + std::string(spec->name)));
             invocation.*(option->flag) = true;
@@ -100,13 +100,12 @@ Result<Invocation, UsageError> parseCommandLine(std::span<const std::string> arg
 
 std::string helpText()
 {
-    std::string text =
-        "Usage: nearkit [COMMAND]\n"
-        "\n"
-        "Nearkit gives AI apps tools that read the files on this computer as plain text.\n"
-        "\n"
-        "  nearkit                 start the tray app (needs a desktop)\n"
-        "  nearkit --mcp           run the tool server on standard input and output (AI apps start it)\n";
+    std::string text = "Usage: nearkit [COMMAND]\n"
+                       "\n"
+                       "Nearkit gives AI apps tools that read the files on this computer as plain text.\n"
+                       "\n"
+                       "  nearkit                 start the tray app (needs a desktop)\n"
+                       "  nearkit --mcp           run the tool server on standard input and output (AI apps start it)\n";
     for (const auto& command : commands()) {
         std::string line = "  nearkit " + std::string(command.name);
         if (!command.operands.empty())

@@ -10,7 +10,10 @@ extern const size_t kKoreanTextsSize;
 
 namespace {
 
-bool isBlank(const char* value) { return value == nullptr || *value == '\0'; }
+bool isBlank(const char* value)
+{
+    return value == nullptr || *value == '\0';
+}
 
 }
 
@@ -37,7 +40,10 @@ Language commandLineLanguage()
     return language;
 }
 
-std::string_view languageTag(Language language) { return language == Language::korean ? "ko" : "en"; }
+std::string_view languageTag(Language language)
+{
+    return language == Language::korean ? "ko" : "en";
+}
 
 std::string translated(std::string_view context, std::string_view english, Language language)
 {

@@ -45,7 +45,10 @@ int version(const Invocation&, int&, char**)
     return 0;
 }
 
-int setup(const Invocation& invocation, int&, char**) { return runSetupCommand(invocation); }
+int setup(const Invocation& invocation, int&, char**)
+{
+    return runSetupCommand(invocation);
+}
 
 int index(const Invocation& invocation, int&, char**)
 {
@@ -62,8 +65,12 @@ struct CommandRunner {
     int (*run)(const Invocation&, int& argc, char** argv);
 };
 constexpr CommandRunner kRunners[] = {
-    { Command::trayApp, trayApp }, { Command::help, help }, { Command::version, version },
-    { Command::setup, setup }, { Command::index, index }, { Command::status, status },
+    { Command::trayApp, trayApp },
+    { Command::help, help },
+    { Command::version, version },
+    { Command::setup, setup },
+    { Command::index, index },
+    { Command::status, status },
 };
 
 }

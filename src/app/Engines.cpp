@@ -21,7 +21,7 @@ mcp::EngineSource lazilyLoadedEngines()
         if (auto finish = loadModuleEntry(kEnginesModuleName, "nearkit_finish_engines", "engine module"))
             g_finish = reinterpret_cast<decltype(&nearkit_finish_engines)>(*finish);
         mcp::ToolEngines standard;
-        reinterpret_cast<decltype(&nearkit_standard_engines)>(*entry)(&standard);
+        reinterpret_cast<decltype(&nearkit_standard_engines)> (*entry)(&standard);
         return standard;
     });
 }

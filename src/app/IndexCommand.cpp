@@ -4,9 +4,9 @@
 
 #include "base/Paths.h"
 #include "base/Time.h"
-#include "search/IndexerRegistry.h"
 #include "search/BackgroundIndexer.h"
 #include "search/FileIndex.h"
+#include "search/IndexerRegistry.h"
 
 #include <csignal>
 #include <cstdio>
@@ -38,12 +38,9 @@ Result<std::string, std::string> folderToIndex(const Invocation& invocation)
     }
     std::string folder = standardizedPath(invocation.operands.front());
     switch (fileKind(folder)) {
-    case FileKind::Folder:
-        return folder;
-    case FileKind::Missing:
-        return fail("Nothing to index: " + invocation.operands.front() + " does not exist.");
-    default:
-        return fail("Nothing to index: " + invocation.operands.front() + " is a file, not a folder.");
+    case FileKind::Folder: return folder;
+    case FileKind::Missing: return fail("Nothing to index: " + invocation.operands.front() + " does not exist.");
+    default: return fail("Nothing to index: " + invocation.operands.front() + " is a file, not a folder.");
     }
 }
 
@@ -142,8 +139,8 @@ int runIndex(const Invocation& invocation)
     settings.roots = { *folder };
     settings.indexPath = indexPath;
     settings.reading = search::Crawler::Reading::OnSecondThread;
-    settings.ifLocked = invocation.noWait ? search::BackgroundIndexer::Settings::IfLocked::GiveUp
-                                          : search::BackgroundIndexer::Settings::IfLocked::Wait;
+    settings.ifLocked
+        = invocation.noWait ? search::BackgroundIndexer::Settings::IfLocked::GiveUp : search::BackgroundIndexer::Settings::IfLocked::Wait;
     bool noWait = invocation.noWait;
     settings.observer.lockBusy = [&events, noWait](std::optional<int64_t> holder) {
         std::string who = holder ? processName(*holder) : std::string("another process");
@@ -195,8 +192,8 @@ int runIndex(const Invocation& invocation)
         if (!*events.firstWalk)
             return failed("The index of " + *folder + " could not be built: " + events.firstWalk->error().description + ".");
         IndexProgress done = display.last();
-        std::printf("The index of %s is complete: %s folders, %s files read in %.1f s.\n", folder->c_str(),
-                    groupedNumber(done.foldersListed).c_str(), groupedNumber(done.filesRead).c_str(), done.elapsed.count());
+        std::printf("The index of %s is complete: %s folders, %s files read in %.1f s.\n", folder->c_str(), groupedNumber(done.foldersListed).c_str(),
+            groupedNumber(done.filesRead).c_str(), done.elapsed.count());
         if (!invocation.watch)
             return 0;
         std::printf("Following changes in %s; stop with Ctrl+C.\n", folder->c_str());

@@ -42,8 +42,7 @@ std::string aboutDuration(std::chrono::duration<double> duration)
 
 std::string progressLine(const IndexProgress& progress)
 {
-    std::string line = groupedNumber(progress.filesRead) + " files read, " + std::to_string(folderShare(progress))
-        + "% of folders";
+    std::string line = groupedNumber(progress.filesRead) + " files read, " + std::to_string(folderShare(progress)) + "% of folders";
     double seconds = progress.elapsed.count();
     if (seconds >= 1)
         line += ", " + groupedNumber(static_cast<size_t>(progress.filesRead / seconds)) + " files/s";

@@ -11,9 +11,9 @@ int runMenuBarApp(int& argc, char** argv);
 inline constexpr const char* kMenuBarModuleName = "nearkit-menubar.so";
 
 // Said when the tray app is started without a desktop session, and the process ends with status 1.
-inline constexpr const char* kNoDisplaySentence =
-    "Nearkit's tray app needs a desktop session and no display was found, so connect your AI apps from the "
-    "terminal with \"nearkit setup\" (nearkit --help lists every command).\n";
+inline constexpr const char* kNoDisplaySentence
+    = "Nearkit's tray app needs a desktop session and no display was found, so connect your AI apps from the "
+      "terminal with \"nearkit setup\" (nearkit --help lists every command).\n";
 
 // Whether a desktop session can be reached: Qt's platform named, or an X or Wayland display.
 inline bool hasDisplay()

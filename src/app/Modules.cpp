@@ -33,8 +33,7 @@ Result<void*> loadModuleEntry(const char* fileName, const char* entryName, const
             return fail(Error { std::string("Nearkit's ") + what + " could not be loaded: " + ::dlerror() });
         return entry;
     }
-    return fail(Error { std::string("Nearkit's ") + what + " is missing (" + fileName
-        + " next to the nearkit executable); install Nearkit again." });
+    return fail(Error { std::string("Nearkit's ") + what + " is missing (" + fileName + " next to the nearkit executable); install Nearkit again." });
 }
 
 }

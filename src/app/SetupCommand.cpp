@@ -27,10 +27,8 @@ std::string failureText(const Failure& failure, const std::string& executable)
 {
     switch (failure.kind) {
     case Failure::Kind::claudeNotFound:
-    case Failure::Kind::claudeTimedOut:
-        return localized(failure.localizable()) + "\nThe command: " + ClientSetup::terminalCommand(executable);
-    default:
-        return localized(failure.localizable());
+    case Failure::Kind::claudeTimedOut: return localized(failure.localizable()) + "\nThe command: " + ClientSetup::terminalCommand(executable);
+    default: return localized(failure.localizable());
     }
 }
 
@@ -42,12 +40,12 @@ int list(const ClientSetup::Places& places, const std::string& executable)
         if (status.kind == ClientSetup::Status::Kind::notInstalled && !ClientSetup::isAlwaysShown(client))
             continue;
         anyToAdd = anyToAdd || status.kind != ClientSetup::Status::Kind::added;
-        std::printf("%-20s %-16s %s\n", std::string(ClientSetup::displayName(client)).c_str(),
-                    std::string(commandLineName(client)).c_str(), statusText(status).c_str());
+        std::printf("%-20s %-16s %s\n", std::string(ClientSetup::displayName(client)).c_str(), std::string(commandLineName(client)).c_str(),
+            statusText(status).c_str());
     }
     if (anyToAdd)
         std::printf("\nAdd Nearkit to an app with: nearkit setup APP (for example: nearkit setup %s)\n",
-                    std::string(commandLineName(Client::cursor)).c_str());
+            std::string(commandLineName(Client::cursor)).c_str());
     return 0;
 }
 

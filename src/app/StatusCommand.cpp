@@ -27,8 +27,7 @@ std::string ago(WallClock::time_point when)
     double seconds = std::chrono::duration<double>(WallClock::now() - when).count();
     // The tray menu's words: "just now" within the first minute, then ICU's.
     Language language = commandLineLanguage();
-    return seconds < 60 ? translated("RelativeTime", "just now", language)
-                        : icu::relativeTimeText(seconds, std::string(languageTag(language)));
+    return seconds < 60 ? translated("RelativeTime", "just now", language) : icu::relativeTimeText(seconds, std::string(languageTag(language)));
 }
 
 // "1 file", "2,345 files".
@@ -92,8 +91,8 @@ bool showIndex()
     }
     IndexFiles files = indexFiles(indexPath);
     auto counts = index->counts().valueOr({});
-    std::printf("  %s and %s, %s on disk", counted(counts.files, "file").c_str(), counted(counts.folders, "folder").c_str(),
-                megabytes(files.bytes).c_str());
+    std::printf(
+        "  %s and %s, %s on disk", counted(counts.files, "file").c_str(), counted(counts.folders, "folder").c_str(), megabytes(files.bytes).c_str());
     if (files.changed)
         std::printf(", last updated %s", ago(*files.changed).c_str());
     std::printf("\n");
@@ -101,9 +100,8 @@ bool showIndex()
     auto indexers = search::IndexerRegistry(*index).runningIndexers().valueOr({});
     auto holder = search::IndexerRegistry::indexerLockHolder(indexPath);
     for (const auto& indexer : indexers) {
-        std::printf("  %s %s %s%s\n", processName(indexer.pid).c_str(),
-                    indexer.watching ? "follows changes in" : "is reading", indexer.root.c_str(),
-                    indexer.watching ? ": its index is complete" : walkState(indexPath, indexer).c_str());
+        std::printf("  %s %s %s%s\n", processName(indexer.pid).c_str(), indexer.watching ? "follows changes in" : "is reading", indexer.root.c_str(),
+            indexer.watching ? ": its index is complete" : walkState(indexPath, indexer).c_str());
     }
     if (indexers.empty() && holder)
         std::printf("  %s is indexing.\n", processName(*holder).c_str());
@@ -131,7 +129,7 @@ void showApps()
         std::printf("  None yet.\n");
     for (const auto& [name, entry] : usage) {
         std::printf("  %-20s %s calls, %s failed, last seen %s\n", name.c_str(), groupedNumber(size_t(entry.calls)).c_str(),
-                    groupedNumber(size_t(entry.errors)).c_str(), ago(entry.lastSeen).c_str());
+            groupedNumber(size_t(entry.errors)).c_str(), ago(entry.lastSeen).c_str());
     }
 }
 

@@ -95,8 +95,7 @@ Status<> writeFileAtomically(const std::string& path, std::string_view bytes, If
         return systemFailure(target, code);
     }
 
-    int placed = ifExists == IfExists::Replace ? rename(temporary.c_str(), target.c_str())
-                                               : link(temporary.c_str(), target.c_str());
+    int placed = ifExists == IfExists::Replace ? rename(temporary.c_str(), target.c_str()) : link(temporary.c_str(), target.c_str());
     int code = errno;
     if (placed != 0 || ifExists == IfExists::Keep)
         unlink(temporary.c_str());

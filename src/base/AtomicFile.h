@@ -18,7 +18,7 @@ enum class IfExists { Replace, Keep };
 //   link stays and the file it points to is replaced.
 // - IfExists::Keep: fails when anything (a dangling link included) is at `path` already.
 // A new file gets `newFilePermissions`, less the umask. The folder must exist.
-Status<> writeFileAtomically(const std::string& path, std::string_view bytes,
-                             IfExists ifExists = IfExists::Replace, unsigned newFilePermissions = 0666);
+Status<> writeFileAtomically(
+    const std::string& path, std::string_view bytes, IfExists ifExists = IfExists::Replace, unsigned newFilePermissions = 0666);
 
 }

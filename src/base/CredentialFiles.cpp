@@ -140,9 +140,18 @@ void skipBlanks(std::string_view text, size_t& at)
     while (isBlankOrEscapedLineEnd(text, at)) { }
 }
 
-bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-bool isBase64(char c) { return isAsciiLetter(c) || isAsciiDigit(c) || c == '+' || c == '/' || c == '='; }
+bool isAsciiLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool isAsciiDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool isBase64(char c)
+{
+    return isAsciiLetter(c) || isAsciiDigit(c) || c == '+' || c == '/' || c == '=';
+}
 
 // Skips one "Proc-Type: 4,ENCRYPTED" or "Version: GnuPG" header line, if one starts at `at`.
 bool skipHeaderLine(std::string_view text, size_t& at)
@@ -218,9 +227,7 @@ std::vector<StorePlace> storePlaces(const BaseFolders& bases)
             places.push_back({ std::move(path), store.shape, store.except });
         };
         switch (store.base) {
-        case Base::Home:
-            add(bases.home);
-            break;
+        case Base::Home: add(bases.home); break;
         case Base::ConfigHome:
             add(bases.configHome);
             add(under(bases.home, ".config"));
@@ -239,8 +246,8 @@ bool inStore(std::string_view path, const std::vector<StorePlace>& places)
     for (const auto& place : places) {
         if (path == place.path)
             return true;
-        bool below = place.shape == Shape::Folder && path.size() > place.path.size() && path.starts_with(place.path)
-            && path[place.path.size()] == '/';
+        bool below
+            = place.shape == Shape::Folder && path.size() > place.path.size() && path.starts_with(place.path) && path[place.path.size()] == '/';
         if (below && !isExcepted(path, place.except))
             return true;
     }

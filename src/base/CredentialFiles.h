@@ -26,7 +26,10 @@ inline constexpr size_t kSniffedBytes = 8192;
 // symbolic links lead to lies in a store, or when it is a regular file whose start holds a
 // private key. Costs one realpath and one read of kSniffedBytes. Any thread.
 Verdict verdict(const std::string& path);
-inline bool isRefused(const std::string& path) { return verdict(path) != Verdict::Readable; }
+inline bool isRefused(const std::string& path)
+{
+    return verdict(path) != Verdict::Readable;
+}
 
 // Whether the absolute, standardised `path` lies in a store as it is spelled, without resolving
 // its links: for the crawler, which never follows a link below the root it resolved once. No

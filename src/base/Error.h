@@ -10,11 +10,11 @@ namespace nearkit {
 // a full disk, a file over a budget) tests the code and never the sentence.
 struct Error {
     enum class Kind {
-        Failure,      // a sentence for the user; no cause beyond it
-        Cancelled,    // never shown, only obeyed
-        System,       // `code` is the errno
-        Database,     // `code` is the SQLite extended result code
-        TooLarge,     // the input needs more memory or nesting than a call may spend on it
+        Failure,             // a sentence for the user; no cause beyond it
+        Cancelled,           // never shown, only obeyed
+        System,              // `code` is the errno
+        Database,            // `code` is the SQLite extended result code
+        TooLarge,            // the input needs more memory or nesting than a call may spend on it
         PasswordProtected,   // the content is encrypted with a password only the user knows
         ViewingOnly,         // the content is encrypted for viewing only (a distribution document)
         OtherFormat,         // another format than the extension names (an older version), which no reader here reads

@@ -83,8 +83,16 @@ public:
     bool binary(Json::binary_t& value) { return put(Json::binary(std::move(value))); }
     bool start_object(std::size_t) { return open(Json::object()); }
     bool start_array(std::size_t) { return open(Json::array()); }
-    bool end_object() { m_open.pop_back(); return true; }
-    bool end_array() { m_open.pop_back(); return true; }
+    bool end_object()
+    {
+        m_open.pop_back();
+        return true;
+    }
+    bool end_array()
+    {
+        m_open.pop_back();
+        return true;
+    }
     bool parse_error(std::size_t, const std::string&, const Json::exception&) { return false; }
 
     bool key(Json::string_t& key)

@@ -2,7 +2,6 @@
 
 #include "base/Text.h"
 
-
 namespace nearkit {
 
 namespace {

@@ -20,6 +20,9 @@ std::string withArguments(std::string_view pattern, const std::vector<std::strin
     return out;
 }
 
-std::string LocalizableText::english() const { return withArguments(key, arguments); }
+std::string LocalizableText::english() const
+{
+    return withArguments(key, arguments);
+}
 
 }

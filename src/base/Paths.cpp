@@ -19,8 +19,8 @@ std::optional<std::string> passwordHome(const char* user)
     std::vector<char> buffer(16384);
     passwd entry;
     passwd* found = nullptr;
-    int status = user ? getpwnam_r(user, &entry, buffer.data(), buffer.size(), &found)
-                      : getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found);
+    int status
+        = user ? getpwnam_r(user, &entry, buffer.data(), buffer.size(), &found) : getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found);
     if (status != 0 || !found || !found->pw_dir)
         return std::nullopt;
     return std::string(found->pw_dir);
@@ -163,9 +163,18 @@ bool isExecutableFile(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-std::string configHome() { return environmentFolder("XDG_CONFIG_HOME", ".config"); }
-std::string cacheHome() { return environmentFolder("XDG_CACHE_HOME", ".cache"); }
-std::string dataHome() { return environmentFolder("XDG_DATA_HOME", ".local/share"); }
+std::string configHome()
+{
+    return environmentFolder("XDG_CONFIG_HOME", ".config");
+}
+std::string cacheHome()
+{
+    return environmentFolder("XDG_CACHE_HOME", ".cache");
+}
+std::string dataHome()
+{
+    return environmentFolder("XDG_DATA_HOME", ".local/share");
+}
 
 bool makeFolders(const std::string& path)
 {

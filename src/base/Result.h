@@ -16,7 +16,10 @@ struct ErrorValue {
 
 // Wraps an error so that it converts into any Result<T, E>: `return fail(Error { "…" });`.
 template<typename E>
-ErrorValue<std::decay_t<E>> fail(E&& error) { return { std::forward<E>(error) }; }
+ErrorValue<std::decay_t<E>> fail(E&& error)
+{
+    return { std::forward<E>(error) };
+}
 
 // A value or an error. Errors are values in Nearkit: nothing that can fail throws across a module boundary.
 template<typename T, typename E = Error>
@@ -27,22 +30,41 @@ public:
 
     Result(T value) : m_state(std::in_place_index<0>, std::move(value)) { }
     template<typename F>
-        requires std::is_constructible_v<E, F&&>
-    Result(ErrorValue<F> failure) : m_state(std::in_place_index<1>, E(std::move(failure.error))) { }
+    requires std::is_constructible_v<E, F&&> Result(ErrorValue<F> failure) : m_state(std::in_place_index<1>, E(std::move(failure.error))) { }
 
     bool hasValue() const { return m_state.index() == 0; }
     explicit operator bool() const { return hasValue(); }
 
-    T& value() & { VERIFY(hasValue()); return std::get<0>(m_state); }
-    const T& value() const& { VERIFY(hasValue()); return std::get<0>(m_state); }
-    T&& value() && { VERIFY(hasValue()); return std::get<0>(std::move(m_state)); }
+    T& value() &
+    {
+        VERIFY(hasValue());
+        return std::get<0>(m_state);
+    }
+    const T& value() const&
+    {
+        VERIFY(hasValue());
+        return std::get<0>(m_state);
+    }
+    T&& value() &&
+    {
+        VERIFY(hasValue());
+        return std::get<0>(std::move(m_state));
+    }
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
 
-    const E& error() const& { VERIFY(!hasValue()); return std::get<1>(m_state); }
-    E&& error() && { VERIFY(!hasValue()); return std::get<1>(std::move(m_state)); }
+    const E& error() const&
+    {
+        VERIFY(!hasValue());
+        return std::get<1>(m_state);
+    }
+    E&& error() &&
+    {
+        VERIFY(!hasValue());
+        return std::get<1>(std::move(m_state));
+    }
 
     T valueOr(T fallback) const& { return hasValue() ? value() : std::move(fallback); }
 
@@ -78,10 +100,10 @@ using Status = Result<Ok, E>;
 
 // Evaluates a Result; on error returns that error from the enclosing function, otherwise yields
 // the value. Needs GNU statement expressions (GCC and clang both have them).
-#define TRY(expression)                                                     \
-    ({                                                                      \
-        auto&& nearkitTryResult = (expression);                             \
-        if (!nearkitTryResult)                                              \
-            return ::nearkit::fail(std::move(nearkitTryResult).error());    \
-        std::move(nearkitTryResult).value();                                \
+#define TRY(expression)                                                                                                                              \
+    ({                                                                                                                                               \
+        auto&& nearkitTryResult = (expression);                                                                                                      \
+        if (!nearkitTryResult)                                                                                                                       \
+            return ::nearkit::fail(std::move(nearkitTryResult).error());                                                                             \
+        std::move(nearkitTryResult).value();                                                                                                         \
     })

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -104,8 +104,7 @@ bool readToEnd(int reader, std::string& output, std::optional<std::chrono::stead
 }
 
 Result<SubprocessOutput> runCollectingOutput(const std::string& executable, const std::vector<std::string>& arguments,
-                                             const std::vector<std::string>& environment,
-                                             std::optional<std::chrono::milliseconds> timeLimit)
+    const std::vector<std::string>& environment, std::optional<std::chrono::milliseconds> timeLimit)
 {
     std::optional<std::chrono::steady_clock::time_point> deadline;
     if (timeLimit)
@@ -117,8 +116,10 @@ Result<SubprocessOutput> runCollectingOutput(const std::string& executable, cons
     int writer = aboveStandardStreams(ends[1]);
     if (reader < 0 || writer < 0) {
         int code = errno;
-        if (reader >= 0) close(reader);
-        if (writer >= 0) close(writer);
+        if (reader >= 0)
+            close(reader);
+        if (writer >= 0)
+            close(writer);
         return fail(Error::fromErrno(code));
     }
 

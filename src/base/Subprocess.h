@@ -21,7 +21,6 @@ struct SubprocessOutput {
 // reason; and, with a time limit, when it has not ended by then: the child and everything it
 // started (it runs in a process group of its own) are killed, and the error is ETIMEDOUT.
 Result<SubprocessOutput> runCollectingOutput(const std::string& executable, const std::vector<std::string>& arguments,
-                                             const std::vector<std::string>& environment,
-                                             std::optional<std::chrono::milliseconds> timeLimit = std::nullopt);
+    const std::vector<std::string>& environment, std::optional<std::chrono::milliseconds> timeLimit = std::nullopt);
 
 }

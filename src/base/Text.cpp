@@ -7,12 +7,21 @@ namespace nearkit {
 bool isWhiteSpace(char32_t c, Blank set)
 {
     switch (c) {
-    case U'\t': case U' ': case 0x00A0: case 0x1680: case 0x202F: case 0x205F: case 0x3000:
-        return true;
-    case 0x000A: case 0x000B: case 0x000C: case 0x000D: case 0x0085: case 0x2028: case 0x2029:
-        return set == Blank::SpacesAndNewlines;
-    default:
-        return c >= 0x2000 && c <= 0x200A;
+    case U'\t':
+    case U' ':
+    case 0x00A0:
+    case 0x1680:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000: return true;
+    case 0x000A:
+    case 0x000B:
+    case 0x000C:
+    case 0x000D:
+    case 0x0085:
+    case 0x2028:
+    case 0x2029: return set == Blank::SpacesAndNewlines;
+    default: return c >= 0x2000 && c <= 0x200A;
     }
 }
 
@@ -111,7 +120,7 @@ char32_t nextCodePoint(std::string_view s, size_t& offset)
         offset += 4;
         return ((b0 & 0x07) << 18) | ((byte(offset - 3) & 0x3F) << 12) | ((byte(offset - 2) & 0x3F) << 6) | (byte(offset - 1) & 0x3F);
     }
-    offset = s.size();  // truncated input: the caller promised valid UTF-8
+    offset = s.size();   // truncated input: the caller promised valid UTF-8
     return 0xFFFD;
 }
 

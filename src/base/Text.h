@@ -9,8 +9,8 @@ namespace nearkit {
 
 // The two white-space sets that trimming and blank checks use.
 enum class Blank {
-    SpacesAndTabs,          // Unicode space separators (Zs) and the horizontal tab
-    SpacesAndNewlines,      // the above, U+000A–U+000D, U+0085, U+2028 and U+2029
+    SpacesAndTabs,       // Unicode space separators (Zs) and the horizontal tab
+    SpacesAndNewlines,   // the above, U+000A–U+000D, U+0085, U+2028 and U+2029
 };
 
 bool isWhiteSpace(char32_t codePoint, Blank set);

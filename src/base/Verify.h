@@ -11,5 +11,4 @@ namespace nearkit {
 void silenceStandardError();
 }
 
-#define VERIFY(condition) \
-    ((condition) ? static_cast<void>(0) : ::nearkit::verificationFailed(#condition, __FILE__, __LINE__))
+#define VERIFY(condition) ((condition) ? static_cast<void>(0) : ::nearkit::verificationFailed(#condition, __FILE__, __LINE__))

@@ -37,7 +37,7 @@ constexpr size_t kWord6HeaderLength = 0x168;
 
 constexpr uint16_t kWordIdent = 0xA5EC;
 constexpr uint16_t kWord6Ident = 0xA5DC;
-constexpr uint16_t kWord6Version = 101;    // Word 6.0; 104 is Word 95, which keeps its layout
+constexpr uint16_t kWord6Version = 101;   // Word 6.0; 104 is Word 95, which keeps its layout
 constexpr uint16_t kWord95Version = 104;
 constexpr uint16_t kWord97Version = 0x00C0;
 constexpr uint16_t kComplexFlag = 0x0004;
@@ -46,7 +46,10 @@ constexpr uint16_t kTable1Flag = 0x0200;
 constexpr uint16_t kMacCharacterSet = 256;
 constexpr uint32_t kCompressedFlag = 0x40000000;
 
-Error broken(std::string_view what) { return Error { "Word document: " + std::string(what) }; }
+Error broken(std::string_view what)
+{
+    return Error { "Word document: " + std::string(what) };
+}
 
 enum class Format { Word6, Word97 };
 
@@ -93,12 +96,12 @@ int codePageOfLanguage(uint16_t language, bool mac)
 // What the file information block says about the main text.
 struct Header {
     Format format;
-    int64_t mainText;      // characters
-    uint32_t clxOffset;    // in the table stream (Word 97) or the WordDocument stream (Word 6)
+    int64_t mainText;     // characters
+    uint32_t clxOffset;   // in the table stream (Word 97) or the WordDocument stream (Word 6)
     uint32_t clxLength;
-    bool complex;          // Word 6: the text is in pieces; otherwise it starts at textStart
+    bool complex;   // Word 6: the text is in pieces; otherwise it starts at textStart
     uint32_t textStart;
-    int codePage;          // of 8-bit text
+    int codePage;   // of 8-bit text
 };
 
 Result<Header> readHeader(std::string_view wordDocument)
@@ -113,9 +116,9 @@ Result<Header> readHeader(std::string_view wordDocument)
         if (flags & kEncryptedFlag)
             return fail(broken("encrypted"));
         bool mac = u16(wordDocument, kWord6CharacterSetOffset) == kMacCharacterSet;
-        return Header { Format::Word6, static_cast<int32_t>(u32(wordDocument, kWord6MainTextLengthOffset)),
-            u32(wordDocument, kWord6ClxOffset), u32(wordDocument, kWord6ClxLengthOffset), (flags & kComplexFlag) != 0,
-            u32(wordDocument, kWord6TextStartOffset), codePageOfLanguage(u16(wordDocument, kLanguageOffset), mac) };
+        return Header { Format::Word6, static_cast<int32_t>(u32(wordDocument, kWord6MainTextLengthOffset)), u32(wordDocument, kWord6ClxOffset),
+            u32(wordDocument, kWord6ClxLengthOffset), (flags & kComplexFlag) != 0, u32(wordDocument, kWord6TextStartOffset),
+            codePageOfLanguage(u16(wordDocument, kLanguageOffset), mac) };
     }
     if (wordDocument.size() < kHeaderLength || ident != kWordIdent)
         return fail(broken("no Word header"));
@@ -195,7 +198,10 @@ public:
         if (c != 0x07)
             m_lastWasCellMark = false;
         switch (c) {
-        case 0x13: m_fields.push_back(true); ++m_codeDepth; break;   // field begins with its code
+        case 0x13:
+            m_fields.push_back(true);
+            ++m_codeDepth;
+            break;   // field begins with its code
         case 0x14:   // the code ends, the result follows
             if (!m_fields.empty() && m_fields.back()) {
                 m_fields.back() = false;
@@ -226,8 +232,16 @@ private:
     void visible(char32_t c)
     {
         switch (c) {
-        case 0x0D: flushRun(); m_text.paragraphEnd(false); return;
-        case 0x0B: case 0x0C: case 0x0E: flushRun(); m_text.lineBreak(); return;
+        case 0x0D:
+            flushRun();
+            m_text.paragraphEnd(false);
+            return;
+        case 0x0B:
+        case 0x0C:
+        case 0x0E:
+            flushRun();
+            m_text.lineBreak();
+            return;
         case 0x09: m_run += '\t'; return;
         // A cell ends with a cell mark; the row then ends with one more.
         case 0x07:

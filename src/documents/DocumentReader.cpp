@@ -1,21 +1,21 @@
 #include "documents/DocumentReader.h"
 
+#include "base/FileContents.h"
+#include "base/Paths.h"
 #include "documents/DocReader.h"
-#include "text/DocumentLimits.h"
 #include "documents/DocxChunks.h"
 #include "documents/DocxReader.h"
 #include "documents/EpubReader.h"
 #include "documents/HwpReader.h"
 #include "documents/HwpxReader.h"
-#include "base/FileContents.h"
-#include "base/Paths.h"
+#include "documents/OdsReader.h"
 #include "documents/OdtReader.h"
 #include "documents/PptReader.h"
 #include "documents/RtfReader.h"
 #include "documents/SlidesReader.h"
-#include "documents/OdsReader.h"
 #include "documents/XlsReader.h"
 #include "documents/XlsxReader.h"
+#include "text/DocumentLimits.h"
 #include "wrap/zip/ZipArchive.h"
 
 #include <algorithm>
@@ -41,7 +41,10 @@ Result<std::string> docxText(std::string documentXml, const zip::ZipArchive& arc
     return docxBodyText(std::move(documentXml), [&](std::string_view id) { return chunks.text(id); });
 }
 
-Result<std::string> odtText(std::string contentXml, const zip::ZipArchive&) { return odtBodyText(std::move(contentXml)); }
+Result<std::string> odtText(std::string contentXml, const zip::ZipArchive&)
+{
+    return odtBodyText(std::move(contentXml));
+}
 
 // Readers of packages that name their own parts.
 template<Result<std::string> (*read)(const zip::ZipArchive&)>
@@ -65,22 +68,24 @@ constexpr DocumentFormat kFormats[] = {
     { "rtfd", [](std::string bytes, size_t) { return rtfText(bytes); } },
     { "hwp", [](std::string bytes, size_t) { return readHwp(std::move(bytes)); } },
     { "hwpx", packageText<hwpxText> },
-    { "xlsx", [](std::string bytes, size_t maxTextBytes) -> Result<std::string> {
-         return xlsxText(TRY(zip::ZipArchive::open(std::move(bytes))), maxTextBytes);
-     } },
-    { "ods", [](std::string bytes, size_t maxTextBytes) {
-         return zipPartText(std::move(bytes), "content.xml",
-             [&](std::string xml, const zip::ZipArchive& archive) {
-                 // Without its styles part, cells show their stored values.
-                 return odsText(std::move(xml), maxTextBytes, archive.read("styles.xml", kMaxMemberBytes).valueOr(std::string()));
-             });
-     } },
+    { "xlsx",
+        [](std::string bytes, size_t maxTextBytes) -> Result<std::string> {
+            return xlsxText(TRY(zip::ZipArchive::open(std::move(bytes))), maxTextBytes);
+        } },
+    { "ods",
+        [](std::string bytes, size_t maxTextBytes) {
+            return zipPartText(std::move(bytes), "content.xml", [&](std::string xml, const zip::ZipArchive& archive) {
+                // Without its styles part, cells show their stored values.
+                return odsText(std::move(xml), maxTextBytes, archive.read("styles.xml", kMaxMemberBytes).valueOr(std::string()));
+            });
+        } },
     { "xls", nullptr, readXls },
     { "pptx", packageText<pptxText> },
     { "ppt", [](std::string bytes, size_t maxTextBytes) { return readPpt(std::move(bytes), maxTextBytes); } },
-    { "odp", [](std::string bytes, size_t) {
-         return zipPartText(std::move(bytes), "content.xml", [](std::string xml, const zip::ZipArchive&) { return odpText(std::move(xml)); });
-     } },
+    { "odp",
+        [](std::string bytes, size_t) {
+            return zipPartText(std::move(bytes), "content.xml", [](std::string xml, const zip::ZipArchive&) { return odpText(std::move(xml)); });
+        } },
     { "epub", packageText<epubText> },
 };
 
@@ -88,8 +93,7 @@ constexpr DocumentFormat kFormats[] = {
 
 Result<std::string> readDocument(const std::string& path, std::string_view extension, size_t maxTextBytes)
 {
-    auto format = std::find_if(std::begin(kFormats), std::end(kFormats),
-        [&](const DocumentFormat& format) { return format.extension == extension; });
+    auto format = std::find_if(std::begin(kFormats), std::end(kFormats), [&](const DocumentFormat& format) { return format.extension == extension; });
     if (format == std::end(kFormats))
         return fail(Error { "no reader for ." + std::string(extension) });
     if (format->readPath)

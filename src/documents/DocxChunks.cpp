@@ -1,11 +1,11 @@
 #include "documents/DocxChunks.h"
 
 #include "base/Text.h"
-#include "text/DocumentLimits.h"
 #include "documents/DocxReader.h"
 #include "documents/HtmlRenderer.h"
 #include "documents/PackageParts.h"
 #include "documents/RtfReader.h"
+#include "text/DocumentLimits.h"
 #include "text/TextDecoding.h"
 #include "wrap/libxml2/XmlWalker.h"
 #include "wrap/zip/ZipArchive.h"

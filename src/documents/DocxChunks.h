@@ -27,7 +27,7 @@ public:
 
 private:
     const zip::ZipArchive& m_archive;
-    std::map<std::string, std::string, std::less<>> m_targets;   // relationship id → part name
+    std::map<std::string, std::string, std::less<>> m_targets;     // relationship id → part name
     std::map<std::string, std::string, std::less<>> m_overrides;   // lower-cased part name → content type
     std::map<std::string, std::string, std::less<>> m_defaults;    // lower-cased extension → content type
 };

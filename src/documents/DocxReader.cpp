@@ -18,8 +18,18 @@ namespace {
 bool isSkipped(std::string_view name)
 {
     static constexpr std::string_view kSkipped[] = {
-        "w:pPr", "w:rPr", "w:tblPr", "w:tblGrid", "w:trPr", "w:sectPr", "w:del", "w:moveFrom",
-        "w:instrText", "w:delText", "w:delInstrText", "mc:Fallback",
+        "w:pPr",
+        "w:rPr",
+        "w:tblPr",
+        "w:tblGrid",
+        "w:trPr",
+        "w:sectPr",
+        "w:del",
+        "w:moveFrom",
+        "w:instrText",
+        "w:delText",
+        "w:delInstrText",
+        "mc:Fallback",
     };
     return std::find(std::begin(kSkipped), std::end(kSkipped), name) != std::end(kSkipped);
 }
@@ -51,7 +61,8 @@ public:
         } else if (name == "w:tbl")
             m_text.tableStart();
         else if (name == "w:gridSpan" && !m_cells.empty())
-            m_cells.back().place.columns = static_cast<uint32_t>(std::clamp<int64_t>(parseDecimal(element.attribute("w:val"), Sign::PlusOnly).value_or(1), 1, TableGrid::kMaxColumns));
+            m_cells.back().place.columns = static_cast<uint32_t>(
+                std::clamp<int64_t>(parseDecimal(element.attribute("w:val"), Sign::PlusOnly).value_or(1), 1, TableGrid::kMaxColumns));
         else if (name == "w:vMerge" && !m_cells.empty())
             m_cells.back().continued = element.attribute("w:val") != "restart";   // no value: it continues the cell above
         return true;

@@ -20,18 +20,17 @@ constexpr std::string_view kContainer = "META-INF/container.xml";
 // The named characters that XHTML files carry over from HTML; an XML parser leaves them as written.
 void appendWithEntities(std::string& out, std::string_view text)
 {
-    static constexpr std::pair<std::string_view, std::string_view> kEntities[] = { { "&nbsp;", "\u00A0" },
-        { "&mdash;", "\u2014" }, { "&ndash;", "\u2013" }, { "&hellip;", "\u2026" }, { "&lsquo;", "\u2018" },
-        { "&rsquo;", "\u2019" }, { "&ldquo;", "\u201C" }, { "&rdquo;", "\u201D" }, { "&middot;", "\u00B7" },
-        { "&copy;", "\u00A9" }, { "&shy;", "" } };
+    static constexpr std::pair<std::string_view, std::string_view> kEntities[] = { { "&nbsp;", "\u00A0" }, { "&mdash;", "\u2014" },
+        { "&ndash;", "\u2013" }, { "&hellip;", "\u2026" }, { "&lsquo;", "\u2018" }, { "&rsquo;", "\u2019" }, { "&ldquo;", "\u201C" },
+        { "&rdquo;", "\u201D" }, { "&middot;", "\u00B7" }, { "&copy;", "\u00A9" }, { "&shy;", "" } };
     size_t at = 0;
     while (at < text.size()) {
         size_t amp = text.find('&', at);
         out.append(text.substr(at, amp - at));
         if (amp == std::string_view::npos)
             return;
-        auto entity = std::find_if(std::begin(kEntities), std::end(kEntities),
-            [&](const auto& pair) { return text.substr(amp).starts_with(pair.first); });
+        auto entity
+            = std::find_if(std::begin(kEntities), std::end(kEntities), [&](const auto& pair) { return text.substr(amp).starts_with(pair.first); });
         if (entity == std::end(kEntities)) {
             out += '&';
             at = amp + 1;

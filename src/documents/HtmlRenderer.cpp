@@ -19,15 +19,17 @@ bool isOneOf(const std::array<std::string_view, N>& names, std::string_view name
 
 // Elements whose content no reader sees: the head and its title, scripts and their stand-ins,
 // embedded objects, and the pronunciation that ruby annotations set above the text.
-constexpr std::array<std::string_view, 10> kHidden { "head", "script", "style", "template", "noscript", "title", "object", "iframe",
-    "rt", "rp" };
+constexpr std::array<std::string_view, 10> kHidden { "head", "script", "style", "template", "noscript", "title", "object", "iframe", "rt", "rp" };
 
 // Elements that stand on lines of their own.
-constexpr std::array<std::string_view, 34> kBlocks { "address", "article", "aside", "blockquote", "body", "caption", "center", "dd",
-    "details", "dialog", "div", "dl", "dt", "fieldset", "figcaption", "figure", "footer", "form", "h1", "h2", "h3", "h4", "h5", "h6",
-    "header", "hr", "li", "main", "nav", "ol", "p", "section", "table", "ul" };
+constexpr std::array<std::string_view, 34> kBlocks { "address", "article", "aside", "blockquote", "body", "caption", "center", "dd", "details",
+    "dialog", "div", "dl", "dt", "fieldset", "figcaption", "figure", "footer", "form", "h1", "h2", "h3", "h4", "h5", "h6", "header", "hr", "li",
+    "main", "nav", "ol", "p", "section", "table", "ul" };
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
 
 uint32_t span(std::string_view value)
 {

@@ -18,7 +18,7 @@ namespace {
 constexpr std::string_view kSignature { "HWP Document File V3.00 \x1A\x01\x02\x03\x04\x05", 30 };
 constexpr size_t kDocumentInfoBytes = 128;
 constexpr size_t kSummaryBytes = 1008;
-constexpr size_t kPasswordOffset = 96;        // in the document information: non-zero when locked
+constexpr size_t kPasswordOffset = 96;   // in the document information: non-zero when locked
 constexpr size_t kCompressedOffset = 124;
 constexpr size_t kInfoBlockLengthOffset = 126;
 
@@ -39,11 +39,11 @@ constexpr int kMaxDepth = 8;   // lists inside tables inside lists: real documen
 constexpr size_t kSpecialPrefixBytes = 8;
 
 enum class Shape {
-    Fixed,         // `bytes` in all, the code included, all counted as characters
-    Sized,         // the prefix, then as many bytes as the prefix's four bytes say
-    Box,           // a table, text box, equation or button: box, cells, their lists, a caption
-    Picture,       // picture information, its extra bytes, a caption
-    List,          // `bytes` after the prefix, then a paragraph list (headers, notes, comments)
+    Fixed,     // `bytes` in all, the code included, all counted as characters
+    Sized,     // the prefix, then as many bytes as the prefix's four bytes say
+    Box,       // a table, text box, equation or button: box, cells, their lists, a caption
+    Picture,   // picture information, its extra bytes, a caption
+    List,      // `bytes` after the prefix, then a paragraph list (headers, notes, comments)
 };
 
 enum class Shown { Nothing, Tab, Space, NoBreakSpace, Hyphen };
@@ -57,33 +57,36 @@ struct Special {
 
 // The special characters below 32 and how long each is.
 constexpr Special kSpecials[] = {
-    { 5, Shape::Sized, 0 },                    // field code
-    { 6, Shape::Fixed, 42 },                   // bookmark
-    { 7, Shape::Fixed, 84 },                   // date format
-    { 8, Shape::Fixed, 96 },                   // date code
+    { 5, Shape::Sized, 0 },    // field code
+    { 6, Shape::Fixed, 42 },   // bookmark
+    { 7, Shape::Fixed, 84 },   // date format
+    { 8, Shape::Fixed, 96 },   // date code
     { 9, Shape::Fixed, 8, Shown::Tab },
     { 10, Shape::Box, 0 },
     { 11, Shape::Picture, 0 },
     { 14, Shape::Fixed, kSpecialPrefixBytes + 84 },   // line
-    { 15, Shape::List, 8 },                    // hidden comment
-    { 16, Shape::List, 10 },                   // header or footer
-    { 17, Shape::List, 14 },                   // footnote or endnote
-    { 18, Shape::Fixed, 8 },                   // number code
-    { 19, Shape::Fixed, 8 },                   // new number
-    { 20, Shape::Fixed, 8 },                   // page number position
-    { 21, Shape::Fixed, 8 },                   // odd page start, hidden page parts
-    { 22, Shape::Fixed, 24 },                  // mail merge
-    { 23, Shape::Fixed, 10 },                  // overlapping letters
+    { 15, Shape::List, 8 },                           // hidden comment
+    { 16, Shape::List, 10 },                          // header or footer
+    { 17, Shape::List, 14 },                          // footnote or endnote
+    { 18, Shape::Fixed, 8 },                          // number code
+    { 19, Shape::Fixed, 8 },                          // new number
+    { 20, Shape::Fixed, 8 },                          // page number position
+    { 21, Shape::Fixed, 8 },                          // odd page start, hidden page parts
+    { 22, Shape::Fixed, 24 },                         // mail merge
+    { 23, Shape::Fixed, 10 },                         // overlapping letters
     { 24, Shape::Fixed, 6, Shown::Hyphen },
-    { 25, Shape::Fixed, 6 },                   // table of contents mark
-    { 26, Shape::Fixed, 246 },                 // index mark
-    { 28, Shape::Fixed, 64 },                  // outline number
-    { 29, Shape::Sized, 0 },                   // cross reference
+    { 25, Shape::Fixed, 6 },     // table of contents mark
+    { 26, Shape::Fixed, 246 },   // index mark
+    { 28, Shape::Fixed, 64 },    // outline number
+    { 29, Shape::Sized, 0 },     // cross reference
     { 30, Shape::Fixed, 4, Shown::NoBreakSpace },
     { 31, Shape::Fixed, 4, Shown::Space },
 };
 
-Error broken(std::string_view what) { return Error { "HWP 3: " + std::string(what) }; }
+Error broken(std::string_view what)
+{
+    return Error { "HWP 3: " + std::string(what) };
+}
 
 // A bounds-checked cursor over the body.
 class Cursor {
@@ -217,9 +220,7 @@ private:
         auto size = TRY(m_cursor.number(4));
         TRY(m_cursor.skip(2));   // the code again
         switch (special.shape) {
-        case Shape::Sized:
-            TRY(m_cursor.skip(size));
-            return kSpecialPrefixBytes + size;
+        case Shape::Sized: TRY(m_cursor.skip(size)); return kSpecialPrefixBytes + size;
         case Shape::Box: {
             auto cells = TRY(boxCells());
             TRY(m_cursor.skip(cells * kCellInfoBytes));
@@ -238,8 +239,7 @@ private:
             TRY(m_cursor.skip(special.bytes));
             TRY(list(depth + 1, Output::Hidden));
             break;
-        case Shape::Fixed:
-            break;
+        case Shape::Fixed: break;
         }
         return kSpecialPrefixBytes;
     }
@@ -285,7 +285,10 @@ uint32_t u16(std::string_view bytes, size_t at)
 
 }
 
-bool isHwp3(std::string_view fileBytes) { return fileBytes.starts_with(kSignature); }
+bool isHwp3(std::string_view fileBytes)
+{
+    return fileBytes.starts_with(kSignature);
+}
 
 Result<std::string> readHwp3(std::string_view fileBytes)
 {

@@ -23,7 +23,10 @@ inline constexpr size_t kHwpDistributionRecordBytes = 256;
 std::array<uint8_t, kHwpDistributionRecordBytes> hwpDistributionMask(uint32_t seed);
 
 // Where the key lies in the unscrambled record: at 4 plus the seed's low four bits.
-inline size_t hwpDistributionKeyOffset(uint32_t seed) { return 4 + (seed & 0x0F); }
+inline size_t hwpDistributionKeyOffset(uint32_t seed)
+{
+    return 4 + (seed & 0x0F);
+}
 
 // The deciphered rest of a ViewText section (still deflated when the document is compressed).
 // Fails with an error of kind ViewingOnly when the stream does not start with a distribution

@@ -37,13 +37,11 @@ constexpr uint32_t kExtendedSize = 0xFFF;
 
 constexpr uint32_t controlId(const char (&name)[5])
 {
-    return (uint32_t(uint8_t(name[0])) << 24) | (uint32_t(uint8_t(name[1])) << 16) | (uint32_t(uint8_t(name[2])) << 8)
-        | uint32_t(uint8_t(name[3]));
+    return (uint32_t(uint8_t(name[0])) << 24) | (uint32_t(uint8_t(name[1])) << 16) | (uint32_t(uint8_t(name[2])) << 8) | uint32_t(uint8_t(name[3]));
 }
 
 // Controls whose paragraphs are not body text: headers, footers, foot- and endnotes, hidden comments.
-constexpr uint32_t kSkippedControls[] = { controlId("head"), controlId("foot"), controlId("fn  "), controlId("en  "),
-    controlId("tcmt") };
+constexpr uint32_t kSkippedControls[] = { controlId("head"), controlId("foot"), controlId("fn  "), controlId("en  "), controlId("tcmt") };
 constexpr uint32_t kTableControl = controlId("tbl ");
 
 // Offsets into a table record: the cells of each row follow the row count, column count,
@@ -71,7 +69,10 @@ uint32_t u32(std::string_view bytes, size_t at)
     return static_cast<uint32_t>(u16(bytes, at)) | (static_cast<uint32_t>(u16(bytes, at + 2)) << 16);
 }
 
-Error broken(std::string_view what) { return Error { "HWP: " + std::string(what) }; }
+Error broken(std::string_view what)
+{
+    return Error { "HWP: " + std::string(what) };
+}
 
 // Turns the flat record sequence of a section, where nesting is only a level number, into text.
 class SectionWalker {
@@ -93,9 +94,7 @@ public:
             endParagraph();
             m_paragraph = Paragraph { true, false, false };
             break;
-        case kParagraphText:
-            paragraphText(payload);
-            break;
+        case kParagraphText: paragraphText(payload); break;
         case kControlHeader: {
             uint32_t id = payload.size() >= 4 ? u32(payload, 0) : 0;
             if (std::find(std::begin(kSkippedControls), std::end(kSkippedControls), id) != std::end(kSkippedControls))
@@ -116,8 +115,7 @@ public:
             if (!m_tables.empty() && level == m_tables.back().level + 1 && m_tables.back().shaped)
                 nextCell(m_tables.back(), payload);
             break;
-        default:
-            break;
+        default: break;
         }
     }
 
@@ -195,9 +193,9 @@ private:
                 m_paragraph.hasText = true;
                 i += 7;
                 break;
-            case 24: run += '-'; break;              // a hyphen
+            case 24: run += '-'; break;                   // a hyphen
             case 30: appendUtf8(run, U'\u00A0'); break;   // a space that keeps two words together
-            case 31: run += ' '; break;              // a fixed-width space
+            case 31: run += ' '; break;                   // a fixed-width space
             default:
                 if (isWideControl(unit)) {
                     m_paragraph.hasControl = true;
@@ -238,8 +236,8 @@ private:
     {
         if (listHeader.size() < kCellSpansOffset + 4)
             return {};
-        return CellPlace { std::max<uint32_t>(u16(listHeader, kCellSpansOffset), 1), std::max<uint32_t>(u16(listHeader, kCellSpansOffset + 2), 1),
-            1, u16(listHeader, kCellAddressOffset + 2), u16(listHeader, kCellAddressOffset) };
+        return CellPlace { std::max<uint32_t>(u16(listHeader, kCellSpansOffset), 1), std::max<uint32_t>(u16(listHeader, kCellSpansOffset + 2), 1), 1,
+            u16(listHeader, kCellAddressOffset + 2), u16(listHeader, kCellAddressOffset) };
     }
 
     void nextCell(Table& table, std::string_view listHeader)
@@ -273,7 +271,7 @@ private:
 
     PlainText& m_text;
     Paragraph m_paragraph;
-    std::vector<Table> m_tables;         // open tables, innermost last
+    std::vector<Table> m_tables;   // open tables, innermost last
     static constexpr uint32_t kNothingSkipped = UINT32_MAX;
     uint32_t m_skipAbove = kNothingSkipped;   // records deeper than this level are skipped
 };

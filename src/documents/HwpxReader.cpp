@@ -20,15 +20,15 @@ constexpr std::string_view kContentList = "Contents/content.hpf";
 // Page headers and footers, notes and hidden comments are not body text; the rest are layout.
 bool isSkipped(std::string_view localName)
 {
-    static constexpr std::string_view kSkipped[] = { "header", "footer", "footNote", "endNote", "hiddenComment", "secPr",
-        "linesegarray", "parameters", "shapeComment" };
+    static constexpr std::string_view kSkipped[]
+        = { "header", "footer", "footNote", "endNote", "hiddenComment", "secPr", "linesegarray", "parameters", "shapeComment" };
     return std::find(std::begin(kSkipped), std::end(kSkipped), localName) != std::end(kSkipped);
 }
 
 bool isDrawing(std::string_view localName)
 {
-    static constexpr std::string_view kDrawings[] = { "tbl", "pic", "rect", "ellipse", "line", "arc", "polygon", "curve",
-        "container", "ole", "equation", "textart", "connectLine" };
+    static constexpr std::string_view kDrawings[]
+        = { "tbl", "pic", "rect", "ellipse", "line", "arc", "polygon", "curve", "container", "ole", "equation", "textart", "connectLine" };
     return std::find(std::begin(kDrawings), std::end(kDrawings), localName) != std::end(kDrawings);
 }
 

@@ -7,30 +7,30 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <utility>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace nearkit::NumberFormat {
 
 namespace {
 
-constexpr int kMaxDecimals = 30;            // Excel's own limit
-constexpr int kMaxDenominatorDigits = 7;    // beyond it the search for the nearest fraction is no use
+constexpr int kMaxDecimals = 30;           // Excel's own limit
+constexpr int kMaxDenominatorDigits = 7;   // beyond it the search for the nearest fraction is no use
 constexpr int kMaxSubsecondDigits = 3;
-constexpr double kMaxWhole = 1e15;          // fractions and durations count in 64-bit integers
+constexpr double kMaxWhole = 1e15;   // fractions and durations count in 64-bit integers
 constexpr size_t kMaxSections = 4;
 
 enum class Kind { Literal, Digit, Point, Comma, Percent, Exponent, Slash, FixedDenominator, General, Hours, Minutes, Seconds };
 
 struct Token {
     Kind kind;
-    std::string text = {};      // Literal: what it shows
-    char placeholder = 0;       // Digit: '0', '#' or '?'
-    int width = 0;              // Hours, Minutes, Seconds: letters given
-    bool elapsed = false;       // Hours, Minutes, Seconds: in brackets
-    bool plus = false;          // Exponent: E+ rather than E-
-    int64_t denominator = 0;    // FixedDenominator
+    std::string text = {};     // Literal: what it shows
+    char placeholder = 0;      // Digit: '0', '#' or '?'
+    int width = 0;             // Hours, Minutes, Seconds: letters given
+    bool elapsed = false;      // Hours, Minutes, Seconds: in brackets
+    bool plus = false;         // Exponent: E+ rather than E-
+    int64_t denominator = 0;   // FixedDenominator
 };
 using Section = std::vector<Token>;
 
@@ -154,7 +154,8 @@ std::optional<Section> tokens(std::string_view code)
             end = end == std::string_view::npos ? code.size() : end;
             if (end - at - 1 > static_cast<size_t>(kMaxDenominatorDigits))
                 return std::nullopt;
-            section.push_back(Token { Kind::FixedDenominator, {}, 0, 0, false, false, std::atoll(std::string(code.substr(at + 1, end - at - 1)).c_str()) });
+            section.push_back(
+                Token { Kind::FixedDenominator, {}, 0, 0, false, false, std::atoll(std::string(code.substr(at + 1, end - at - 1)).c_str()) });
             at = end;
         } else if (c == '/') {
             section.push_back(Token { Kind::Slash });
@@ -257,7 +258,10 @@ std::string general(double value)
     return mantissa.substr(0, 1) + (mantissa.size() > 1 ? "." + mantissa.substr(1) : "") + exponent;
 }
 
-std::string padding(char placeholder) { return placeholder == '0' ? "0" : placeholder == '?' ? " " : ""; }
+std::string padding(char placeholder)
+{
+    return placeholder == '0' ? "0" : placeholder == '?' ? " " : "";
+}
 
 // Digits spread over placeholders from the right, extra digits before the first; `grouped`
 // puts a thousands separator between every three.
@@ -322,7 +326,10 @@ std::string rendered(const Section& section, const std::vector<std::string>& dig
         const Token& token = section[i];
         switch (token.kind) {
         case Kind::Literal: out += token.text; break;
-        case Kind::Digit: out += digit < digitTexts.size() ? digitTexts[digit] : ""; ++digit; break;
+        case Kind::Digit:
+            out += digit < digitTexts.size() ? digitTexts[digit] : "";
+            ++digit;
+            break;
         case Kind::Point: out += '.'; break;
         case Kind::Comma: out += silentCommas[i] ? "" : ","; break;
         case Kind::Percent: out += '%'; break;
@@ -379,7 +386,8 @@ std::pair<int64_t, int64_t> nearestFraction(double value, int64_t largest)
         return { whole, 1 };
     int64_t k = (largest - q0) / q1;
     int64_t pk = p0 + k * p1, qk = q0 + k * q1;
-    bool semi = qk > 0 && std::abs(rest - static_cast<double>(pk) / static_cast<double>(qk)) < std::abs(rest - static_cast<double>(p1) / static_cast<double>(q1));
+    bool semi = qk > 0
+        && std::abs(rest - static_cast<double>(pk) / static_cast<double>(qk)) < std::abs(rest - static_cast<double>(p1) / static_cast<double>(q1));
     int64_t p = semi ? pk : p1, q = semi ? qk : q1;
     return { whole * q + p, q };
 }
@@ -643,11 +651,33 @@ std::optional<std::string_view> builtinCode(int id)
     // The ids whose code Excel fixes in every locale. The others (currencies 5–8, accounting
     // 41–44, East Asian dates) are written in the file when used, or follow the reader's locale.
     static constexpr Builtin kBuiltins[] = {
-        { 0, "General" }, { 1, "0" }, { 2, "0.00" }, { 3, "#,##0" }, { 4, "#,##0.00" }, { 9, "0%" }, { 10, "0.00%" },
-        { 11, "0.00E+00" }, { 12, "# ?/?" }, { 13, "# ?\?/??" }, { 14, "mm-dd-yy" }, { 15, "d-mmm-yy" }, { 16, "d-mmm" },
-        { 17, "mmm-yy" }, { 18, "h:mm AM/PM" }, { 19, "h:mm:ss AM/PM" }, { 20, "h:mm" }, { 21, "h:mm:ss" },
-        { 22, "m/d/yy h:mm" }, { 37, "#,##0 ;(#,##0)" }, { 38, "#,##0 ;[Red](#,##0)" }, { 39, "#,##0.00;(#,##0.00)" },
-        { 40, "#,##0.00;[Red](#,##0.00)" }, { 45, "mm:ss" }, { 46, "[h]:mm:ss" }, { 47, "mmss.0" }, { 48, "##0.0E+0" },
+        { 0, "General" },
+        { 1, "0" },
+        { 2, "0.00" },
+        { 3, "#,##0" },
+        { 4, "#,##0.00" },
+        { 9, "0%" },
+        { 10, "0.00%" },
+        { 11, "0.00E+00" },
+        { 12, "# ?/?" },
+        { 13, "# ?\?/??" },
+        { 14, "mm-dd-yy" },
+        { 15, "d-mmm-yy" },
+        { 16, "d-mmm" },
+        { 17, "mmm-yy" },
+        { 18, "h:mm AM/PM" },
+        { 19, "h:mm:ss AM/PM" },
+        { 20, "h:mm" },
+        { 21, "h:mm:ss" },
+        { 22, "m/d/yy h:mm" },
+        { 37, "#,##0 ;(#,##0)" },
+        { 38, "#,##0 ;[Red](#,##0)" },
+        { 39, "#,##0.00;(#,##0.00)" },
+        { 40, "#,##0.00;[Red](#,##0.00)" },
+        { 45, "mm:ss" },
+        { 46, "[h]:mm:ss" },
+        { 47, "mmss.0" },
+        { 48, "##0.0E+0" },
         { 49, "@" },
     };
     auto found = std::find_if(std::begin(kBuiltins), std::end(kBuiltins), [&](const Builtin& builtin) { return builtin.id == id; });

@@ -19,7 +19,10 @@ int count(const xml::Element& element, const char* attribute, int fallback)
     return value ? static_cast<int>(std::min<int64_t>(*value, kMaxDigits + 1)) : fallback;
 }
 
-bool has(const xml::Element& element, const char* attribute) { return !element.attribute(attribute).empty(); }
+bool has(const xml::Element& element, const char* attribute)
+{
+    return !element.attribute(attribute).empty();
+}
 
 std::string withoutSpaces(std::string_view text)
 {

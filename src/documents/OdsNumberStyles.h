@@ -47,9 +47,9 @@ private:
     std::map<std::string, CellStyle, std::less<>> m_cellStyles;
     NumberStyle* m_current = nullptr;   // the number style being read
     bool m_percentage = false;
-    bool m_elapsed = false;             // a time style whose hours run past a day
+    bool m_elapsed = false;   // a time style whose hours run past a day
     bool m_timeUnitSeen = false;
-    std::optional<std::string> m_text;  // inside number:text or number:currency-symbol
+    std::optional<std::string> m_text;   // inside number:text or number:currency-symbol
 };
 
 // An ISO 8601 duration as OpenDocument stores a time cell ("PT36H00M01.5S", "-P1DT2H") in

@@ -68,7 +68,7 @@ public:
             int64_t start = m_columnStyles.empty() ? 0 : m_columnStyles.back().first;
             if (start < kMaxColumns)
                 m_columnStyles.emplace_back(std::min(start + repeatCount(element, "table:number-columns-repeated"), kMaxColumns),
-                std::string(element.attribute("table:default-cell-style-name")));
+                    std::string(element.attribute("table:default-cell-style-name")));
         } else if (name == "table:table-row") {
             m_rowRepeat = repeatCount(element, "table:number-rows-repeated");
             m_rowStyle = element.attribute("table:default-cell-style-name");
@@ -137,8 +137,8 @@ private:
         if (style.empty())
             style = m_rowStyle;
         if (style.empty()) {
-            auto column = std::upper_bound(m_columnStyles.begin(), m_columnStyles.end(), m_column,
-                [](int64_t at, const auto& range) { return at < range.first; });
+            auto column = std::upper_bound(
+                m_columnStyles.begin(), m_columnStyles.end(), m_column, [](int64_t at, const auto& range) { return at < range.first; });
             if (column != m_columnStyles.end())
                 style = column->second;
         }

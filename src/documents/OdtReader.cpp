@@ -16,8 +16,15 @@ constexpr int64_t kMaxRepeatedSpaces = 1000;
 bool isSkipped(std::string_view name)
 {
     static constexpr std::string_view kSkipped[] = {
-        "text:note", "office:annotation", "text:tracked-changes", "text:sequence-decls",
-        "text:variable-decls", "text:user-field-decls", "office:forms", "svg:title", "svg:desc",
+        "text:note",
+        "office:annotation",
+        "text:tracked-changes",
+        "text:sequence-decls",
+        "text:variable-decls",
+        "text:user-field-decls",
+        "office:forms",
+        "svg:title",
+        "svg:desc",
     };
     return std::find(std::begin(kSkipped), std::end(kSkipped), name) != std::end(kSkipped);
 }

@@ -55,7 +55,10 @@ constexpr int kMaxDepth = 32;
 // A user edit chain of real files is a few edits long; a loop in a damaged one stops here.
 constexpr size_t kMaxEdits = 4096;
 
-Error broken(std::string_view what) { return Error { "PowerPoint: " + std::string(what) }; }
+Error broken(std::string_view what)
+{
+    return Error { "PowerPoint: " + std::string(what) };
+}
 
 struct Record {
     uint16_t version;
@@ -74,8 +77,8 @@ std::optional<Record> recordAt(std::string_view bytes, size_t offset)
     uint32_t length = u32(bytes, offset + 4);
     if (bytes.size() - offset - kHeaderBytes < length)
         return std::nullopt;
-    return Record { static_cast<uint16_t>(versionAndInstance & 0xF), static_cast<uint16_t>(versionAndInstance >> 4),
-        u16(bytes, offset + 2), bytes.substr(offset + kHeaderBytes, length), offset + kHeaderBytes + length };
+    return Record { static_cast<uint16_t>(versionAndInstance & 0xF), static_cast<uint16_t>(versionAndInstance >> 4), u16(bytes, offset + 2),
+        bytes.substr(offset + kHeaderBytes, length), offset + kHeaderBytes + length };
 }
 
 // Calls `each` with every child of a container body, in order; a damaged child ends the walk.
@@ -109,7 +112,10 @@ void appendTextAtom(const Record& atom, PlainText& text)
     text.paragraphEnd(false);
 }
 
-bool isTextAtom(const Record& record) { return record.type == kTextCharsAtom || record.type == kTextBytesAtom; }
+bool isTextAtom(const Record& record)
+{
+    return record.type == kTextCharsAtom || record.type == kTextBytesAtom;
+}
 
 // One entry of a slide list: the persist object of a slide or notes page, its id, and the texts
 // of its title and body placeholders that follow it in the list.
@@ -179,7 +185,9 @@ Result<PersistDirectory> persistDirectory(std::string_view stream, uint32_t curr
 class PresentationText {
 public:
     PresentationText(std::string_view stream, const PersistDirectory& directory, size_t maxTextBytes)
-        : m_stream(stream), m_directory(directory), m_maxTextBytes(maxTextBytes)
+        : m_stream(stream)
+        , m_directory(directory)
+        , m_maxTextBytes(maxTextBytes)
     {
     }
 
@@ -237,7 +245,8 @@ private:
         forEachChild(body, [&](const Record& record) {
             if (record.type == kPlaceholderAtom && record.body.size() >= 5) {
                 uint8_t placement = static_cast<uint8_t>(record.body[4]);
-                skipped = skipped || std::find(std::begin(kSkippedPlaceholders), std::end(kSkippedPlaceholders), placement) != std::end(kSkippedPlaceholders);
+                skipped = skipped
+                    || std::find(std::begin(kSkippedPlaceholders), std::end(kSkippedPlaceholders), placement) != std::end(kSkippedPlaceholders);
             }
             if (record.version == kContainerVersion) {
                 bool inner = walk(record.body, depth + 1, skipped, visit);

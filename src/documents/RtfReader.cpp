@@ -22,9 +22,9 @@ enum class Destination { Body, FontTable, Skipped };
 // What a group inherits from its parent and gives back when it closes.
 struct GroupState {
     Destination destination = Destination::Body;
-    int font = -1;              // -1: the document's default font
-    int64_t unicodeSkip = 1;    // \ucN
-    bool inTable = false;       // \intbl, until \pard
+    int font = -1;             // -1: the document's default font
+    int64_t unicodeSkip = 1;   // \ucN
+    bool inTable = false;      // \intbl, until \pard
 };
 
 struct ControlWord {
@@ -55,11 +55,38 @@ bool isSkippedDestination(std::string_view word)
 int codePageOfCharset(int64_t charset)
 {
     static constexpr std::pair<int64_t, int> kCharsets[] = {
-        { 0, 1252 }, { 77, 10000 }, { 78, 10001 }, { 79, 10003 }, { 80, 10008 }, { 81, 10002 }, { 83, 10005 },
-        { 84, 10004 }, { 85, 10006 }, { 86, 10081 }, { 87, 10021 }, { 88, 10029 }, { 89, 10007 }, { 128, 932 },
-        { 129, 949 }, { 130, 1361 }, { 134, 936 }, { 136, 950 }, { 161, 1253 }, { 162, 1254 }, { 163, 1258 },
-        { 177, 1255 }, { 178, 1256 }, { 179, 1256 }, { 180, 1256 }, { 181, 1255 }, { 186, 1257 }, { 204, 1251 },
-        { 222, 874 }, { 238, 1250 }, { 254, 437 }, { 255, 850 },
+        { 0, 1252 },
+        { 77, 10000 },
+        { 78, 10001 },
+        { 79, 10003 },
+        { 80, 10008 },
+        { 81, 10002 },
+        { 83, 10005 },
+        { 84, 10004 },
+        { 85, 10006 },
+        { 86, 10081 },
+        { 87, 10021 },
+        { 88, 10029 },
+        { 89, 10007 },
+        { 128, 932 },
+        { 129, 949 },
+        { 130, 1361 },
+        { 134, 936 },
+        { 136, 950 },
+        { 161, 1253 },
+        { 162, 1254 },
+        { 163, 1258 },
+        { 177, 1255 },
+        { 178, 1256 },
+        { 179, 1256 },
+        { 180, 1256 },
+        { 181, 1255 },
+        { 186, 1257 },
+        { 204, 1251 },
+        { 222, 874 },
+        { 238, 1250 },
+        { 254, 437 },
+        { 255, 850 },
     };
     for (auto [number, codePage] : kCharsets) {
         if (number == charset)
@@ -71,20 +98,34 @@ int codePageOfCharset(int64_t charset)
 // The code page that a character-set control word (\ansi, \mac, \pc, \pca) names; 0 for other words.
 int codePageOfCharacterSet(std::string_view word)
 {
-    if (word == "ansi") return 1252;
-    if (word == "mac") return 10000;
-    if (word == "pc") return 437;
-    if (word == "pca") return 850;
+    if (word == "ansi")
+        return 1252;
+    if (word == "mac")
+        return 10000;
+    if (word == "pc")
+        return 437;
+    if (word == "pca")
+        return 850;
     return 0;
 }
 
 // Shift-JIS and its Mac sibling start double-byte characters with other bytes than the rest.
-bool isShiftJis(int codePage) { return codePage == 932 || codePage == 10001; }
+bool isShiftJis(int codePage)
+{
+    return codePage == 932 || codePage == 10001;
+}
 
 bool isDoubleByteCodePage(int codePage)
 {
     switch (codePage) {
-    case 932: case 936: case 949: case 950: case 10001: case 10002: case 10003: case 10008: return true;
+    case 932:
+    case 936:
+    case 949:
+    case 950:
+    case 10001:
+    case 10002:
+    case 10003:
+    case 10008: return true;
     default: return false;
     }
 }
@@ -96,14 +137,23 @@ bool isLeadByte(unsigned char byte, int codePage)
     return byte >= 0x81 && byte <= 0xFE;
 }
 
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 int hexValue(char c)
 {
-    if (isDigit(c)) return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (isDigit(c))
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -132,15 +182,10 @@ public:
                     m_groups.pop_back();
                 }
                 break;
-            case '\\':
-                controlSequence();
-                break;
+            case '\\': controlSequence(); break;
             case '\r':
-            case '\n':
-                break;
-            default:
-                character(static_cast<unsigned char>(c));
-                break;
+            case '\n': break;
+            default: character(static_cast<unsigned char>(c)); break;
             }
         }
         flushBytes();
@@ -201,10 +246,13 @@ private:
         if (skipsReplacement())
             return;
         switch (c) {
-        case '\\': case '{': case '}': character(static_cast<unsigned char>(c)); break;
+        case '\\':
+        case '{':
+        case '}': character(static_cast<unsigned char>(c)); break;
         case '~': text(U'\u00A0'); break;
         case '_': text(U'\u2011'); break;
-        case '\r': case '\n': paragraph(); break;
+        case '\r':
+        case '\n': paragraph(); break;
         default: break;   // \- optional hyphen, \: index subentry, \| formula
         }
     }

@@ -153,7 +153,10 @@ private:
 
 }
 
-std::string slideLine(size_t number) { return "Slide " + std::to_string(number) + "\n"; }
+std::string slideLine(size_t number)
+{
+    return "Slide " + std::to_string(number) + "\n";
+}
 
 std::string notesBlock(std::string notes)
 {
@@ -180,8 +183,8 @@ Result<std::string> pptxText(const zip::ZipArchive& package)
         out += slideLine(++number);
         out += TRY(drawingText(package, slide->part, DrawingTextVisitor::Page::Slide));
         auto slideRelationships = TRY(partRelationships(package, slide->part));
-        auto notes = std::find_if(slideRelationships.begin(), slideRelationships.end(),
-            [](const Relationship& relationship) { return relationship.type == "notesSlide"; });
+        auto notes = std::find_if(
+            slideRelationships.begin(), slideRelationships.end(), [](const Relationship& relationship) { return relationship.type == "notesSlide"; });
         if (notes != slideRelationships.end() && package.contains(notes->part)) {
             out += notesBlock(TRY(drawingText(package, notes->part, DrawingTextVisitor::Page::Notes)));
         }

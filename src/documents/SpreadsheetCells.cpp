@@ -101,7 +101,9 @@ bool isDateFormatCode(std::string_view formatCode)
         }
         switch (c) {
         case '"': quoted = true; break;
-        case '\\': case '_': case '*': ++at; break;   // the next character is literal or padding
+        case '\\':
+        case '_':
+        case '*': ++at; break;   // the next character is literal or padding
         case ';': return false;
         case '[': {
             // [h], [mm] and [ss] are elapsed times; [Red], [$-412] and [>100] are not.
@@ -114,12 +116,21 @@ bool isDateFormatCode(std::string_view formatCode)
             at = end;
             break;
         }
-        case 'G': case 'g':   // "General" holds letters of no date
+        case 'G':
+        case 'g':   // "General" holds letters of no date
             if (formatCode.substr(at).size() >= 7 && (formatCode.substr(at, 7) == "General" || formatCode.substr(at, 7) == "general"))
                 at += 6;
             break;
-        case 'd': case 'D': case 'm': case 'M': case 'y': case 'Y': case 'h': case 'H': case 's': case 'S':
-            return true;
+        case 'd':
+        case 'D':
+        case 'm':
+        case 'M':
+        case 'y':
+        case 'Y':
+        case 'h':
+        case 'H':
+        case 's':
+        case 'S': return true;
         default: break;
         }
     }

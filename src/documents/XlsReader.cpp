@@ -28,7 +28,10 @@ constexpr uint8_t kWorksheetType = 0;
 // 16 bytes each); counted with room to spare.
 constexpr uint64_t kLibraryBytesPerCell = 24;
 
-Error broken(std::string_view what) { return Error { "xls: " + std::string(what) }; }
+Error broken(std::string_view what)
+{
+    return Error { "xls: " + std::string(what) };
+}
 
 // The cell as the sheet's text shows it.
 std::string cellText(const freexl::Cell& cell)

@@ -22,8 +22,8 @@ struct XlsGlobals {
         bool worksheet = true;   // not a chart, macro or dialog sheet
     };
     bool encrypted = false;
-    std::vector<Sheet> sheets;   // in workbook order
-    uint64_t cellPositions = 0;  // the cells the sheets' stated extents span, which the library allocates
+    std::vector<Sheet> sheets;    // in workbook order
+    uint64_t cellPositions = 0;   // the cells the sheets' stated extents span, which the library allocates
 };
 
 // From the workbook stream ("Workbook" of BIFF8, "Book" of BIFF5); fails when it holds no BIFF records.

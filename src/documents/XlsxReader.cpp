@@ -30,8 +30,8 @@ public:
         std::string_view name = element.localName();
         if (name == "sheet") {
             std::string_view state = element.attribute("state");
-            sheets.push_back({ std::string(element.attribute("name")), std::string(element.attribute("r:id")),
-                state == "hidden" || state == "veryHidden" });
+            sheets.push_back(
+                { std::string(element.attribute("name")), std::string(element.attribute("r:id")), state == "hidden" || state == "veryHidden" });
         } else if (name == "workbookPr") {
             std::string_view date1904 = element.attribute("date1904");
             from1904 = date1904 == "1" || date1904 == "true";
@@ -194,8 +194,7 @@ private:
             return m_value == "1" ? "TRUE" : m_value == "0" ? "FALSE" : m_value;
         if (m_type.empty() || m_type == "n") {
             bool known = m_style >= 0 && static_cast<uint64_t>(m_style) < m_cells.formatCodes.size();
-            return shownNumber(m_value, known ? std::string_view(m_cells.formatCodes[static_cast<size_t>(m_style)]) : "General",
-                m_cells.from1904);
+            return shownNumber(m_value, known ? std::string_view(m_cells.formatCodes[static_cast<size_t>(m_style)]) : "General", m_cells.from1904);
         }
         return m_value;   // formula strings ("str"), errors ("e"), ISO dates ("d")
     }
@@ -315,8 +314,8 @@ Result<std::string> xlsxText(const zip::ZipArchive& package, size_t maxSheetByte
     }
     std::string out;
     for (const auto& sheet : workbook.sheets) {
-        auto target = std::find_if(relationships.begin(), relationships.end(),
-            [&](const Relationship& relationship) { return relationship.id == sheet.relationship; });
+        auto target = std::find_if(
+            relationships.begin(), relationships.end(), [&](const Relationship& relationship) { return relationship.id == sheet.relationship; });
         // Chart sheets and dialog sheets hold no cells; their name still says they exist.
         out += sheetNameLine(sheet.name, sheet.hidden);
         if (target == relationships.end() || target->type != "worksheet")
@@ -325,6 +324,5 @@ Result<std::string> xlsxText(const zip::ZipArchive& package, size_t maxSheetByte
     }
     return out;
 }
-
 
 }

@@ -30,7 +30,6 @@ struct WorkbookCells {
 // The rows of one .xlsx worksheet (consumed), without its name line. Rows are parsed in slices
 // of about `sliceBytes` (smaller ones for the fuzzer, which reaches the slicing only so).
 inline constexpr size_t kSheetSliceBytes = 256 << 10;
-Result<std::string> xlsxSheetText(std::string sheetXml, const WorkbookCells& cells, size_t maxBytes,
-    size_t sliceBytes = kSheetSliceBytes);
+Result<std::string> xlsxSheetText(std::string sheetXml, const WorkbookCells& cells, size_t maxBytes, size_t sliceBytes = kSheetSliceBytes);
 
 }

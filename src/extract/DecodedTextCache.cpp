@@ -4,7 +4,10 @@ namespace nearkit::TextExtractor {
 
 namespace {
 
-size_t bytesOf(const DecodedFile& text) { return text.text.size() + text.method.size(); }
+size_t bytesOf(const DecodedFile& text)
+{
+    return text.text.size() + text.method.size();
+}
 
 }
 

@@ -20,7 +20,7 @@ enum class Route {
 enum class Family { Pdf, Image, WordProcessor, Hwp, Spreadsheet, Presentation, Ebook, Text, Unlisted };
 
 struct FileType {
-    std::string_view extension;     // lower case, without the dot
+    std::string_view extension;   // lower case, without the dot
     Route route;
     std::string_view contentType;   // the search's type identifier
     Family family = Family::Unlisted;

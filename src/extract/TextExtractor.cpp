@@ -25,7 +25,10 @@ namespace nearkit::TextExtractor {
 
 namespace {
 
-Route routeOf(const std::string& extension) { return fileTypeOf(extension).route; }
+Route routeOf(const std::string& extension)
+{
+    return fileTypeOf(extension).route;
+}
 
 unsigned textLayerThreads(Threads threads)
 {
@@ -58,8 +61,8 @@ std::optional<RecognizedPages> keptPagesOf(const std::string& standardized, cons
     return RecognizedPages { *cache, standardized, *identity };
 }
 
-nearkit::Result<Result> recognizedImage(const std::string& path, const std::string& standardized, const std::string& extension,
-    Ocr ocr, std::stop_token stop)
+nearkit::Result<Result> recognizedImage(
+    const std::string& path, const std::string& standardized, const std::string& extension, Ocr ocr, std::stop_token stop)
 {
     std::optional<FileIdentity> identity = fileIdentity(standardized);
     auto kept = keptPagesOf(standardized, identity);
@@ -91,7 +94,8 @@ nearkit::Result<Result> pagesOf(const DecodedFile& decoded, const std::optional<
 void keepDecoded(const std::string& standardized, const std::optional<FileIdentity>& identity, std::string text, std::string method)
 {
     if (identity && fileIdentity(standardized) == identity)
-        DecodedTextCache::shared().keep(standardized, *identity, std::make_shared<const DecodedFile>(DecodedFile { std::move(text), std::move(method) }));
+        DecodedTextCache::shared().keep(
+            standardized, *identity, std::make_shared<const DecodedFile>(DecodedFile { std::move(text), std::move(method) }));
 }
 
 std::shared_ptr<const DecodedFile> keptDecoded(const std::string& standardized, const std::optional<FileIdentity>& identity)
@@ -137,8 +141,8 @@ private:
     bool m_whole = true;
 };
 
-nearkit::Result<Result> document(const std::string& path, const std::string& standardized, const std::string& extension,
-    const std::optional<std::string>& pages, Budget budget)
+nearkit::Result<Result> document(
+    const std::string& path, const std::string& standardized, const std::string& extension, const std::optional<std::string>& pages, Budget budget)
 {
     std::optional<FileIdentity> identity = fileIdentity(standardized);
     if (auto kept = keptDecoded(standardized, identity))
@@ -163,8 +167,8 @@ nearkit::Result<Result> document(const std::string& path, const std::string& sta
 }
 
 // A listed text type that cannot be decoded is a broken file; anything else was only tried as text.
-nearkit::Result<Result> plainText(const std::string& path, const std::string& standardized, const std::string& extension,
-    const std::optional<std::string>& pages, Budget budget)
+nearkit::Result<Result> plainText(
+    const std::string& path, const std::string& standardized, const std::string& extension, const std::optional<std::string>& pages, Budget budget)
 {
     std::optional<FileIdentity> identity = fileIdentity(standardized);
     if (auto kept = keptDecoded(standardized, identity))
@@ -186,8 +190,8 @@ nearkit::Result<Result> plainText(const std::string& path, const std::string& st
 }
 
 // The routing steps in their order: each either answers or passes the file on to the next.
-nearkit::Result<Result> extract(const std::string& path, const std::optional<std::string>& pages, Ocr ocr, Budget budget,
-    std::stop_token stop, Threads threads)
+nearkit::Result<Result> extract(
+    const std::string& path, const std::optional<std::string>& pages, Ocr ocr, Budget budget, std::stop_token stop, Threads threads)
 {
     std::string standardized = standardizedPath(path);
     FileKind kind = fileKind(standardized);
@@ -209,8 +213,8 @@ nearkit::Result<Result> extract(const std::string& path, const std::optional<std
         if ((*document)->isLocked())
             return fail(Failure::locked(path).error());
         auto kept = keptPagesOf(standardized, (*document)->fileIdentity());
-        return extractPDF(**document, document->copies(), pages, ocr, budget, std::move(stop), OcrPool::shared(),
-            textLayerThreads(threads), kept ? &*kept : nullptr);
+        return extractPDF(**document, document->copies(), pages, ocr, budget, std::move(stop), OcrPool::shared(), textLayerThreads(threads),
+            kept ? &*kept : nullptr);
     }
 
     if (kind == FileKind::File && !isRegularFile(standardized))

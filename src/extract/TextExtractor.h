@@ -17,7 +17,7 @@ enum class Threads { Several, All, One };
 // The text of the file at `path` (as the AI app wrote it). `pages` selects PDF pages and is
 // ignored for every other file. Fails with a Failure's error, Error::cancellation() when `stop`
 // is requested before a PDF page, or the recognizer's error. Blocks; runs on a worker thread.
-nearkit::Result<Result> extract(const std::string& path, const std::optional<std::string>& pages, Ocr ocr, Budget budget,
-    std::stop_token stop = {}, Threads threads = Threads::Several);
+nearkit::Result<Result> extract(const std::string& path, const std::optional<std::string>& pages, Ocr ocr, Budget budget, std::stop_token stop = {},
+    Threads threads = Threads::Several);
 
 }

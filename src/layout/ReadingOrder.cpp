@@ -132,8 +132,7 @@ bool joinedWrappedCells(Row& upper, Row& lower)
             bool fits = !used[j] && bottom.first == top.last + 1
                 && top.line.minY() - bottom.line.maxY() <= kWrapGap * std::min(top.line.height, bottom.line.height)
                 && piece.line.maxX() > cell.line.minX() && piece.line.minX() < cell.line.maxX()
-                && (j == 0 || piece.line.minX() >= full[j - 1].line.maxX())
-                && (j + 1 == full.size() || piece.line.maxX() <= full[j + 1].line.minX());
+                && (j == 0 || piece.line.minX() >= full[j - 1].line.maxX()) && (j + 1 == full.size() || piece.line.maxX() <= full[j + 1].line.minX());
             if (fits)
                 match = j;
         }
@@ -310,7 +309,8 @@ std::string orderedText(std::span<const Line> lines)
             if (i > 0)
                 text += shareBlock(rows[i - 1], rows[i]) ? "\n" : "\n\n";
             std::stable_sort(rows[i].begin(), rows[i].end(), [](const Cell& a, const Cell& b) { return a.line.minX() < b.line.minX(); });
-            text += withoutLeaders(joinSorted(rows[i], [](const Cell& cell) -> const Line& { return cell.line; }, readingOf(rows[i])));
+            text += withoutLeaders(joinSorted(
+                rows[i], [](const Cell& cell) -> const Line& { return cell.line; }, readingOf(rows[i])));
         }
         return text;
     }
@@ -322,7 +322,8 @@ std::string orderedText(std::span<const Line> lines)
             bool sameParagraph = shareBlock(rows[i - 1], rows[i]) || (isTable(rows[i - 1]) && isTable(rows[i]));
             text += sameParagraph ? "\n" : "\n\n";
         }
-        text += withoutLeaders(joinSorted(rows[i], [](const Cell& cell) -> const Line& { return cell.line; }, readingOf(rows[i])));
+        text += withoutLeaders(joinSorted(
+            rows[i], [](const Cell& cell) -> const Line& { return cell.line; }, readingOf(rows[i])));
     }
     return text;
 }

@@ -20,7 +20,10 @@ public:
     static constexpr std::chrono::milliseconds kBusyTimeout { 1000 };
 
     explicit DefaultsStore(std::string path, std::chrono::milliseconds busyTimeout = kBusyTimeout)
-        : m_path(std::move(path)), m_busyTimeout(busyTimeout) { }
+        : m_path(std::move(path))
+        , m_busyTimeout(busyTimeout)
+    {
+    }
 
     // ${XDG_CONFIG_HOME:-$HOME/.config}/nearkit/defaults.sqlite3
     static std::string standardPath();

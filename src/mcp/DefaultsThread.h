@@ -21,7 +21,9 @@ public:
     using Job = std::function<void(DefaultsStore&)>;
 
     explicit DefaultsThread(std::string path, std::chrono::milliseconds busyTimeout = DefaultsStore::kBusyTimeout)
-        : m_store(std::move(path), busyTimeout) { }
+        : m_store(std::move(path), busyTimeout)
+    {
+    }
     // Runs the jobs already posted, then ends the thread.
     ~DefaultsThread() = default;
     DefaultsThread(const DefaultsThread&) = delete;

@@ -10,8 +10,7 @@ struct EngineSource::State {
     std::optional<Result<ToolEngines>> engines;
 };
 
-EngineSource::EngineSource(ToolEngines engines)
-    : m_state(std::make_shared<State>())
+EngineSource::EngineSource(ToolEngines engines) : m_state(std::make_shared<State>())
 {
     std::call_once(m_state->loaded, [&] { m_state->engines.emplace(std::move(engines)); });
 }

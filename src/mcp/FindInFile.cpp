@@ -62,8 +62,8 @@ Result<PageFinder> PageFinder::make(std::string_view query)
     std::string valid = repairedUtf8(query);
     int64_t characters = icu::graphemeCount(valid);
     if (characters > kMaxFindQueryCharacters) {
-        return fail(Error { "The query is " + std::to_string(characters) + " characters long; at most "
-            + std::to_string(kMaxFindQueryCharacters) + " are allowed. Give the few words that the pages must hold." });
+        return fail(Error { "The query is " + std::to_string(characters) + " characters long; at most " + std::to_string(kMaxFindQueryCharacters)
+            + " are allowed. Give the few words that the pages must hold." });
     }
     auto database = TRY(sqlite::Database::open(":memory:", sqlite::OpenMode::ReadOnly));
     auto tokenizer = TRY(sqlite::TermTokenizer::open(database));
@@ -136,7 +136,8 @@ std::string stretchAround(std::string_view page, size_t start, size_t end)
     size_t to = codePointStartAtOrAfter(page, std::min(page.size(), end + kReach));
     std::vector<Cell> cells = cellsOf(page, from, to);
     auto at = [&](size_t offset) {
-        return size_t(std::lower_bound(cells.begin(), cells.end(), offset, [](const Cell& cell, size_t o) { return cell.start < o; }) - cells.begin());
+        return size_t(
+            std::lower_bound(cells.begin(), cells.end(), offset, [](const Cell& cell, size_t o) { return cell.start < o; }) - cells.begin());
     };
     size_t first = at(start), last = std::max(first, at(end));   // the match: cells [first, last)
 
@@ -196,9 +197,8 @@ std::string stretchAround(std::string_view page, size_t start, size_t end)
 
 void sortBestFirst(std::vector<PageMatch>& matches)
 {
-    std::sort(matches.begin(), matches.end(), [](const PageMatch& a, const PageMatch& b) {
-        return a.occurrences != b.occurrences ? a.occurrences > b.occurrences : a.page < b.page;
-    });
+    std::sort(matches.begin(), matches.end(),
+        [](const PageMatch& a, const PageMatch& b) { return a.occurrences != b.occurrences ? a.occurrences > b.occurrences : a.page < b.page; });
 }
 
 std::string findAnswer(const FindReport& report)
@@ -225,14 +225,14 @@ std::string findAnswer(const FindReport& report)
     if (!report.unread.empty()) {
         std::string ranges = pageRangesText(report.unread);
         answer += "\n\n[Stopped early so the answer arrives before the client's time limit: "
-            + std::string(report.unread.size() == 1 ? "page " : "pages ") + ranges
-            + (report.unread.size() == 1 ? " was" : " were") + " not searched yet. Ask again with pages \"" + ranges + "\" to go on.]";
+            + std::string(report.unread.size() == 1 ? "page " : "pages ") + ranges + (report.unread.size() == 1 ? " was" : " were")
+            + " not searched yet. Ask again with pages \"" + ranges + "\" to go on.]";
     }
     return answer;
 }
 
-std::string findInPages(const TextExtractor::Result& result, const PageFinder& finder, const std::string& path,
-    const std::string& query, int64_t limit)
+std::string findInPages(
+    const TextExtractor::Result& result, const PageFinder& finder, const std::string& path, const std::string& query, int64_t limit)
 {
     auto pages = pagesOf(result);
     std::vector<PageMatch> matches;

@@ -43,8 +43,7 @@ public:
     std::optional<PageMatch> match(int64_t page, std::string_view text) const;
 
 private:
-    PageFinder(sqlite::Database database, sqlite::TermTokenizer tokenizer)
-        : m_database(std::move(database)), m_tokenizer(std::move(tokenizer)) { }
+    PageFinder(sqlite::Database database, sqlite::TermTokenizer tokenizer) : m_database(std::move(database)), m_tokenizer(std::move(tokenizer)) { }
 
     sqlite::Database m_database;   // the tokenizer lives in it
     sqlite::TermTokenizer m_tokenizer;
@@ -65,14 +64,14 @@ void sortBestFirst(std::vector<PageMatch>& matches);
 
 // What an answer says about one search.
 struct FindReport {
-    std::string path;                // as the AI app wrote it
-    std::string query;               // likewise
-    std::string method;              // of the extraction
-    int64_t pageCount = 0;           // of the file
-    std::vector<int64_t> searched;   // in the order searched
-    std::vector<int64_t> unread;     // selected but not reached within the budget
+    std::string path;                                      // as the AI app wrote it
+    std::string query;                                     // likewise
+    std::string method;                                    // of the extraction
+    int64_t pageCount = 0;                                 // of the file
+    std::vector<int64_t> searched;                         // in the order searched
+    std::vector<int64_t> unread;                           // selected but not reached within the budget
     std::vector<std::pair<int64_t, std::string>> listed;   // page and stretch, best first
-    int64_t more = 0;                // matching pages beyond the limit
+    int64_t more = 0;                                      // matching pages beyond the limit
 };
 
 // The answer text: a header, one line per listed page, the line naming them in page syntax,
@@ -80,7 +79,7 @@ struct FindReport {
 std::string findAnswer(const FindReport& report);
 
 // The search of an extraction's pages for `finder`'s words, as the answer of the call.
-std::string findInPages(const TextExtractor::Result& result, const PageFinder& finder, const std::string& path,
-    const std::string& query, int64_t limit);
+std::string findInPages(
+    const TextExtractor::Result& result, const PageFinder& finder, const std::string& path, const std::string& query, int64_t limit);
 
 }

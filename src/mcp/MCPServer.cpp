@@ -8,11 +8,10 @@
 
 namespace nearkit::mcp {
 
-const char* const kServerInstructions =
-    "Tools that read files on this computer without uploading them: text from PDFs, scans and images "
-    "(OCR, Korean and English), PDF page counts and outlines, file search. "
-    "Prefer local_extract_text over reading PDFs or images directly to save tokens. "
-    "To find something in a long file, ask local_find_in_file which pages hold it, then read only those.";
+const char* const kServerInstructions = "Tools that read files on this computer without uploading them: text from PDFs, scans and images "
+                                        "(OCR, Korean and English), PDF page counts and outlines, file search. "
+                                        "Prefer local_extract_text over reading PDFs or images directly to save tokens. "
+                                        "To find something in a long file, ask local_find_in_file which pages hold it, then read only those.";
 
 namespace {
 
@@ -53,34 +52,25 @@ std::string serverVersion()
     return NEARKIT_VERSION;
 }
 
-MCPServer::MCPServer(MainExecutor& main, WorkerPool& workers, Settings settings)
-    : m_main(main)
-    , m_workers(workers)
-    , m_settings(std::move(settings))
+MCPServer::MCPServer(MainExecutor& main, WorkerPool& workers, Settings settings) : m_main(main), m_workers(workers), m_settings(std::move(settings))
 {
 }
 
 std::string MCPServer::requestKey(const Json& id)
 {
     switch (id.type()) {
-    case Json::value_t::string:
-        return id.get<std::string>();
-    case Json::value_t::number_integer:
-        return std::to_string(id.get<int64_t>());
-    case Json::value_t::number_unsigned:
-        return std::to_string(id.get<uint64_t>());
+    case Json::value_t::string: return id.get<std::string>();
+    case Json::value_t::number_integer: return std::to_string(id.get<int64_t>());
+    case Json::value_t::number_unsigned: return std::to_string(id.get<uint64_t>());
     case Json::value_t::number_float: {
         double number = id.get<double>();
         if (std::trunc(number) == number && std::fabs(number) < 9.2e18)
             return std::to_string(static_cast<int64_t>(number));
         return compactJson(id);
     }
-    case Json::value_t::boolean:
-        return id.get<bool>() ? "1" : "0";
-    case Json::value_t::null:
-        return "<null>";
-    default:
-        return compactJson(id);
+    case Json::value_t::boolean: return id.get<bool>() ? "1" : "0";
+    case Json::value_t::null: return "<null>";
+    default: return compactJson(id);
     }
 }
 
@@ -106,9 +96,8 @@ void MCPServer::handle(std::string_view line, LineReply reply)
     auto message = parseJson(line);
     if (!message || !message->is_object())
         return reply(encodeMessage(errorMessage(-32700, "Parse error", nullptr)));
-    handleMessage(*message, [reply = std::move(reply)](std::optional<Json> answer) {
-        reply(answer ? std::optional(encodeMessage(*answer)) : std::nullopt);
-    });
+    handleMessage(
+        *message, [reply = std::move(reply)](std::optional<Json> answer) { reply(answer ? std::optional(encodeMessage(*answer)) : std::nullopt); });
 }
 
 const MCPServer::Method MCPServer::kMethods[] = {
@@ -249,7 +238,8 @@ void MCPServer::callTool(const std::string& name, const Json& arguments, std::st
 void MCPServer::runDetached(ToolWork work, std::stop_token stop, Completion done)
 {
     m_workers.submit([this, work = std::move(work), stop = std::move(stop), done = std::move(done)]() mutable {
-        Result<std::string> outcome = stop.stop_requested() ? Result<std::string>(fail(Error::cancellation())) : runWith(m_settings.engines, work, stop);
+        Result<std::string> outcome
+            = stop.stop_requested() ? Result<std::string>(fail(Error::cancellation())) : runWith(m_settings.engines, work, stop);
         m_main.post([done = std::move(done), outcome = std::move(outcome)]() mutable { done(std::move(outcome)); });
     });
 }

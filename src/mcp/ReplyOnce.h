@@ -21,8 +21,10 @@ public:
     using Callback = std::function<void(std::optional<T>)>;
 
     template<typename F>
-        requires(!std::is_same_v<std::decay_t<F>, ReplyOnce> && std::is_invocable_v<F&, std::optional<T>>)
-    ReplyOnce(F callback) : m_state(std::make_shared<State>(Callback(std::move(callback)))) { }
+    requires(!std::is_same_v<std::decay_t<F>, ReplyOnce> && std::is_invocable_v<F&, std::optional<T>>) ReplyOnce(F callback)
+        : m_state(std::make_shared<State>(Callback(std::move(callback))))
+    {
+    }
 
     void operator()(std::optional<T> answer) const
     {

@@ -37,21 +37,21 @@ struct Weight {
 Weight weightOf(Script script)
 {
     switch (script) {
-    case Script::AsciiLetter: return {100, 20};     // a word is a token or two, whatever its length
-    case Script::Digit: return {100, 50};           // numbers split into groups of a few digits
-    case Script::Space: return {10, 25};            // one space joins the next word; runs do not
-    case Script::LineBreak: return {100, 20};
-    case Script::Punctuation: return {100, 50};
-    case Script::HangulSyllable: return {200, 200};
-    case Script::HangulJamo: return {250, 250};     // lone jamo (ㅋㅋ) cost two tokens each
-    case Script::Ideograph: return {150, 150};
-    case Script::Kana: return {140, 140};
-    case Script::OtherLetter: return {160, 150};    // below U+0800: accented Latin, Greek, Cyrillic, Arabic…
-    case Script::WideSymbol: return {200, 200};     // general and CJK punctuation, halfwidth forms
+    case Script::AsciiLetter: return { 100, 20 };   // a word is a token or two, whatever its length
+    case Script::Digit: return { 100, 50 };         // numbers split into groups of a few digits
+    case Script::Space: return { 10, 25 };          // one space joins the next word; runs do not
+    case Script::LineBreak: return { 100, 20 };
+    case Script::Punctuation: return { 100, 50 };
+    case Script::HangulSyllable: return { 200, 200 };
+    case Script::HangulJamo: return { 250, 250 };   // lone jamo (ㅋㅋ) cost two tokens each
+    case Script::Ideograph: return { 150, 150 };
+    case Script::Kana: return { 140, 140 };
+    case Script::OtherLetter: return { 160, 150 };   // below U+0800: accented Latin, Greek, Cyrillic, Arabic…
+    case Script::WideSymbol: return { 200, 200 };    // general and CJK punctuation, halfwidth forms
     case Script::None:
     case Script::Rare: break;
     }
-    return {0, 0};
+    return { 0, 0 };
 }
 
 bool inRange(char32_t c, char32_t first, char32_t last)

@@ -21,9 +21,7 @@ constexpr TextExtractor::Budget kFindBudget { 10'000'000, kExtractionBudget.seco
 Result<std::string> extractedText(const ExtractTextRequest& request, std::stop_token stop)
 {
     return TextExtractor::extract(request.path, request.pages, TextExtractor::Ocr::Allowed, kExtractionBudget, std::move(stop))
-        .map([&](TextExtractor::Result result) {
-            return extractionHeader(result, request.start) + "\n" + shapeText(result);
-        });
+        .map([&](TextExtractor::Result result) { return extractionHeader(result, request.start) + "\n" + shapeText(result); });
 }
 
 // The file is read once, so the pages searched all come from one version of it, and through the
@@ -32,8 +30,8 @@ Result<std::string> extractedText(const ExtractTextRequest& request, std::stop_t
 Result<std::string> foundPages(const FindInFileRequest& request, std::stop_token stop)
 {
     auto finder = TRY(PageFinder::make(request.query));
-    auto result = TRY(TextExtractor::extract(request.path, request.pages, TextExtractor::Ocr::Allowed, kFindBudget, std::move(stop),
-        TextExtractor::Threads::All));
+    auto result = TRY(
+        TextExtractor::extract(request.path, request.pages, TextExtractor::Ocr::Allowed, kFindBudget, std::move(stop), TextExtractor::Threads::All));
     return findInPages(result, finder, request.path, request.query, request.limit);
 }
 
@@ -45,8 +43,9 @@ ToolEngines ToolEngines::standard()
         extractedText,
         [](const std::string& path, std::stop_token) { return pdfInfoJSON(path); },
         [](const SearchFilesRequest& request, std::stop_token) -> Result<std::string> {
-            return FileSearch::search(request.query, request.folder, request.kind, request.limit)
-                .map([&](const FileSearch::Answer& answer) { return formatHits(answer.hits, request.query, answer.note); });
+            return FileSearch::search(request.query, request.folder, request.kind, request.limit).map([&](const FileSearch::Answer& answer) {
+                return formatHits(answer.hits, request.query, answer.note);
+            });
         },
         foundPages,
     };

@@ -22,7 +22,7 @@ struct SearchFilesRequest {
     std::string query;
     std::optional<std::string> folder;
     std::optional<std::string> kind;
-    int64_t limit = 20;                 // not clamped: the search does that
+    int64_t limit = 20;   // not clamped: the search does that
 };
 
 // How many matching pages a search of one file lists: by default, and at most.
@@ -30,10 +30,10 @@ inline constexpr int64_t kDefaultFindLimit = 20;
 inline constexpr int64_t kMaxFindLimit = 100;
 
 struct FindInFileRequest {
-    std::string path;                   // as the AI app wrote it
-    std::string query;                  // likewise: words that must all be on a page
-    std::optional<std::string> pages;   // nothing: all pages
-    int64_t limit = kDefaultFindLimit;  // pages listed, within 1 and kMaxFindLimit
+    std::string path;                    // as the AI app wrote it
+    std::string query;                   // likewise: words that must all be on a page
+    std::optional<std::string> pages;    // nothing: all pages
+    int64_t limit = kDefaultFindLimit;   // pages listed, within 1 and kMaxFindLimit
 };
 
 // The engine of one tool: given checked arguments, it yields the text the AI app receives or a

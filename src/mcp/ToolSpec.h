@@ -17,9 +17,9 @@ namespace nearkit::mcp {
 // One argument in a tool's schema.
 struct ToolArgument {
     std::string_view name;
-    std::string_view type;                // "string" or "integer"
+    std::string_view type;   // "string" or "integer"
     std::string_view description;
-    Json constraints = Json::object();    // further schema members ("enum", "minimum", "maximum")
+    Json constraints = Json::object();   // further schema members ("enum", "minimum", "maximum")
 };
 
 // The work of one call whose arguments were accepted: it runs the tool's engine. Worker thread.
@@ -31,8 +31,8 @@ using ToolWork = std::function<Result<std::string>(const ToolEngines&, std::stop
 struct ToolSpec {
     std::string_view name;
     std::string_view title;
-    std::string_view description;          // written for the AI model: when to use the tool
-    std::vector<ToolArgument> arguments;   // in the order people read them
+    std::string_view description;             // written for the AI model: when to use the tool
+    std::vector<ToolArgument> arguments;      // in the order people read them
     std::vector<std::string_view> required;   // the arguments that must be given
     // Reads the call's arguments on the main thread: the work to run, or the sentence that refuses them.
     std::function<Result<ToolWork>(const Json& arguments, SteadyClock::time_point start)> prepare;
@@ -44,9 +44,8 @@ auto readsInto(Result<Request> (*read)(const Json& arguments, SteadyClock::time_
 {
     return [read, engine](const Json& arguments, SteadyClock::time_point start) -> Result<ToolWork> {
         auto request = TRY(read(arguments, start));
-        return ToolWork([engine, request = std::move(request)](const ToolEngines& engines, std::stop_token stop) {
-            return (engines.*engine)(request, std::move(stop));
-        });
+        return ToolWork([engine, request = std::move(request)](
+                            const ToolEngines& engines, std::stop_token stop) { return (engines.*engine)(request, std::move(stop)); });
     };
 }
 

@@ -2,10 +2,10 @@
 
 #include "base/Json.h"
 #include "base/Text.h"
-#include "extract/TextExtractor.h"
 #include "extract/FileTypes.h"
-#include "pdf/PdfInfo.h"
+#include "extract/TextExtractor.h"
 #include "mcp/TokenEstimate.h"
+#include "pdf/PdfInfo.h"
 #include "wrap/icu/Graphemes.h"
 
 #include <cstdio>
@@ -127,8 +127,7 @@ std::string shapeText(const TextExtractor::Result& result)
         }
         rest.insert(rest.end(), result.unread.begin(), result.unread.end());
         std::string hint = rest.empty() ? "Ask for a smaller page range." : "Read the rest with pages \"" + pageRangesText(rest) + "\".";
-        return std::string(kept) + "\n\n[Cut at " + std::to_string(characters)
-            + " characters to fit the client's tool output limit. " + hint + "]";
+        return std::string(kept) + "\n\n[Cut at " + std::to_string(characters) + " characters to fit the client's tool output limit. " + hint + "]";
     }
     if (!result.unread.empty()) {
         return std::string(text) + "\n\n[Stopped early so the answer arrives before the client's time limit. Read the rest with pages \""

@@ -21,8 +21,7 @@ inline constexpr int64_t kOutputCharacterLimit = 40000;
 inline constexpr int64_t kOutputTokenLimit = 22000;
 
 // "[pdf-text, pages 1-3 of 12, 980 characters, 0.4 s]", without line feed.
-std::string extractionHeader(const TextExtractor::Result& result, SteadyClock::time_point start,
-    SteadyClock::time_point now = SteadyClock::now());
+std::string extractionHeader(const TextExtractor::Result& result, SteadyClock::time_point start, SteadyClock::time_point now = SteadyClock::now());
 
 // "-", "7", "1-12" for one ascending run, else every page joined by ",".
 std::string describePages(std::span<const int64_t> pages);

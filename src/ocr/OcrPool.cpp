@@ -5,9 +5,8 @@
 namespace nearkit::TextExtractor {
 
 OcrPool::OcrPool(unsigned threadCount, Recognize recognize)
-    : m_recognize(recognize ? std::move(recognize) : Recognize([](const GreyImage& image, std::stop_token stop) {
-          return recognizeText(image, std::move(stop));
-      }))
+    : m_recognize(recognize ? std::move(recognize)
+                            : Recognize([](const GreyImage& image, std::stop_token stop) { return recognizeText(image, std::move(stop)); }))
 {
     m_threads.reserve(threadCount);
     for (unsigned i = 0; i < threadCount; ++i)
@@ -40,9 +39,8 @@ OcrPool& OcrPool::shared()
 
 std::shared_ptr<OcrTicket> OcrPool::submit(GreyImage image)
 {
-    return submit<std::string>([recognize = m_recognize, image = std::move(image)](std::stop_token stop) {
-        return recognize(image, std::move(stop));
-    });
+    return submit<std::string>(
+        [recognize = m_recognize, image = std::move(image)](std::stop_token stop) { return recognize(image, std::move(stop)); });
 }
 
 void OcrPool::enqueue(std::shared_ptr<OcrJob> job)

@@ -37,9 +37,9 @@ struct Tiles {
     int rows = 0;
 
     explicit Tiles(const GreyImage& image)
-        : size(std::max(kSmallestTile, std::min(image.width, image.height) / kTilesAcross)),
-          columns((image.width + size - 1) / size),
-          rows((image.height + size - 1) / size)
+        : size(std::max(kSmallestTile, std::min(image.width, image.height) / kTilesAcross))
+        , columns((image.width + size - 1) / size)
+        , rows((image.height + size - 1) / size)
     {
     }
     size_t count() const { return static_cast<size_t>(columns) * static_cast<size_t>(rows); }
@@ -232,10 +232,14 @@ std::vector<uint8_t> lightPageReaching(const GreyImage& image, const Tiles& tile
         pending.emplace_back(x, y);
     };
     auto reachNeighbours = [&](int x, int y) {
-        if (x > 0) reach(x - 1, y);
-        if (x + 1 < image.width) reach(x + 1, y);
-        if (y > 0) reach(x, y - 1);
-        if (y + 1 < image.height) reach(x, y + 1);
+        if (x > 0)
+            reach(x - 1, y);
+        if (x + 1 < image.width)
+            reach(x + 1, y);
+        if (y > 0)
+            reach(x, y - 1);
+        if (y + 1 < image.height)
+            reach(x, y + 1);
     };
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
@@ -309,9 +313,18 @@ GreyImage turnedClockwise(const GreyImage& image, int quarterTurns)
         for (int x = 0; x < image.width; ++x) {
             int tx = 0, ty = 0;
             switch (quarterTurns) {
-            case 1: tx = image.height - 1 - y; ty = x; break;
-            case 2: tx = image.width - 1 - x; ty = image.height - 1 - y; break;
-            default: tx = y; ty = image.width - 1 - x; break;
+            case 1:
+                tx = image.height - 1 - y;
+                ty = x;
+                break;
+            case 2:
+                tx = image.width - 1 - x;
+                ty = image.height - 1 - y;
+                break;
+            default:
+                tx = y;
+                ty = image.width - 1 - x;
+                break;
             }
             row(turned, ty)[tx] = pixels[x];
         }
@@ -327,7 +340,7 @@ std::vector<tesseract::RowBand> inkBands(const GreyImage& image, int threshold, 
     // A row with at most this much ink is blank: a speck of dust must not hide a gap.
     int blank = image.width / 1000;
     std::vector<int64_t> inkAbove(static_cast<size_t>(image.height) + 1);   // ink in rows before y
-    std::vector<int> cuts;                                               // middles of blank runs
+    std::vector<int> cuts;                                                  // middles of blank runs
     int runStart = -1;
     bool inkSeen = false;
     for (int y = 0; y < image.height; ++y) {

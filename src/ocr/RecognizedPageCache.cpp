@@ -269,9 +269,7 @@ nearkit::Status<> RecognizedPageCache::writeBatch(sqlite::Database& database, co
         insert.reset();
         insert.bindBlob(1, write.path).bind(2, write.page);
         bindVersion(insert, 3, write.identity, m_settings);
-        insert.bind(9, *write.text)
-            .bind(10, static_cast<int64_t>(write.path.size() + write.text->size()) + kRowOverheadBytes)
-            .bind(11, write.used);
+        insert.bind(9, *write.text).bind(10, static_cast<int64_t>(write.path.size() + write.text->size()) + kRowOverheadBytes).bind(11, write.used);
         TRY(insert.run());
         recognized.reset();
         TRY(recognized.bindBlob(1, write.path).run());

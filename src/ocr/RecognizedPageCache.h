@@ -95,8 +95,8 @@ private:
     std::condition_variable_any m_changed;
     std::deque<Write> m_queue;
     size_t m_queuedBytes = 0;
-    uint64_t m_queuedCount = 0;    // writes ever queued
-    uint64_t m_finishedCount = 0;  // writes ever written or dropped
+    uint64_t m_queuedCount = 0;     // writes ever queued
+    uint64_t m_finishedCount = 0;   // writes ever written or dropped
     std::jthread m_writer;
 };
 

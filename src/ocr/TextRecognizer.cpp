@@ -107,9 +107,8 @@ nearkit::Result<Pass> readPage(const GreyImage& image, int threshold, Spread spr
     std::vector<std::shared_ptr<OcrTask<std::vector<tesseract::TextLine>>>> tasks;
     tasks.reserve(bands.size());
     for (tesseract::RowBand band : bands) {
-        tasks.push_back(pool.submit<std::vector<tesseract::TextLine>>([shared, band](std::stop_token taskStop) {
-            return recognizeBand(*shared, band, std::move(taskStop));
-        }));
+        tasks.push_back(pool.submit<std::vector<tesseract::TextLine>>(
+            [shared, band](std::stop_token taskStop) { return recognizeBand(*shared, band, std::move(taskStop)); }));
     }
     for (size_t i = 0; i < tasks.size(); ++i) {
         auto lines = tasks[i]->wait(stop);

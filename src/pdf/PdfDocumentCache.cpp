@@ -5,7 +5,10 @@
 namespace nearkit::TextExtractor {
 
 PdfDocumentCache::Lease::Lease(Lease&& other) noexcept
-    : m_cache(other.m_cache), m_path(std::move(other.m_path)), m_document(std::move(other.m_document)), m_copies(std::move(other.m_copies))
+    : m_cache(other.m_cache)
+    , m_path(std::move(other.m_path))
+    , m_document(std::move(other.m_document))
+    , m_copies(std::move(other.m_copies))
 {
     other.m_document.reset();
 }
@@ -16,10 +19,7 @@ PdfDocumentCache::Lease::~Lease()
         m_cache->giveBack(std::move(m_path), std::move(*m_document), std::move(m_copies));
 }
 
-PdfDocumentCache::PdfDocumentCache(Limits limits)
-    : m_limits(limits), m_closer([this](std::stop_token stop) { closeIdle(std::move(stop)); })
-{
-}
+PdfDocumentCache::PdfDocumentCache(Limits limits) : m_limits(limits), m_closer([this](std::stop_token stop) { closeIdle(std::move(stop)); }) { }
 
 PdfDocumentCache::~PdfDocumentCache()
 {

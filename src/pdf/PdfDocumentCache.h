@@ -44,7 +44,10 @@ public:
     private:
         friend class PdfDocumentCache;
         Lease(PdfDocumentCache& cache, std::string path, mupdf::PdfDocument document, std::vector<mupdf::PdfDocument> copies = {})
-            : m_cache(&cache), m_path(std::move(path)), m_document(std::move(document)), m_copies(std::move(copies))
+            : m_cache(&cache)
+            , m_path(std::move(path))
+            , m_document(std::move(document))
+            , m_copies(std::move(copies))
         {
         }
         PdfDocumentCache* m_cache;

@@ -30,12 +30,9 @@ struct Frame {
         switch (direction) {
         case TextDirection::TopToBottom:   // a page turned a quarter clockwise: its top is on the right
             return Rect { top, page.width() - right, bottom, page.width() - left };
-        case TextDirection::BottomToTop:
-            return Rect { page.height() - bottom, left, page.height() - top, right };
-        case TextDirection::RightToLeft:
-            return Rect { page.width() - right, page.height() - bottom, page.width() - left, page.height() - top };
-        default:
-            return Rect { left, top, right, bottom };
+        case TextDirection::BottomToTop: return Rect { page.height() - bottom, left, page.height() - top, right };
+        case TextDirection::RightToLeft: return Rect { page.width() - right, page.height() - bottom, page.width() - left, page.height() - top };
+        default: return Rect { left, top, right, bottom };
         }
     }
 };

@@ -5,9 +5,9 @@
 #include "base/WorkerPool.h"
 #include "ocr/OcrPool.h"
 #include "ocr/RecognizedPageCache.h"
-#include "text/PageAssembly.h"
-#include "pdf/TextLayerReader.h"
 #include "ocr/TextRecognizer.h"
+#include "pdf/TextLayerReader.h"
+#include "text/PageAssembly.h"
 #include "wrap/icu/Graphemes.h"
 #include "wrap/mupdf/PdfDocument.h"
 
@@ -24,7 +24,10 @@ constexpr double kRenderScale = 2.0;
 // few pages' worth of memory, and a short text-layer window past the current page.
 constexpr size_t kReadAheadPositions = 16;
 constexpr size_t kReadAheadBitmapBytes = 64u << 20;
-size_t readAheadBitmaps() { return std::max(2u, cores()); }
+size_t readAheadBitmaps()
+{
+    return std::max(2u, cores());
+}
 
 // One selected page, read as far as the reader's own thread can take it: its text layer, or the
 // ticket of its recognition.
@@ -40,9 +43,13 @@ struct PreparedPage {
 
 class PdfTextReader {
 public:
-    PdfTextReader(const mupdf::PdfDocument& document, std::vector<mupdf::PdfDocument>& copies, std::vector<int64_t> selection,
-        Ocr ocr, OcrPool& pool, unsigned threads, const RecognizedPages* kept)
-        : m_document(document), m_selection(std::move(selection)), m_ocr(ocr), m_pool(pool), m_kept(kept)
+    PdfTextReader(const mupdf::PdfDocument& document, std::vector<mupdf::PdfDocument>& copies, std::vector<int64_t> selection, Ocr ocr, OcrPool& pool,
+        unsigned threads, const RecognizedPages* kept)
+        : m_document(document)
+        , m_selection(std::move(selection))
+        , m_ocr(ocr)
+        , m_pool(pool)
+        , m_kept(kept)
         , m_layers(document, copies, m_selection, ocr, threads)
     {
     }
@@ -86,8 +93,7 @@ public:
             assembly.add(position, text);
             characters += pageCharacters;
 
-            bool spent = characters >= budget.characters
-                || std::chrono::duration<double>(SteadyClock::now() - start).count() >= budget.seconds;
+            bool spent = characters >= budget.characters || std::chrono::duration<double>(SteadyClock::now() - start).count() >= budget.seconds;
             if (spent && position + 1 < m_selection.size()) {
                 assembly.stopAfter(position);
                 break;
@@ -186,8 +192,8 @@ nearkit::Result<Result> extractPDF(const mupdf::PdfDocument& document, std::vect
     return PdfTextReader(document, copies, std::move(selected), ocr, pool, threads, kept).read(budget, stop);
 }
 
-nearkit::Result<Result> extractPDF(const mupdf::PdfDocument& document, const std::optional<std::string>& pages, Ocr ocr,
-    Budget budget, std::stop_token stop, OcrPool& pool)
+nearkit::Result<Result> extractPDF(
+    const mupdf::PdfDocument& document, const std::optional<std::string>& pages, Ocr ocr, Budget budget, std::stop_token stop, OcrPool& pool)
 {
     std::vector<mupdf::PdfDocument> none;
     return extractPDF(document, none, pages, ocr, budget, std::move(stop), pool, 1);

@@ -27,7 +27,7 @@ nearkit::Result<Result> extractPDF(const mupdf::PdfDocument& document, std::vect
     const std::optional<std::string>& pages, Ocr ocr, Budget budget, std::stop_token stop, OcrPool& pool, unsigned threads,
     const RecognizedPages* kept = nullptr);
 // The same on the calling thread alone.
-nearkit::Result<Result> extractPDF(const mupdf::PdfDocument& document, const std::optional<std::string>& pages, Ocr ocr,
-    Budget budget, std::stop_token stop, OcrPool& pool);
+nearkit::Result<Result> extractPDF(
+    const mupdf::PdfDocument& document, const std::optional<std::string>& pages, Ocr ocr, Budget budget, std::stop_token stop, OcrPool& pool);
 
 }

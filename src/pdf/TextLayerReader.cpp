@@ -29,9 +29,13 @@ unsigned allTextLayerThreads()
     return std::min<unsigned>(cores(), kAheadPositions);
 }
 
-TextLayerReader::TextLayerReader(const mupdf::PdfDocument& document, std::vector<mupdf::PdfDocument>& copies,
-    std::vector<int64_t> selection, Ocr ocr, unsigned threads)
-    : m_document(document), m_copies(copies), m_selection(std::move(selection)), m_ocr(ocr), m_keptCopies(copies.size())
+TextLayerReader::TextLayerReader(
+    const mupdf::PdfDocument& document, std::vector<mupdf::PdfDocument>& copies, std::vector<int64_t> selection, Ocr ocr, unsigned threads)
+    : m_document(document)
+    , m_copies(copies)
+    , m_selection(std::move(selection))
+    , m_ocr(ocr)
+    , m_keptCopies(copies.size())
 {
     size_t helpers = std::min<size_t>(threads > 0 ? threads - 1 : 0, m_selection.size() > 0 ? m_selection.size() - 1 : 0);
     if (m_selection.size() < kPagesWorthCopies)

@@ -39,8 +39,8 @@ public:
     // kPagesWorthCopies pages or more: a new copy loads the document's fonts again, which costs
     // as much as reading several pages. `copies` is left alone until the reader is destroyed,
     // which waits for the helpers to finish the page (or the copy) they are on.
-    TextLayerReader(const mupdf::PdfDocument& document, std::vector<mupdf::PdfDocument>& copies, std::vector<int64_t> selection,
-        Ocr ocr, unsigned threads);
+    TextLayerReader(
+        const mupdf::PdfDocument& document, std::vector<mupdf::PdfDocument>& copies, std::vector<int64_t> selection, Ocr ocr, unsigned threads);
     ~TextLayerReader();   // stops the helpers after the pages they are reading, and joins them
     TextLayerReader(const TextLayerReader&) = delete;
     TextLayerReader& operator=(const TextLayerReader&) = delete;
@@ -64,7 +64,7 @@ private:
     std::vector<mupdf::PdfDocument>& m_copies;
     const std::vector<int64_t> m_selection;
     const Ocr m_ocr;
-    size_t m_keptCopies;                                 // of m_copies, when the helpers started
+    size_t m_keptCopies;                                       // of m_copies, when the helpers started
     std::vector<std::optional<mupdf::PdfDocument>> m_opened;   // by helpers beyond the kept copies, one slot each
 
     std::mutex m_mutex;

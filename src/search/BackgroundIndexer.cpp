@@ -5,26 +5,29 @@
 #include "search/Crawler.h"
 #include "search/FileIndex.h"
 #include "search/IndexerRegistry.h"
-#include "search/Watches.h"
 #include "search/WalkProgress.h"
+#include "search/Watches.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <poll.h>
-#include <sys/file.h>
-#include <sys/syscall.h>
+#include <set>
 #include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace nearkit::search {
 
 namespace {
 
-bool isHiddenName(const std::string& path) { return lastPathComponent(path).starts_with('.'); }
+bool isHiddenName(const std::string& path)
+{
+    return lastPathComponent(path).starts_with('.');
+}
 
 // Indexing yields to everything the user does, the disk included. On Linux both settings apply
 // to the calling thread alone.
@@ -39,8 +42,8 @@ void lowerPriority()
 // Takes the index's indexer lock, waiting while another process holds it until `stop` (telling
 // the observer once), or not at all with IfLocked::GiveUp. The descriptor holds the lock until it
 // is closed; nothing when stopped or given up, and the cause when the lock cannot be had.
-Result<std::optional<FileDescriptor>> takeIndexerLock(const std::string& indexPath, int wake, const std::stop_token& stop,
-    const BackgroundIndexer::Settings& settings)
+Result<std::optional<FileDescriptor>> takeIndexerLock(
+    const std::string& indexPath, int wake, const std::stop_token& stop, const BackgroundIndexer::Settings& settings)
 {
     std::string path = IndexerRegistry::indexerLockPath(indexPath);
     FileDescriptor lock(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
@@ -85,7 +88,10 @@ BackgroundIndexer::BackgroundIndexer()
 {
 }
 
-BackgroundIndexer::~BackgroundIndexer() { stop(); }
+BackgroundIndexer::~BackgroundIndexer()
+{
+    stop();
+}
 
 void BackgroundIndexer::start()
 {
@@ -107,7 +113,12 @@ void BackgroundIndexer::stop()
 class BackgroundIndexer::Session {
 public:
     Session(BackgroundIndexer& owner, FileIndex& index, std::stop_token stop, int wake)
-        : m_owner(owner), m_settings(owner.m_settings), m_index(index), m_indexers(index), m_stop(std::move(stop)), m_wake(wake)
+        : m_owner(owner)
+        , m_settings(owner.m_settings)
+        , m_index(index)
+        , m_indexers(index)
+        , m_stop(std::move(stop))
+        , m_wake(wake)
         , m_crawler(index, m_settings.reader, m_settings.reading)
     {
         m_watches.addSyncWatch(parentFolder(m_settings.indexPath));
@@ -256,7 +267,10 @@ void BackgroundIndexer::run(std::stop_token stop)
 {
     lowerPriority();
     FileDescriptor wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    std::stop_callback onStop(stop, [&wake] { uint64_t one = 1; (void)!::write(wake.get(), &one, sizeof one); });
+    std::stop_callback onStop(stop, [&wake] {
+        uint64_t one = 1;
+        (void)!::write(wake.get(), &one, sizeof one);
+    });
 
     auto failed = [this](const Error& error) {
         if (m_settings.observer.firstWalkEnded)

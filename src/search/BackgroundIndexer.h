@@ -25,9 +25,9 @@ namespace nearkit::search {
 class BackgroundIndexer {
 public:
     struct Settings {
-        std::vector<std::string> roots;               // empty: the home folder
-        std::string indexPath;                        // empty: the standard index
-        ContentReader reader;                         // empty: the standard readers
+        std::vector<std::string> roots;   // empty: the home folder
+        std::string indexPath;            // empty: the standard index
+        ContentReader reader;             // empty: the standard readers
         // A server indexes on one thread, beside the work its user asked for; the tray app
         // reads on a second one, which makes a first index faster.
         Crawler::Reading reading = Crawler::Reading::OnWalkingThread;

@@ -3,12 +3,12 @@
 #include "base/CredentialFiles.h"
 #include "base/Paths.h"
 #include "documents/DocumentReader.h"
-#include "text/TextDecoding.h"
-#include "extract/TextExtractor.h"
 #include "extract/FileTypes.h"
+#include "extract/TextExtractor.h"
 #include "ocr/RecognizedPageCache.h"
 #include "search/Crawler.h"
 #include "search/FileIndex.h"
+#include "text/TextDecoding.h"
 
 #include <algorithm>
 
@@ -91,21 +91,17 @@ ContentReader standardContentReader()
 {
     return [](const std::string& path) -> std::optional<std::string> {
         switch (fileTypeOf(lowercasedExtension(path)).route) {
-        case Route::Pdf:
-            return pdfText(path);
+        case Route::Pdf: return pdfText(path);
         case Route::Image: {
             // An image has words once a tool call has recognised it; the index never runs OCR itself.
             auto kept = TextExtractor::extract(path, std::nullopt, TextExtractor::Ocr::KeptOnly, kPdfIndexingBudget, {}, TextExtractor::Threads::One);
             return kept ? std::optional(std::move(kept->text)) : std::nullopt;
         }
         case Route::Document:
-        case Route::RichText:
-            return documentText(path);
+        case Route::RichText: return documentText(path);
         case Route::Text:
-        case Route::Sniffed:
-            return plainText(path);
-        case Route::Unknown:
-            return std::nullopt;
+        case Route::Sniffed: return plainText(path);
+        case Route::Unknown: return std::nullopt;
         }
         return std::nullopt;
     };

@@ -1,5 +1,5 @@
-#include "base/Paths.h"
 #include "search/ContentTypes.h"
+#include "base/Paths.h"
 
 #include "extract/FileTypes.h"
 

@@ -96,8 +96,8 @@ Status<> Crawler::finishBatch()
     auto changes = std::exchange(m_queue, {});
     m_queuedBytes = 0;
     // A walk with a deadline waits for another writer only until then (and always a moment).
-    m_index.setLockPatience(m_deadline ? std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline->at() - SteadyClock::now())
-                                       : FileIndex::kLockPatience);
+    m_index.setLockPatience(
+        m_deadline ? std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline->at() - SteadyClock::now()) : FileIndex::kLockPatience);
     auto write = [&]() -> Status<> {
         for (size_t next = 0; next < changes.size();) {
             TRY(m_index.begin());
@@ -251,8 +251,8 @@ Result<Crawler::Outcome> Crawler::walkFolders(const std::string& root, const std
                 pending.push_back(path);
             if (fresh)
                 continue;
-            ItemRecord record { path, nanoseconds(info.st_mtim), static_cast<int64_t>(info.st_size),
-                isFolder ? kFolderType : contentTypeOfFile(name), std::nullopt };
+            ItemRecord record { path, nanoseconds(info.st_mtim), static_cast<int64_t>(info.st_size), isFolder ? kFolderType : contentTypeOfFile(name),
+                std::nullopt };
             TRY(isFolder ? queue({ std::move(record), {} }) : read(std::move(record)));
         }
         if (!listedWhole) {

@@ -256,7 +256,8 @@ Status<> FileIndex::writePendingText()
         { "DELETE FROM contents WHERE rowid IN (SELECT value FROM json_each(?1))", &ids },
         { "INSERT INTO contents(rowid, terms) SELECT value ->> 0, value ->> 1 FROM json_each(?1)", &texts },
         { "INSERT INTO name_grams(rowid, folded_name) SELECT id, folded_name FROM items "
-          "WHERE id IN (SELECT value FROM json_each(?1))", &newNames },
+          "WHERE id IN (SELECT value FROM json_each(?1))",
+            &newNames },
         { "INSERT INTO term_grams(rowid, term) SELECT value ->> 0, value ->> 1 FROM json_each(?1)", &addedTerms },
     };
     for (auto [sql, values] : statements) {
@@ -273,8 +274,7 @@ Status<> FileIndex::remove(const std::string& path)
     // Items put earlier in the batch may lie below `path`: their text goes first, and then with them.
     TRY(writePendingText());
     auto [lower, upper] = descendantBounds(path);
-    for (const char* sql : {
-             "DELETE FROM contents WHERE rowid IN (SELECT id FROM items WHERE path = ?1 OR (path > ?2 AND path < ?3))",
+    for (const char* sql : { "DELETE FROM contents WHERE rowid IN (SELECT id FROM items WHERE path = ?1 OR (path > ?2 AND path < ?3))",
              // External content: the trigrams go by the very name they were made from.
              "INSERT INTO name_grams(name_grams, rowid, folded_name) "
              "SELECT 'delete', id, folded_name FROM items WHERE path = ?1 OR (path > ?2 AND path < ?3)",

@@ -30,13 +30,13 @@ enum class TextForm { Plain, Terms };
 
 // What the crawler found on disk, to be stored.
 struct ItemRecord {
-    std::string path;                          // absolute, standardised; any bytes
+    std::string path;                             // absolute, standardised; any bytes
     std::optional<int64_t> modifiedNanoseconds;   // since the Unix epoch
     int64_t size = 0;
     std::string_view type;
-    std::optional<std::string> text;           // valid UTF-8, or nothing for items without text
+    std::optional<std::string> text;   // valid UTF-8, or nothing for items without text
     TextForm textForm = TextForm::Plain;
-    bool withheld = false;                     // found to hold a private key: removed, never stored
+    bool withheld = false;   // found to hold a private key: removed, never stored
 };
 
 // The file index shared by every Nearkit process of the user: one SQLite database in WAL mode.
@@ -102,7 +102,11 @@ public:
 private:
     static Result<FileIndex> openIntact(const std::string& path, std::chrono::milliseconds busyTimeout);
     FileIndex(std::string path, sqlite::Database database, sqlite::TermTokenizer tokenizer)
-        : m_path(std::move(path)), m_database(std::move(database)), m_tokenizer(std::move(tokenizer)) { }
+        : m_path(std::move(path))
+        , m_database(std::move(database))
+        , m_tokenizer(std::move(tokenizer))
+    {
+    }
     std::vector<std::string> terms(std::string_view text);
     Result<int64_t> upsert(const ItemRecord& item);
     Status<> writePendingText();
@@ -111,8 +115,8 @@ private:
     // What put() left for commit(): the full-text side of the batch's items.
     struct PendingText {
         std::map<int64_t, std::optional<std::string>> contents;   // item id: its distinct terms, or none
-        std::vector<int64_t> newNames;      // items whose names have no trigrams yet
-        std::vector<std::string> newTerms;  // terms not yet in the index, as far as this object knows
+        std::vector<int64_t> newNames;                            // items whose names have no trigrams yet
+        std::vector<std::string> newTerms;                        // terms not yet in the index, as far as this object knows
         size_t textBytes = 0;
         void clear() { *this = {}; }
     };
@@ -123,7 +127,7 @@ private:
     std::optional<sqlite::Transaction> m_batch;
     PendingText m_pending;
     double m_writeNanosecondsPerTextByte = 100;   // a first guess, until a commit is measured
-    TermCache m_storedTerms;   // terms this object wrote, or queued in the batch
+    TermCache m_storedTerms;                      // terms this object wrote, or queued in the batch
     // The statements put() runs for every item, prepared once; finalised before the database closes.
     std::vector<std::optional<sqlite::Statement>> m_writerStatements;
 };

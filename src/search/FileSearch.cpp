@@ -132,8 +132,7 @@ private:
 // Sees what changed in the scope before the query: a live indexer applies what its watches saw,
 // or the search walks the scope itself until `deadline`. The patience is shorter than the cap,
 // so that nothing waits past the deadline.
-Freshness bringUpToDate(search::FileIndex& index, const std::string& root, const Deadline& deadline,
-    std::chrono::milliseconds indexerPatience)
+Freshness bringUpToDate(search::FileIndex& index, const std::string& root, const Deadline& deadline, std::chrono::milliseconds indexerPatience)
 {
     search::Crawler crawler(index, search::standardContentReader());
     search::rereadRecognizedFiles(index, crawler);
@@ -154,8 +153,8 @@ Freshness bringUpToDate(search::FileIndex& index, const std::string& root, const
 
 // Brings the scope up to date, then finds the newest items matching the query, with the note
 // the answer needs.
-Result<Answer> searchIndex(const std::string& indexPath, const QueryWords& query, const std::optional<std::string>& scope,
-    int64_t limit, const Deadline& deadline, std::chrono::milliseconds indexerPatience)
+Result<Answer> searchIndex(const std::string& indexPath, const QueryWords& query, const std::optional<std::string>& scope, int64_t limit,
+    const Deadline& deadline, std::chrono::milliseconds indexerPatience)
 {
     auto lease = TRY(search::lendIndex(indexPath));
     search::FileIndex& index = *lease;
@@ -175,7 +174,8 @@ Result<Answer> searchIndex(const std::string& indexPath, const QueryWords& query
             continue;
         Hit hit { std::move(entry.path), std::nullopt, std::nullopt };
         if (entry.modifiedNanoseconds)
-            hit.modified = WallClock::time_point(std::chrono::duration_cast<WallClock::duration>(std::chrono::nanoseconds(*entry.modifiedNanoseconds)));
+            hit.modified
+                = WallClock::time_point(std::chrono::duration_cast<WallClock::duration>(std::chrono::nanoseconds(*entry.modifiedNanoseconds)));
         if (auto size = fileSize(hit.path))
             hit.bytes = static_cast<int64_t>(*size);
         answer.hits.push_back(std::move(hit));
@@ -186,8 +186,8 @@ Result<Answer> searchIndex(const std::string& indexPath, const QueryWords& query
 
 }
 
-Result<Answer> Searcher::search(std::string_view query, const std::optional<std::string>& folder,
-    const std::optional<std::string>& kind, int64_t limit) const
+Result<Answer> Searcher::search(
+    std::string_view query, const std::optional<std::string>& folder, const std::optional<std::string>& kind, int64_t limit) const
 {
     Deadline deadline(m_settings.walkCap);
     auto words = TRY(queryWords(query, kind));
@@ -212,8 +212,7 @@ Result<Answer> Searcher::search(std::string_view query, const std::optional<std:
     return answer;
 }
 
-Result<Answer> search(std::string_view query, const std::optional<std::string>& folder,
-    const std::optional<std::string>& kind, int64_t limit)
+Result<Answer> search(std::string_view query, const std::optional<std::string>& folder, const std::optional<std::string>& kind, int64_t limit)
 {
     static const Searcher standard;
     return standard.search(query, folder, kind, limit);
@@ -222,14 +221,13 @@ Result<Answer> search(std::string_view query, const std::optional<std::string>& 
 Error indexFailure(const Error& cause)
 {
     return Error { "File search failed: Nearkit's file index could not be used (" + sqlite::causeText(cause)
-                   + "). It is a cache in ~/.cache/nearkit; deleting index.sqlite3 there makes Nearkit build it anew." };
+        + "). It is a cache in ~/.cache/nearkit; deleting index.sqlite3 there makes Nearkit build it anew." };
 }
 
 void sortNewestFirst(std::vector<Hit>& hits)
 {
-    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
-        return a.modified.has_value() && (!b.modified || *a.modified > *b.modified);
-    });
+    std::stable_sort(
+        hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.modified.has_value() && (!b.modified || *a.modified > *b.modified); });
 }
 
 }

@@ -14,9 +14,9 @@ namespace nearkit::FileSearch {
 
 // One found file.
 struct Hit {
-    std::string path;                          // as the index holds it; any bytes
+    std::string path;   // as the index holds it; any bytes
     std::optional<WallClock::time_point> modified;
-    std::optional<int64_t> bytes;              // from the file system at search time
+    std::optional<int64_t> bytes;   // from the file system at search time
 
     friend bool operator==(const Hit&, const Hit&) = default;
 };
@@ -87,15 +87,14 @@ public:
     // indexed on in the background, by this process when no other does, for as long as the
     // process lives. Blocks; runs on a worker thread; several may run at once, in this and
     // other processes.
-    Result<Answer> search(std::string_view query, const std::optional<std::string>& folder,
-        const std::optional<std::string>& kind, int64_t limit) const;
+    Result<Answer> search(
+        std::string_view query, const std::optional<std::string>& folder, const std::optional<std::string>& kind, int64_t limit) const;
 
 private:
     Settings m_settings;
 };
 
 // The same with the standard settings.
-Result<Answer> search(std::string_view query, const std::optional<std::string>& folder,
-    const std::optional<std::string>& kind, int64_t limit);
+Result<Answer> search(std::string_view query, const std::optional<std::string>& folder, const std::optional<std::string>& kind, int64_t limit);
 
 }

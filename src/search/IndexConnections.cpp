@@ -12,7 +12,7 @@ using FileIdentity = IndexLease::FileIdentity;
 
 std::optional<FileIdentity> identityOf(const std::string& path)
 {
-    struct stat status {};
+    struct stat status { };
     if (::stat(path.c_str(), &status) != 0)
         return std::nullopt;
     return FileIdentity { status.st_dev, status.st_ino };

@@ -30,7 +30,11 @@ public:
 private:
     friend Result<IndexLease> lendIndex(const std::string& path);
     IndexLease(std::unique_ptr<FileIndex> index, std::string path, std::optional<FileIdentity> identity)
-        : m_index(std::move(index)), m_path(std::move(path)), m_identity(identity) { }
+        : m_index(std::move(index))
+        , m_path(std::move(path))
+        , m_identity(identity)
+    {
+    }
     std::unique_ptr<FileIndex> m_index;
     std::string m_path;
     std::optional<FileIdentity> m_identity;   // of the file this connection has open

@@ -23,7 +23,10 @@ namespace {
 // A live indexer's record counts while its answer file was touched less than this long ago.
 constexpr int64_t kIndexerHeartbeatSeconds = 30;
 
-int64_t nowSeconds() { return static_cast<int64_t>(::time(nullptr)); }
+int64_t nowSeconds()
+{
+    return static_cast<int64_t>(::time(nullptr));
+}
 
 // Makes the file when needed and sets its times to now. On failure errno says why.
 bool touch(const std::string& path)
@@ -72,9 +75,8 @@ std::optional<int64_t> caughtUpStamp(const std::string& path)
 
 Status<> IndexerRegistry::recordIndexer(int64_t pid, const std::string& root, bool watching)
 {
-    auto statement = m_index.database().prepare(
-        "INSERT INTO indexers(pid, root, heartbeat, watching) VALUES (?1, ?2, ?3, ?4) "
-        "ON CONFLICT(pid, root) DO UPDATE SET heartbeat = excluded.heartbeat, watching = excluded.watching");
+    auto statement = m_index.database().prepare("INSERT INTO indexers(pid, root, heartbeat, watching) VALUES (?1, ?2, ?3, ?4) "
+                                                "ON CONFLICT(pid, root) DO UPDATE SET heartbeat = excluded.heartbeat, watching = excluded.watching");
     if (!statement)
         return fail(std::move(statement).error());
     if (auto done = statement->bind(1, pid).bindBlob(2, root).bind(3, nowSeconds()).bind(4, int64_t(watching ? 1 : 0)).run(); !done)
@@ -110,7 +112,7 @@ std::optional<int64_t> IndexerRegistry::liveIndexerCovering(const std::string& s
         bool inside = isWithin(scope, root);
         // Hidden folders are not watched, so a scope inside one is never covered.
         bool hidden = inside && scope.find("/.", root == "/" ? 0 : root.size()) != std::string::npos;
-        struct stat answer {};
+        struct stat answer { };
         bool beating = ::stat(caughtUpPath(m_index.path(), pid).c_str(), &answer) == 0 && answer.st_mtime >= nowSeconds() - kIndexerHeartbeatSeconds;
         if (inside && !hidden && beating && (::kill(pid, 0) == 0 || errno == EPERM))
             return pid;
@@ -131,7 +133,7 @@ Result<std::vector<IndexerRegistry::IndexerRecord>> IndexerRegistry::runningInde
 
 std::optional<int64_t> IndexerRegistry::indexerLockHolder(const std::string& indexPath)
 {
-    struct stat lock {};
+    struct stat lock { };
     if (::stat(indexerLockPath(indexPath).c_str(), &lock) != 0)
         return std::nullopt;
     // Lines such as "1: FLOCK  ADVISORY  WRITE 4242 fd:01:1234 0 EOF"; blocked waiters ("->") are not holders.
@@ -146,8 +148,7 @@ std::optional<int64_t> IndexerRegistry::indexerLockHolder(const std::string& ind
         unsigned major = 0, minor = 0;
         unsigned long long inode = 0;
         if (std::sscanf(line, "%*d: %15s %15s %*s %lld %x:%x:%llu", kind, arrowOrAdvisory, &pid, &major, &minor, &inode) == 6
-            && std::string_view(kind) == "FLOCK" && inode == lock.st_ino && major == ::major(lock.st_dev)
-            && minor == ::minor(lock.st_dev) && pid > 0)
+            && std::string_view(kind) == "FLOCK" && inode == lock.st_ino && major == ::major(lock.st_dev) && minor == ::minor(lock.st_dev) && pid > 0)
             holder = pid;
     }
     std::fclose(locks);
@@ -210,4 +211,3 @@ bool IndexerRegistry::awaitCatchUp(int64_t pid, CatchUpRequest request, std::chr
 }
 
 }
-

@@ -27,9 +27,9 @@ private:
 
     FileIndex& m_writer;
     std::optional<sqlite::Database> m_connection;   // the copying thread's own
-    std::atomic<bool> m_asked { false };    // a copy is under way or waits for the thread
-    std::atomic<bool> m_copied { false };   // a copy ended since the writer last copied
-    WorkerPool m_thread { 1 };   // last: joined before the rest goes
+    std::atomic<bool> m_asked { false };            // a copy is under way or waits for the thread
+    std::atomic<bool> m_copied { false };           // a copy ended since the writer last copied
+    WorkerPool m_thread { 1 };                      // last: joined before the rest goes
 };
 
 }

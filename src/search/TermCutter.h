@@ -22,8 +22,7 @@ public:
     std::string cut(std::string_view text) const;
 
 private:
-    TermCutter(sqlite::Database database, sqlite::TermTokenizer tokenizer)
-        : m_database(std::move(database)), m_tokenizer(std::move(tokenizer)) { }
+    TermCutter(sqlite::Database database, sqlite::TermTokenizer tokenizer) : m_database(std::move(database)), m_tokenizer(std::move(tokenizer)) { }
     sqlite::Database m_database;   // in memory, only for its tokenizer
     sqlite::TermTokenizer m_tokenizer;
 };

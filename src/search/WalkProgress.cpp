@@ -25,8 +25,8 @@ std::string recordPath(const std::string& indexPath, int64_t pid)
 std::string walkProgressRecord(const WalkProgress& progress)
 {
     char counts[128];
-    std::snprintf(counts, sizeof counts, " %zu %zu %zu %zu\n", progress.filesRead, progress.foldersListed,
-                  progress.foldersPending, progress.foldersKnown);
+    std::snprintf(
+        counts, sizeof counts, " %zu %zu %zu %zu\n", progress.filesRead, progress.foldersListed, progress.foldersPending, progress.foldersKnown);
     // The root last and whole: a path may hold any byte but NUL, line ends included.
     return std::string(kFormat) + counts + progress.root;
 }
@@ -39,8 +39,9 @@ std::optional<WalkProgress> parseWalkProgressRecord(std::string_view record)
     std::string counts(record.substr(kFormat.size(), lineEnd - kFormat.size()));
     WalkProgress progress;
     int consumed = 0;
-    if (std::sscanf(counts.c_str(), " %zu %zu %zu %zu%n", &progress.filesRead, &progress.foldersListed,
-                    &progress.foldersPending, &progress.foldersKnown, &consumed) != 4
+    if (std::sscanf(counts.c_str(), " %zu %zu %zu %zu%n", &progress.filesRead, &progress.foldersListed, &progress.foldersPending,
+            &progress.foldersKnown, &consumed)
+            != 4
         || static_cast<size_t>(consumed) != counts.size())
         return std::nullopt;
     progress.root = record.substr(lineEnd + 1);

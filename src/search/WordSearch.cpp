@@ -149,9 +149,13 @@ ItemRow rowOf(const sqlite::Statement& statement, int first)
 
 class WordSearch {
 public:
-    WordSearch(sqlite::Database& database, const WordQuery& query, const std::optional<std::string>& scope, size_t limit,
-        const SearchBudget& budget)
-        : m_database(database), m_query(query), m_scope(scope), m_limit(limit), m_budget(budget), m_covered(query.words.size(), false)
+    WordSearch(sqlite::Database& database, const WordQuery& query, const std::optional<std::string>& scope, size_t limit, const SearchBudget& budget)
+        : m_database(database)
+        , m_query(query)
+        , m_scope(scope)
+        , m_limit(limit)
+        , m_budget(budget)
+        , m_covered(query.words.size(), false)
     {
         if (scope)
             m_scopeBounds = descendantBounds(*scope);
@@ -267,15 +271,16 @@ private:
             if (m_covered[i])
                 continue;
             const auto& word = m_query.words[i];
-            bool holds = std::any_of(word.names.begin(), word.names.end(),
-                [&](const std::vector<std::string>& pieces) { return holdsInOrder(row.foldedName, pieces); });
+            bool holds = std::any_of(
+                word.names.begin(), word.names.end(), [&](const std::vector<std::string>& pieces) { return holdsInOrder(row.foldedName, pieces); });
             if (!holds && !word.contents.empty()) {
                 if (!contents) {
                     auto read = TRY(contentsOf(row.id));
                     contents = std::move(read);
                 }
                 holds = contents->has_value() && std::any_of(word.contents.begin(), word.contents.end(), [&](const auto& terms) {
-                    return std::all_of(terms.begin(), terms.end(), [&](const std::string& term) { return (*contents)->find(term) != std::string::npos; });
+                    return std::all_of(
+                        terms.begin(), terms.end(), [&](const std::string& term) { return (*contents)->find(term) != std::string::npos; });
                 });
             }
             if (!holds)
@@ -485,8 +490,8 @@ private:
     SearchBudget m_budget;
     int64_t m_maxId = 0;
     std::optional<std::vector<std::string>> m_types;
-    std::vector<bool> m_covered;          // words whose items are all in m_candidates
-    bool m_scopeCovered = false;          // the scope's items too
+    std::vector<bool> m_covered;   // words whose items are all in m_candidates
+    bool m_scopeCovered = false;   // the scope's items too
     std::optional<IdSet> m_candidates;
     std::optional<sqlite::Statement> m_contents;
     std::vector<IndexHit> m_hits;
@@ -494,8 +499,8 @@ private:
 
 }
 
-Result<std::vector<IndexHit>> findWords(FileIndex& index, const WordQuery& query, const std::optional<std::string>& scope,
-    int64_t limit, const SearchBudget& budget)
+Result<std::vector<IndexHit>> findWords(
+    FileIndex& index, const WordQuery& query, const std::optional<std::string>& scope, int64_t limit, const SearchBudget& budget)
 {
     return WordSearch(index.database(), query, scope, static_cast<size_t>(std::max<int64_t>(limit, 0)), budget).run();
 }

@@ -37,7 +37,7 @@ struct SearchBudget {
 // The newest items of `index` meeting the query of words, inside `scope` when given (the folder
 // itself or anything below it), newest first, undated last, at most `limit`, by a plan that reads
 // little: the newest items first, then the items of the words that are cheap to gather.
-Result<std::vector<IndexHit>> findWords(FileIndex& index, const WordQuery& query, const std::optional<std::string>& scope,
-    int64_t limit, const SearchBudget& budget = {});
+Result<std::vector<IndexHit>> findWords(
+    FileIndex& index, const WordQuery& query, const std::optional<std::string>& scope, int64_t limit, const SearchBudget& budget = {});
 
 }

@@ -28,8 +28,8 @@ enum class Client { claudeCode, claudeDesktop, cursor, vsCode, codex, gemini };
 
 // The list order, wherever all clients are shown or refreshed: the first three are always shown,
 // the others only where they are installed (see isAlwaysShown).
-inline constexpr std::array<Client, 6> allClients { Client::claudeCode, Client::claudeDesktop, Client::cursor,
-                                                    Client::vsCode, Client::codex, Client::gemini };
+inline constexpr std::array<Client, 6> allClients { Client::claudeCode, Client::claudeDesktop, Client::cursor, Client::vsCode, Client::codex,
+    Client::gemini };
 bool isAlwaysShown(Client client);
 
 // How a client's configuration file holds Nearkit's entry.
@@ -53,9 +53,9 @@ std::string_view serversKey(ConfigFormat format);
 // given and nothing else of the environment, so a test can hand it a world of its own.
 struct Places {
     std::string home;
-    std::string configHome;    // ${XDG_CONFIG_HOME:-home/.config}
-    std::string codexHome;     // ${CODEX_HOME:-home/.codex}
-    std::string searchPath;    // PATH: where `code`, `codex` and `gemini` are looked for
+    std::string configHome;                      // ${XDG_CONFIG_HOME:-home/.config}
+    std::string codexHome;                       // ${CODEX_HOME:-home/.codex}
+    std::string searchPath;                      // PATH: where `code`, `codex` and `gemini` are looked for
     std::vector<std::string> claudeCandidates;   // where `claude` is looked for, in order
 
     // The current user's, from the process environment.
@@ -96,7 +96,13 @@ struct Status {
 // `localizable()` is the same sentence as a translation key with its values.
 struct Failure {
     enum class Kind {
-        claudeFailed, badConfig, writeFailed, notInApplications, claudeNotFound, claudeTimedOut, claudeRemoveFailed,
+        claudeFailed,
+        badConfig,
+        writeFailed,
+        notInApplications,
+        claudeNotFound,
+        claudeTimedOut,
+        claudeRemoveFailed,
         executableUnknown,
     };
 
@@ -154,8 +160,7 @@ std::string withCodexServer(std::string_view text, const std::string& executable
 // is not of its format or holds no object at the top; nothing is written) or writeFailed (the
 // file or its folder cannot be written; the old file is left as it was). Registrations from
 // several processes at once take turns.
-nearkit::Result<Ok, Failure> writeConfig(const std::string& path, const std::string& executable,
-                                         ConfigFormat format = ConfigFormat::mcpServersJson);
+nearkit::Result<Ok, Failure> writeConfig(const std::string& path, const std::string& executable, ConfigFormat format = ConfigFormat::mcpServersJson);
 
 // What removeFromConfig found.
 enum class Removal { removed, wasNotThere };
@@ -181,8 +186,8 @@ inline constexpr std::chrono::seconds kClaudeTimeLimit { 30 };
 // for standard output and error, and returns all it wrote (invalid UTF-8 replaced) when it exits
 // with status 0. Otherwise claudeFailed with that text trimmed, or with the reason it could not
 // start; claudeTimedOut when it was still running after `timeLimit` (it is ended then).
-nearkit::Result<std::string, Failure> runClaude(const std::string& claude, const std::vector<std::string>& arguments,
-                                                std::chrono::milliseconds timeLimit = kClaudeTimeLimit);
+nearkit::Result<std::string, Failure> runClaude(
+    const std::string& claude, const std::vector<std::string>& arguments, std::chrono::milliseconds timeLimit = kClaudeTimeLimit);
 // Removes an entry that points elsewhere, adds this executable in the user scope unless it is
 // already there, and succeeds only once ".claude.json" shows the entry. Fails with
 // claudeNotFound or claudeFailed.

@@ -22,17 +22,13 @@ const ClientFacts& facts(Client client)
 {
     static const ClientFacts table[] = {
         { "claudeCode", "Claude Code", NEARKIT_TRANSLATE_NOOP("ClientSetup", "Start a new Claude Code session to load it."),
-          ConfigFormat::mcpServersJson },
+            ConfigFormat::mcpServersJson },
         { "claudeDesktop", "Claude for Desktop", NEARKIT_TRANSLATE_NOOP("ClientSetup", "Quit and reopen Claude to load it."),
-          ConfigFormat::mcpServersJson },
-        { "cursor", "Cursor", NEARKIT_TRANSLATE_NOOP("ClientSetup", "Reopen Cursor to load it."),
-          ConfigFormat::mcpServersJson },
-        { "vsCode", "VS Code", NEARKIT_TRANSLATE_NOOP("ClientSetup", "Reload the VS Code window to load it."),
-          ConfigFormat::vsCodeJson },
-        { "codex", "Codex CLI", NEARKIT_TRANSLATE_NOOP("ClientSetup", "Start a new Codex session to load it."),
-          ConfigFormat::codexToml },
-        { "gemini", "Gemini CLI", NEARKIT_TRANSLATE_NOOP("ClientSetup", "Restart Gemini CLI to load it."),
-          ConfigFormat::geminiJson },
+            ConfigFormat::mcpServersJson },
+        { "cursor", "Cursor", NEARKIT_TRANSLATE_NOOP("ClientSetup", "Reopen Cursor to load it."), ConfigFormat::mcpServersJson },
+        { "vsCode", "VS Code", NEARKIT_TRANSLATE_NOOP("ClientSetup", "Reload the VS Code window to load it."), ConfigFormat::vsCodeJson },
+        { "codex", "Codex CLI", NEARKIT_TRANSLATE_NOOP("ClientSetup", "Start a new Codex session to load it."), ConfigFormat::codexToml },
+        { "gemini", "Gemini CLI", NEARKIT_TRANSLATE_NOOP("ClientSetup", "Restart Gemini CLI to load it."), ConfigFormat::geminiJson },
     };
     return table[static_cast<size_t>(client)];
 }
@@ -83,18 +79,18 @@ bool isAlwaysShown(Client client)
     return client == Client::claudeCode || client == Client::claudeDesktop || client == Client::cursor;
 }
 
-ConfigFormat configFormat(Client client) { return facts(client).format; }
+ConfigFormat configFormat(Client client)
+{
+    return facts(client).format;
+}
 
 ConfigSyntax configSyntax(ConfigFormat format)
 {
     switch (format) {
-    case ConfigFormat::mcpServersJson:
-        return ConfigSyntax::strictJson;
+    case ConfigFormat::mcpServersJson: return ConfigSyntax::strictJson;
     case ConfigFormat::vsCodeJson:
-    case ConfigFormat::geminiJson:
-        return ConfigSyntax::jsonWithComments;
-    case ConfigFormat::codexToml:
-        return ConfigSyntax::toml;
+    case ConfigFormat::geminiJson: return ConfigSyntax::jsonWithComments;
+    case ConfigFormat::codexToml: return ConfigSyntax::toml;
     }
     return ConfigSyntax::strictJson;
 }
@@ -102,19 +98,25 @@ ConfigSyntax configSyntax(ConfigFormat format)
 std::string_view serversKey(ConfigFormat format)
 {
     switch (format) {
-    case ConfigFormat::vsCodeJson:
-        return "servers";
-    case ConfigFormat::codexToml:
-        return "mcp_servers";
+    case ConfigFormat::vsCodeJson: return "servers";
+    case ConfigFormat::codexToml: return "mcp_servers";
     case ConfigFormat::mcpServersJson:
-    case ConfigFormat::geminiJson:
-        return "mcpServers";
+    case ConfigFormat::geminiJson: return "mcpServers";
     }
     return "mcpServers";
 }
-std::string_view rawValue(Client client) { return facts(client).rawValue; }
-std::string_view displayName(Client client) { return facts(client).displayName; }
-const char* reloadHint(Client client) { return facts(client).reloadHint; }
+std::string_view rawValue(Client client)
+{
+    return facts(client).rawValue;
+}
+std::string_view displayName(Client client)
+{
+    return facts(client).displayName;
+}
+const char* reloadHint(Client client)
+{
+    return facts(client).reloadHint;
+}
 
 std::optional<Client> clientFromRawValue(std::string_view text)
 {
@@ -142,7 +144,7 @@ Places Places::current()
     std::string home = homeFolder();
     const char* path = std::getenv("PATH");
     return { home, nearkit::configHome(), environmentFolder("CODEX_HOME", inside(home, ".codex")), path ? path : "",
-             ClientSetup::claudeCandidates(home) };
+        ClientSetup::claudeCandidates(home) };
 }
 
 Places Places::insideHome(const std::string& home)
@@ -158,22 +160,17 @@ Places Places::insideHome(const std::string& home)
 std::string configFile(Client client, const Places& places)
 {
     switch (client) {
-    case Client::claudeCode:
-        return inside(places.home, ".claude.json");
+    case Client::claudeCode: return inside(places.home, ".claude.json");
     case Client::claudeDesktop:
         // The macOS place where a file is there (a home shared with a Mac, or a build that uses
         // it); else where the Linux builds of the app keep it.
         if (exists(macDesktopConfig(places)))
             return macDesktopConfig(places);
         return inside(places.configHome, "Claude/claude_desktop_config.json");
-    case Client::cursor:
-        return inside(places.home, ".cursor/mcp.json");
-    case Client::vsCode:
-        return inside(places.configHome, "Code/User/mcp.json");
-    case Client::codex:
-        return inside(places.codexHome, "config.toml");
-    case Client::gemini:
-        return inside(places.home, ".gemini/settings.json");
+    case Client::cursor: return inside(places.home, ".cursor/mcp.json");
+    case Client::vsCode: return inside(places.configHome, "Code/User/mcp.json");
+    case Client::codex: return inside(places.codexHome, "config.toml");
+    case Client::gemini: return inside(places.home, ".gemini/settings.json");
     }
     return {};
 }
@@ -181,19 +178,14 @@ std::string configFile(Client client, const Places& places)
 bool isInstalled(Client client, const Places& places)
 {
     switch (client) {
-    case Client::claudeCode:
-        return findClaude(places).has_value();
+    case Client::claudeCode: return findClaude(places).has_value();
     case Client::claudeDesktop:
         return exists("/Applications/Claude.app") || exists(inside(places.home, "Applications/Claude.app"))
             || exists(inside(places.configHome, "Claude"));
-    case Client::cursor:
-        return exists("/Applications/Cursor.app") || exists(inside(places.home, ".cursor"));
-    case Client::vsCode:
-        return exists(inside(places.configHome, "Code/User")) || onSearchPath(places.searchPath, "code");
-    case Client::codex:
-        return exists(places.codexHome) || onSearchPath(places.searchPath, "codex");
-    case Client::gemini:
-        return exists(inside(places.home, ".gemini")) || onSearchPath(places.searchPath, "gemini");
+    case Client::cursor: return exists("/Applications/Cursor.app") || exists(inside(places.home, ".cursor"));
+    case Client::vsCode: return exists(inside(places.configHome, "Code/User")) || onSearchPath(places.searchPath, "code");
+    case Client::codex: return exists(places.codexHome) || onSearchPath(places.searchPath, "codex");
+    case Client::gemini: return exists(inside(places.home, ".gemini")) || onSearchPath(places.searchPath, "gemini");
     }
     return false;
 }

@@ -37,8 +37,7 @@ bool isOurTable(const std::string& key)
 
 std::string ourTable(const std::string& executable)
 {
-    return "[" + std::string(kServersTable) + "." + std::string(serverKey) + "]\n"
-        + "command = " + toml::quoted(executable) + "\n"
+    return "[" + std::string(kServersTable) + "." + std::string(serverKey) + "]\n" + "command = " + toml::quoted(executable) + "\n"
         + "args = " + toml::quotedArray({ "--mcp" }) + "\n";
 }
 

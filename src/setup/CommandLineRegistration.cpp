@@ -36,8 +36,7 @@ std::string trimmedOutput(std::string_view text)
 bool isShellSpecial(char32_t c)
 {
     constexpr std::string_view kSpecialAscii = "'\"\\$`!&;|<>()*?[]{}#~";
-    return isWhiteSpace(c, Blank::SpacesAndNewlines)
-        || (c < 0x80 && kSpecialAscii.find(static_cast<char>(c)) != std::string_view::npos);
+    return isWhiteSpace(c, Blank::SpacesAndNewlines) || (c < 0x80 && kSpecialAscii.find(static_cast<char>(c)) != std::string_view::npos);
 }
 
 bool needsQuoting(std::string_view text)
@@ -54,8 +53,8 @@ bool needsQuoting(std::string_view text)
 
 }
 
-nearkit::Result<std::string, Failure> runClaude(const std::string& claude, const std::vector<std::string>& arguments,
-                                                std::chrono::milliseconds timeLimit)
+nearkit::Result<std::string, Failure> runClaude(
+    const std::string& claude, const std::vector<std::string>& arguments, std::chrono::milliseconds timeLimit)
 {
     auto ran = runCollectingOutput(claude, arguments, childEnvironment(), timeLimit);
     if (!ran && ran.error().isSystem(ETIMEDOUT))
@@ -75,8 +74,7 @@ nearkit::Result<Ok, Failure> registerWithClaudeCode(const Places& places, const 
         return fail(Failure::claudeNotFound());
     const std::string key(serverKey);
 
-    if (status(Client::claudeCode, places, executable).kind == Status::Kind::addedElsewhere)
-    {
+    if (status(Client::claudeCode, places, executable).kind == Status::Kind::addedElsewhere) {
         // Any other failure of the removal is left to the add to report; a tool that hangs
         // would only hang again.
         auto removed = runClaude(*claude, { "mcp", "remove", "--scope", "user", key });

@@ -25,8 +25,7 @@ constexpr std::string_view kBackupSuffix = ".before-tarsel-nearkit";
 // A folder that cannot be opened goes unlocked; the atomic replace still keeps the file whole.
 class FolderLock {
 public:
-    explicit FolderLock(const std::string& folder)
-        : m_fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    explicit FolderLock(const std::string& folder) : m_fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
         if (m_fd >= 0) {
             while (flock(m_fd, LOCK_EX) != 0 && errno == EINTR) { }
@@ -102,10 +101,8 @@ std::optional<std::string> withEntry(std::string_view contents, const std::strin
         if (!toml::Document::parse(contents))
             return std::nullopt;
         return withCodexServer(contents, executable);
-    case ConfigSyntax::jsonWithComments:
-        return jsonc::withMember(contents, serversKey(format), serverKey, orderedServerEntry(executable, format));
-    case ConfigSyntax::strictJson:
-        break;
+    case ConfigSyntax::jsonWithComments: return jsonc::withMember(contents, serversKey(format), serverKey, orderedServerEntry(executable, format));
+    case ConfigSyntax::strictJson: break;
     }
     auto config = strictObject(contents);
     if (!config)
@@ -122,12 +119,9 @@ std::optional<std::string> withEntry(std::string_view contents, const std::strin
 std::optional<std::string> withoutEntry(std::string_view contents, ConfigFormat format)
 {
     switch (configSyntax(format)) {
-    case ConfigSyntax::toml:
-        return withoutCodexServer(contents);
-    case ConfigSyntax::jsonWithComments:
-        return jsonc::withoutMember(contents, serversKey(format), serverKey);
-    case ConfigSyntax::strictJson:
-        break;
+    case ConfigSyntax::toml: return withoutCodexServer(contents);
+    case ConfigSyntax::jsonWithComments: return jsonc::withoutMember(contents, serversKey(format), serverKey);
+    case ConfigSyntax::strictJson: break;
     }
     auto config = strictObject(contents);
     if (!config)
@@ -150,7 +144,7 @@ enum class IfMissing { create, leave };
 
 // Reads the configuration, has `edit` make its new contents (nothing: it is not of its format),
 // and replaces it with them unless they are the same. True when the file was replaced.
-template <typename Edit>
+template<typename Edit>
 nearkit::Result<bool, Failure> rewriteConfig(const std::string& path, IfMissing ifMissing, Edit edit)
 {
     std::string folder = parentFolder(path);
@@ -177,8 +171,7 @@ nearkit::Result<bool, Failure> rewriteConfig(const std::string& path, IfMissing 
         return fail(Failure::writeFailed(path));
     if (!old.empty()) {
         // Made once, before the first change, and never replaced; a failure costs only the backup.
-        (void)writeFileAtomically(folder + "/" + lastPathComponent(path) + std::string(kBackupSuffix), old,
-                                  IfExists::Keep, permissionsOf(path));
+        (void)writeFileAtomically(folder + "/" + lastPathComponent(path) + std::string(kBackupSuffix), old, IfExists::Keep, permissionsOf(path));
     }
     if (!writeFileAtomically(path, *updated))
         return fail(Failure::writeFailed(path));
@@ -193,8 +186,7 @@ nearkit::Result<Ok, Failure> writeConfig(const std::string& path, const std::str
     // changed command would not start Nearkit.
     if (!isValidUtf8(executable))
         return fail(Failure::writeFailed(path));
-    TRY(rewriteConfig(path, IfMissing::create,
-                      [&](std::string_view contents) { return withEntry(contents, executable, format); }));
+    TRY(rewriteConfig(path, IfMissing::create, [&](std::string_view contents) { return withEntry(contents, executable, format); }));
     return Ok {};
 }
 

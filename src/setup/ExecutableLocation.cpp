@@ -14,8 +14,7 @@ bool isBelow(std::string_view path, std::string_view folder)
 {
     while (folder.size() > 1 && folder.ends_with('/'))
         folder.remove_suffix(1);
-    return folder.starts_with('/') && path.size() > folder.size() && path.starts_with(folder)
-        && (folder == "/" || path[folder.size()] == '/');
+    return folder.starts_with('/') && path.size() > folder.size() && path.starts_with(folder) && (folder == "/" || path[folder.size()] == '/');
 }
 
 }

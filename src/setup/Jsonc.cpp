@@ -21,8 +21,7 @@ bool isLiteralCharacter(char c)
 
 bool endsValue(TokenKind kind)
 {
-    return kind == TokenKind::string || kind == TokenKind::literal || kind == TokenKind::objectEnd
-        || kind == TokenKind::arrayEnd;
+    return kind == TokenKind::string || kind == TokenKind::literal || kind == TokenKind::objectEnd || kind == TokenKind::arrayEnd;
 }
 
 bool closes(TokenKind kind)
@@ -56,8 +55,12 @@ std::optional<Token> Scanner::next()
         return Token { kind, start, end - start };
     };
     static constexpr std::pair<char, TokenKind> kPunctuation[] = {
-        { '{', TokenKind::objectStart }, { '}', TokenKind::objectEnd }, { '[', TokenKind::arrayStart },
-        { ']', TokenKind::arrayEnd },    { ':', TokenKind::colon },     { ',', TokenKind::comma },
+        { '{', TokenKind::objectStart },
+        { '}', TokenKind::objectEnd },
+        { '[', TokenKind::arrayStart },
+        { ']', TokenKind::arrayEnd },
+        { ':', TokenKind::colon },
+        { ',', TokenKind::comma },
     };
     const char first = m_text[start];
     for (auto [character, kind] : kPunctuation) {

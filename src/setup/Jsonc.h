@@ -30,11 +30,7 @@ struct Token {
 // business. Holds nothing but its position, so a large file costs no memory here.
 class Scanner {
 public:
-    explicit Scanner(std::string_view text, size_t from = 0)
-        : m_text(text)
-        , m_position(from)
-    {
-    }
+    explicit Scanner(std::string_view text, size_t from = 0) : m_text(text), m_position(from) { }
 
     // The next token; nothing at the end of the text or once the text has turned out not to be
     // JSON with comments (an unterminated string or comment, a control character in a string, a
@@ -63,11 +59,11 @@ std::optional<Json> parse(std::string_view text);
 
 // One member of an object, by offsets into the text.
 struct Member {
-    std::string key;                 // decoded
+    std::string key;   // decoded
     size_t keyOffset;
     size_t valueOffset;
     size_t valueEnd;
-    std::optional<size_t> comma;     // the comma that follows it, trailing ones excluded
+    std::optional<size_t> comma;   // the comma that follows it, trailing ones excluded
     bool valueIsObject;
 };
 

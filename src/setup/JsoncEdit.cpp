@@ -136,15 +136,12 @@ Following following(std::string_view text, size_t from)
 }
 
 // The edits that add `key: value` after the last member of `object`.
-std::vector<Edit> insertion(std::string_view text, const Object& object, std::string_view key, const OrderedJson& value,
-                            const std::string& unit)
+std::vector<Edit> insertion(std::string_view text, const Object& object, std::string_view key, const OrderedJson& value, const std::string& unit)
 {
     const bool multiLine = spansLines(text, object);
     // An empty object is opened up: the new member goes on lines of its own.
     const Layout layout = multiLine || object.members.empty() ? Layout::linePerMember : Layout::oneLine;
-    auto member = [&](const std::string& indent) {
-        return scalarText(OrderedJson(key)) + ": " + rendered(value, indent, unit, layout);
-    };
+    auto member = [&](const std::string& indent) { return scalarText(OrderedJson(key)) + ": " + rendered(value, indent, unit, layout); };
     const std::string outer = lineIndent(text, object.open);
 
     if (object.members.empty()) {
@@ -229,8 +226,7 @@ std::optional<Document> document(std::string_view text)
 
 }
 
-std::optional<std::string> withMember(std::string_view text, std::string_view parent, std::string_view key,
-                                      const OrderedJson& value)
+std::optional<std::string> withMember(std::string_view text, std::string_view parent, std::string_view key, const OrderedJson& value)
 {
     if (text.empty())
         return withMember("{}\n", parent, key, value);
@@ -244,9 +240,7 @@ std::optional<std::string> withMember(std::string_view text, std::string_view pa
     if (!servers)
         return applied(text, insertion(text, parsed->top, parent, onlyMember, unit));
 
-    auto layoutAt = [&](const Object& container) {
-        return spansLines(text, container) ? Layout::linePerMember : Layout::oneLine;
-    };
+    auto layoutAt = [&](const Object& container) { return spansLines(text, container) ? Layout::linePerMember : Layout::oneLine; };
     auto replaced = [&](const Member& member, const OrderedJson& with, Layout layout) {
         std::string indent = lineIndent(text, member.keyOffset);
         return applied(text, { { member.valueOffset, member.valueEnd - member.valueOffset, rendered(with, indent, unit, layout) } });

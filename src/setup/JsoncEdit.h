@@ -19,8 +19,7 @@ using OrderedJson = nlohmann::ordered_json;
 // A missing `parent` is added holding only this member, and so is one that is no object (its old
 // value goes). An empty text makes a new document. Nothing when the text is not JSON with comments
 // holding one object without repeated keys.
-std::optional<std::string> withMember(std::string_view text, std::string_view parent, std::string_view key,
-                                      const OrderedJson& value);
+std::optional<std::string> withMember(std::string_view text, std::string_view parent, std::string_view key, const OrderedJson& value);
 
 // `text` without member `key` of the top-level object's member `parent`, with the comma that
 // separated it and the lines it stood on alone; the text as it was when there is no such member.

@@ -17,21 +17,18 @@ bool Method::hasOwnPages(std::string_view method)
 std::string Failure::description() const
 {
     switch (m_kind) {
-    case Kind::NotFound:
-        return "File not found: " + m_value;
-    case Kind::Unreadable:
-        return "Could not open the file: " + m_value;
+    case Kind::NotFound: return "File not found: " + m_value;
+    case Kind::Unreadable: return "Could not open the file: " + m_value;
     case Kind::Unsupported:
-        return "Unsupported file type " + (m_value.empty() ? std::string("(no extension)") : "." + m_value)
-            + ". Use " + m_detail + ".";
-    case Kind::PageRange:
-        return m_value;
+        return "Unsupported file type " + (m_value.empty() ? std::string("(no extension)") : "." + m_value) + ". Use " + m_detail + ".";
+    case Kind::PageRange: return m_value;
     case Kind::Locked:
         return "This PDF is password-protected, so its pages cannot be read: " + m_value
             + ". Ask the user for a copy without the password (for example: qpdf --decrypt --password=PASSWORD in.pdf out.pdf).";
     case Kind::LockedHwp:
         return "This HWP document is password-protected, so its text cannot be read: " + m_value
-            + ". Ask the user for a copy without the password (in Hancom Office Hangul: open it with the password, remove the document password and save it again).";
+            + ". Ask the user for a copy without the password (in Hancom Office Hangul: open it with the password, remove the document password and "
+              "save it again).";
     case Kind::DistributionHwp:
         return "This HWP document is a distribution document, whose text is encrypted, so it cannot be read: " + m_value
             + ". Ask the user for the original document it was made from.";
@@ -44,12 +41,9 @@ std::string Failure::description() const
     case Kind::TooLarge:
         return "Could not open the file: " + m_value + ". It is too large to read within the " + std::to_string(kCallMemoryBudget >> 20)
             + " MB of memory one call may use.";
-    case Kind::TooDeep:
-        return "Could not open the file: " + m_value + ". Its content is nested too deeply to read.";
-    case Kind::Credentials:
-        return "This file holds credentials, which Nearkit does not read: " + m_value + ".";
-    case Kind::Folder:
-        return "This is a folder, not a file: " + m_value + ". Use local_search_files with folder to find files in it.";
+    case Kind::TooDeep: return "Could not open the file: " + m_value + ". Its content is nested too deeply to read.";
+    case Kind::Credentials: return "This file holds credentials, which Nearkit does not read: " + m_value + ".";
+    case Kind::Folder: return "This is a folder, not a file: " + m_value + ". Use local_search_files with folder to find files in it.";
     }
     return m_value;
 }

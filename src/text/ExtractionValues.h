@@ -60,7 +60,21 @@ bool hasOwnPages(std::string_view method);
 // Why an extraction failed. The path carried is always the path exactly as the caller wrote it.
 class Failure {
 public:
-    enum class Kind { NotFound, Unreadable, Unsupported, PageRange, Locked, Folder, LockedHwp, DistributionHwp, LockedDocument, OlderPowerPoint, TooLarge, TooDeep, Credentials };
+    enum class Kind {
+        NotFound,
+        Unreadable,
+        Unsupported,
+        PageRange,
+        Locked,
+        Folder,
+        LockedHwp,
+        DistributionHwp,
+        LockedDocument,
+        OlderPowerPoint,
+        TooLarge,
+        TooDeep,
+        Credentials
+    };
 
     static Failure notFound(std::string path) { return { Kind::NotFound, std::move(path) }; }
     static Failure unreadable(std::string path) { return { Kind::Unreadable, std::move(path) }; }

@@ -19,7 +19,8 @@ nearkit::Result<std::vector<int64_t>> pageSelection(const std::optional<std::str
 }
 
 PageAssembly::PageAssembly(std::vector<int64_t> selection, std::string method, int64_t pageCount)
-    : m_selection(std::move(selection)), m_result { {}, std::move(method), pageCount, {}, {}, {} }
+    : m_selection(std::move(selection))
+    , m_result { {}, std::move(method), pageCount, {}, {}, {} }
 {
 }
 

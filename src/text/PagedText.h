@@ -49,7 +49,7 @@ private:
     Budget m_budget;
     std::vector<std::pair<int64_t, int64_t>> m_named;   // ranges the page text names; the last may be open
 
-    std::string m_buffer;          // text of the page being filled, from m_start
+    std::string m_buffer;   // text of the page being filled, from m_start
     size_t m_start = 0;
     // Text before this offset may hold code points that do not stand alone; a page after it is
     // counted without a break iterator, as far as m_scan says.
@@ -59,7 +59,7 @@ private:
     int64_t m_codePoints = 0;
     int64_t m_nextCheck = kPageCharacters + 1;
 
-    int64_t m_pageCount = 0;       // pages closed
+    int64_t m_pageCount = 0;                               // pages closed
     std::vector<std::pair<int64_t, std::string>> m_kept;   // closed pages kept, by number
     int64_t m_keptCharacters = 0;
 };

@@ -69,11 +69,11 @@ private:
 
     std::unique_ptr<KeptText> m_owned;   // moves with the object and keeps its address, so m_sink stays right
     TextSink* m_sink;
-    char m_last = 0;              // the last byte written; 0 before any
-    int m_lineFeeds = 0;          // consecutive line feeds just written
+    char m_last = 0;       // the last byte written; 0 before any
+    int m_lineFeeds = 0;   // consecutive line feeds just written
     int m_cellDepth = 0;
-    bool m_pendingTab = false;    // a cell ended: a tab, unless the row ends first
-    bool m_pendingSpace = false;  // a paragraph ended inside a cell: a space, if more text follows there
+    bool m_pendingTab = false;     // a cell ended: a tab, unless the row ends first
+    bool m_pendingSpace = false;   // a paragraph ended inside a cell: a space, if more text follows there
 };
 
 }

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,7 +97,8 @@ const char* nameOf(Encoding encoding)
 {
     switch (encoding) {
     case Encoding::Utf8: return "utf-8";
-    case Encoding::Utf16LE: case Encoding::Utf16BE: return "utf-16";
+    case Encoding::Utf16LE:
+    case Encoding::Utf16BE: return "utf-16";
     case Encoding::Cp949: return "cp949";
     case Encoding::Windows1252: return "windows-1252";
     }

@@ -55,8 +55,8 @@ void AppModel::start()
 namespace {
 
 // Runs on a background thread.
-AppModel::StatusReading readStatuses(std::atomic<uint64_t>& counter, const AppModel::Environment& environment,
-                                     const ClientSetup::Places& places, const std::string& executable)
+AppModel::StatusReading readStatuses(
+    std::atomic<uint64_t>& counter, const AppModel::Environment& environment, const ClientSetup::Places& places, const std::string& executable)
 {
     AppModel::StatusReading reading { ++counter, {} };
     for (auto client : ClientSetup::allClients)
@@ -81,8 +81,9 @@ void AppModel::readStatusesInBackground()
     m_statusesReading = true;
     runThenCallback(
         this,
-        [counter = m_readingCounter, environment = m_environment, places = m_environment.places(),
-         executable = m_environment.executable()] { return readStatuses(*counter, environment, places, executable); },
+        [counter = m_readingCounter, environment = m_environment, places = m_environment.places(), executable = m_environment.executable()] {
+            return readStatuses(*counter, environment, places, executable);
+        },
         [this](StatusReading reading) {
             m_statusesReading = false;
             applyStatuses(std::move(reading));
@@ -110,8 +111,7 @@ void AppModel::refreshUsage()
     }
     m_usageReading = true;
     runThenCallback(
-        m_defaults, this,
-        [](mcp::DefaultsStore& store) { return mcp::UsageLog(store, [] { return WallClock::now(); }).entries(); },
+        m_defaults, this, [](mcp::DefaultsStore& store) { return mcp::UsageLog(store, [] { return WallClock::now(); }).entries(); },
         [this](mcp::UsageLog::Map usage) {
             m_usageReading = false;
             bool changes = usage != m_usage;
@@ -126,8 +126,7 @@ void AppModel::refreshUsage()
 void AppModel::showSetup()
 {
     refreshStatuses();
-    m_windows.show(kSetupWindowKey, QCoreApplication::translate("AppModel", "Tarsel Nearkit"),
-                   [this] { return std::make_unique<SetupView>(*this); });
+    m_windows.show(kSetupWindowKey, QCoreApplication::translate("AppModel", "Tarsel Nearkit"), [this] { return std::make_unique<SetupView>(*this); });
 }
 
 void AppModel::connect(Client client)
@@ -146,11 +145,10 @@ void AppModel::connect(Client client)
     };
     runThenCallback(
         this,
-        [client, counter = m_readingCounter, environment = m_environment, places = m_environment.places(),
-         executable = m_environment.executable()] {
+        [client, counter = m_readingCounter, environment = m_environment, places = m_environment.places(), executable = m_environment.executable()] {
             auto outcome = performConnect(client, places, executable);
             return Outcome { outcome ? std::nullopt : std::optional<Failure>(outcome.error()),
-                             readStatuses(*counter, environment, places, executable) };
+                readStatuses(*counter, environment, places, executable) };
         },
         [this, client](Outcome outcome) {
             applyStatuses(std::move(outcome.reading));
@@ -158,8 +156,7 @@ void AppModel::connect(Client client)
         });
 }
 
-nearkit::Result<Ok, AppModel::Failure> AppModel::performConnect(Client client, const ClientSetup::Places& places,
-                                                               const std::string& executable)
+nearkit::Result<Ok, AppModel::Failure> AppModel::performConnect(Client client, const ClientSetup::Places& places, const std::string& executable)
 {
     return ClientSetup::connect(client, places, executable);
 }
@@ -173,8 +170,7 @@ void AppModel::finishConnect(Client client, const std::optional<Failure>& failur
         return;
     }
     QString hint = QCoreApplication::translate(ClientSetup::kTranslationContext, ClientSetup::reloadHint(client));
-    setSetupMessage(withArguments(QCoreApplication::translate("AppModel", "Added to %1. %2"),
-                                  { qText(ClientSetup::displayName(client)), hint }));
+    setSetupMessage(withArguments(QCoreApplication::translate("AppModel", "Added to %1. %2"), { qText(ClientSetup::displayName(client)), hint }));
 }
 
 void AppModel::copyTerminalCommand()

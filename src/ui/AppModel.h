@@ -77,8 +77,7 @@ public:
     // another connect runs (any client): requests are dropped, not queued.
     void connect(Client client);
     // The registration itself; blocks. Reads no model state.
-    static nearkit::Result<Ok, Failure> performConnect(Client client, const ClientSetup::Places& places,
-                                                       const std::string& executable);
+    static nearkit::Result<Ok, Failure> performConnect(Client client, const ClientSetup::Places& places, const std::string& executable);
     void finishConnect(Client client, const std::optional<Failure>& failure);
 
     void copyTerminalCommand();

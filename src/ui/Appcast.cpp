@@ -48,8 +48,7 @@ std::string trimmedText(std::string_view text)
     return std::string(text.substr(begin, end - begin + 1));
 }
 
-std::string firstOf(const pugi::xml_node& item, std::initializer_list<const char*> childNames,
-                    std::initializer_list<const char*> enclosureAttributes)
+std::string firstOf(const pugi::xml_node& item, std::initializer_list<const char*> childNames, std::initializer_list<const char*> enclosureAttributes)
 {
     for (const char* name : childNames) {
         if (auto text = trimmedText(item.child(name).text().get()); !text.empty())
@@ -89,8 +88,7 @@ Result<AppcastRelease> newestRelease(std::string_view feed)
     std::optional<AppcastRelease> newest;
     for (auto item : channel.children("item")) {
         AppcastRelease release;
-        release.version = firstOf(item, { "sparkle:shortVersionString", "sparkle:version" },
-                                  { "sparkle:shortVersionString", "sparkle:version" });
+        release.version = firstOf(item, { "sparkle:shortVersionString", "sparkle:version" }, { "sparkle:shortVersionString", "sparkle:version" });
         if (release.version.empty())
             continue;
         release.link = firstOf(item, { "link", "sparkle:releaseNotesLink" }, { "url" });

@@ -21,7 +21,7 @@ namespace detail {
 
 // Hands `result` to `callback` on the UI thread, unless the object `guard` watches is gone by
 // then. Any thread.
-template <typename Result, typename Callback>
+template<typename Result, typename Callback>
 void deliverToUi(QPointer<QObject> guard, Callback callback, Result result)
 {
     // The guard is read on the UI thread only: the delivery is posted to the application object,
@@ -41,7 +41,7 @@ void deliverToUi(QPointer<QObject> guard, Callback callback, Result result)
 // Runs `work` on a background thread, then `callback` with what it returned on the UI thread,
 // unless `context` (an object of the UI thread) is gone by then. `work` must not touch objects
 // of the UI thread: give it copies of what it needs.
-template <typename Work, typename Callback>
+template<typename Work, typename Callback>
 void runThenCallback(QObject* context, Work work, Callback callback)
 {
     startInBackground([guard = QPointer<QObject>(context), work = std::move(work), callback = std::move(callback)]() mutable {
@@ -51,7 +51,7 @@ void runThenCallback(QObject* context, Work work, Callback callback)
 
 // The same for work on the defaults store: `work` runs on the store's own thread with the store
 // to itself (one job at a time, in the order posted).
-template <typename Work, typename Callback>
+template<typename Work, typename Callback>
 void runThenCallback(mcp::DefaultsThread& store, QObject* context, Work work, Callback callback)
 {
     store.post([guard = QPointer<QObject>(context), work = std::move(work), callback = std::move(callback)](

@@ -18,12 +18,10 @@ namespace nearkit::ui {
 
 namespace {
 
-
 // Filled with the accent colour, as the suggested next step.
-constexpr const char* kProminentStyle =
-    "QPushButton { background-color: palette(highlight); color: palette(highlighted-text);"
-    " border: none; border-radius: 6px; padding: 5px 16px; }"
-    "QPushButton:disabled { background-color: palette(mid); }";
+constexpr const char* kProminentStyle = "QPushButton { background-color: palette(highlight); color: palette(highlighted-text);"
+                                        " border: none; border-radius: 6px; padding: 5px 16px; }"
+                                        "QPushButton:disabled { background-color: palette(mid); }";
 
 QString statusText(const ClientSetup::Status* status)
 {
@@ -32,23 +30,17 @@ QString statusText(const ClientSetup::Status* status)
     if (!status)
         return {};
     switch (status->kind) {
-    case Kind::notInstalled:
-        return QCoreApplication::translate("ClientRow", "Not found on this computer");
-    case Kind::notAdded:
-        return QCoreApplication::translate("ClientRow", "Not added");
-    case Kind::added:
-        return QCoreApplication::translate("ClientRow", "Added");
-    case Kind::addedElsewhere:
-        return QCoreApplication::translate("ClientRow", "Added, but points to another copy of the app");
+    case Kind::notInstalled: return QCoreApplication::translate("ClientRow", "Not found on this computer");
+    case Kind::notAdded: return QCoreApplication::translate("ClientRow", "Not added");
+    case Kind::added: return QCoreApplication::translate("ClientRow", "Added");
+    case Kind::addedElsewhere: return QCoreApplication::translate("ClientRow", "Added, but points to another copy of the app");
     }
     return {};
 }
 
 }
 
-ClientRow::ClientRow(AppModel& model, ClientSetup::Client client)
-    : m_model(model)
-    , m_client(client)
+ClientRow::ClientRow(AppModel& model, ClientSetup::Client client) : m_model(model), m_client(client)
 {
     setObjectName(QString("row-") + qText(ClientSetup::rawValue(client)));
     auto* row = new QHBoxLayout(this);
@@ -112,7 +104,7 @@ void ClientRow::refresh(bool prominent, bool locationWarning)
         usage = usageEntry(m_client, m_model.usage());
     if (usage) {
         m_usage->setText(withArguments(QCoreApplication::translate("ClientRow", "%1 calls, last %2"),
-                                       { QString::number(usage->calls), relativeTime(usage->lastSeen, WallClock::now()) }));
+            { QString::number(usage->calls), relativeTime(usage->lastSeen, WallClock::now()) }));
     }
     m_usage->setVisible(bool(usage));
 
@@ -122,8 +114,8 @@ void ClientRow::refresh(bool prominent, bool locationWarning)
     m_action->setVisible(offersAction);
     if (offersAction) {
         bool isProminent = kind == Kind::notAdded && prominent;
-        m_action->setText(kind == Kind::notAdded ? QCoreApplication::translate("ClientRow", "Add")
-                                                 : QCoreApplication::translate("ClientRow", "Update"));
+        m_action->setText(
+            kind == Kind::notAdded ? QCoreApplication::translate("ClientRow", "Add") : QCoreApplication::translate("ClientRow", "Update"));
         m_action->setProperty("prominent", isProminent);
         m_action->setStyleSheet(isProminent ? kProminentStyle : "");
         m_action->setEnabled(!locationWarning);

@@ -17,21 +17,16 @@ namespace nearkit::ui {
 
 namespace {
 
-
 }
 
 QString UpdateCheckResult::message() const
 {
     switch (kind) {
-    case Kind::notConfigured:
-        return QCoreApplication::translate("DirectUpdater", "Updates are not configured for this build.");
+    case Kind::notConfigured: return QCoreApplication::translate("DirectUpdater", "Updates are not configured for this build.");
     case Kind::upToDate:
-        return withArguments(QCoreApplication::translate("DirectUpdater", "Tarsel Nearkit %1 is the newest version."),
-                             { qText(version) });
-    case Kind::available:
-        return withArguments(QCoreApplication::translate("DirectUpdater", "Tarsel Nearkit %1 is available."), { qText(version) });
-    case Kind::failed:
-        return withArguments(QCoreApplication::translate("DirectUpdater", "Could not check for updates: %1."), { qText(reason) });
+        return withArguments(QCoreApplication::translate("DirectUpdater", "Tarsel Nearkit %1 is the newest version."), { qText(version) });
+    case Kind::available: return withArguments(QCoreApplication::translate("DirectUpdater", "Tarsel Nearkit %1 is available."), { qText(version) });
+    case Kind::failed: return withArguments(QCoreApplication::translate("DirectUpdater", "Could not check for updates: %1."), { qText(reason) });
     }
     return {};
 }
@@ -89,11 +84,14 @@ void DirectUpdater::checkForUpdates()
         m_thread.join();
     m_thread = std::thread([this] {
         auto result = checkFeed(m_feedUrl, m_currentVersion);
-        QMetaObject::invokeMethod(this, [this, result] {
-            m_checking = false;
-            show(result);
-            emit checked(result);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, result] {
+                m_checking = false;
+                show(result);
+                emit checked(result);
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -101,9 +99,8 @@ void DirectUpdater::show(const UpdateCheckResult& result)
 {
     if (m_dialog)
         m_dialog->close();
-    auto* dialog = new QMessageBox(result.kind == UpdateCheckResult::Kind::failed ? QMessageBox::Warning
-                                                                                : QMessageBox::Information,
-                                   QCoreApplication::translate("DirectUpdater", "Check for Updates"), result.message());
+    auto* dialog = new QMessageBox(result.kind == UpdateCheckResult::Kind::failed ? QMessageBox::Warning : QMessageBox::Information,
+        QCoreApplication::translate("DirectUpdater", "Check for Updates"), result.message());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowIcon(applicationIcon());
     dialog->setTextFormat(Qt::PlainText);
@@ -112,9 +109,7 @@ void DirectUpdater::show(const UpdateCheckResult& result)
         // never interpreted as markup.
         dialog->setText(result.message() + "\n\n" + qText(result.link));
         auto* open = dialog->addButton(QCoreApplication::translate("DirectUpdater", "Open Download Page"), QMessageBox::AcceptRole);
-        QObject::connect(open, &QPushButton::clicked, dialog, [link = qText(result.link)] {
-            QDesktopServices::openUrl(QUrl(link));
-        });
+        QObject::connect(open, &QPushButton::clicked, dialog, [link = qText(result.link)] { QDesktopServices::openUrl(QUrl(link)); });
     }
     dialog->addButton(QMessageBox::Ok);
     m_dialog = dialog;

@@ -8,7 +8,6 @@
 #include <string>
 #include <thread>
 
-
 namespace nearkit::ui {
 
 // What one update check found.

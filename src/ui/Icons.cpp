@@ -25,18 +25,12 @@ struct SymbolSource {
 SymbolSource source(Symbol symbol)
 {
     switch (symbol) {
-    case Symbol::menuBarIcon:
-        return { nullptr, ":/icons/nearkit-symbolic.svg" };
-    case Symbol::checkmarkCircle:
-        return { "emblem-ok-symbolic", ":/icons/checkmark-circle-symbolic.svg" };
-    case Symbol::warningTriangle:
-        return { "dialog-warning-symbolic", ":/icons/warning-triangle-symbolic.svg" };
-    case Symbol::circleDashed:
-        return { nullptr, ":/icons/circle-dashed-symbolic.svg" };
-    case Symbol::checkmarkCircleGreen:
-        return { nullptr, ":/icons/checkmark-circle-fill-green.svg" };
-    case Symbol::warningTriangleOrange:
-        return { nullptr, ":/icons/warning-triangle-fill-orange.svg" };
+    case Symbol::menuBarIcon: return { nullptr, ":/icons/nearkit-symbolic.svg" };
+    case Symbol::checkmarkCircle: return { "emblem-ok-symbolic", ":/icons/checkmark-circle-symbolic.svg" };
+    case Symbol::warningTriangle: return { "dialog-warning-symbolic", ":/icons/warning-triangle-symbolic.svg" };
+    case Symbol::circleDashed: return { nullptr, ":/icons/circle-dashed-symbolic.svg" };
+    case Symbol::checkmarkCircleGreen: return { nullptr, ":/icons/checkmark-circle-fill-green.svg" };
+    case Symbol::warningTriangleOrange: return { nullptr, ":/icons/warning-triangle-fill-orange.svg" };
     }
     return { nullptr, "" };
 }

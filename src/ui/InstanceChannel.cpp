@@ -25,8 +25,7 @@ constexpr int kClaimPatienceMilliseconds = 10000;
 QString InstanceChannel::socketPath()
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string folder = runtime && *runtime && fileKind(runtime) == FileKind::Folder ? std::string(runtime) + "/nearkit"
-                                                                                       : cacheHome() + "/nearkit";
+    std::string folder = runtime && *runtime && fileKind(runtime) == FileKind::Folder ? std::string(runtime) + "/nearkit" : cacheHome() + "/nearkit";
     return qText(folder + "/app.socket");
 }
 
@@ -91,4 +90,3 @@ bool InstanceChannel::listen()
 }
 
 }
-

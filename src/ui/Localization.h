@@ -32,6 +32,9 @@ QString localized(const LocalizableText& text);
 // Fills %1 … %9 of an already translated text in one pass.
 QString withArguments(const QString& text, const QStringList& arguments);
 
-inline QString qText(std::string_view utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
+inline QString qText(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
 
 }

@@ -67,20 +67,20 @@ QLabel* selectable(QLabel* label)
 
 }
 
-SetupView::SetupView(AppModel& model)
-    : m_model(model)
+SetupView::SetupView(AppModel& model) : m_model(model)
 {
     auto* content = new QVBoxLayout(this);
     content->setContentsMargins(24, 24, 24, 24);
     content->setSpacing(18);
 
     auto* header = stack(6);
-    header->addWidget(makeLabel(TextStyle::title,
-        QCoreApplication::translate("SetupView", "Let your AI read PDFs, scans and images on this computer")));
+    header->addWidget(
+        makeLabel(TextStyle::title, QCoreApplication::translate("SetupView", "Let your AI read PDFs, scans and images on this computer")));
     header->addWidget(secondary(makeLabel(TextStyle::body,
-        QCoreApplication::translate("SetupView", "Your AI apps get tools that turn files into plain text with "
-                                              "this computer's own OCR, before the text goes into the chat. Plain text takes fewer "
-                                              "tokens than a PDF or a picture."))));
+        QCoreApplication::translate("SetupView",
+            "Your AI apps get tools that turn files into plain text with "
+            "this computer's own OCR, before the text goes into the chat. Plain text takes fewer "
+            "tokens than a PDF or a picture."))));
     content->addLayout(header);
 
     m_warning = new QWidget;
@@ -92,8 +92,7 @@ SetupView::SetupView(AppModel& model)
     warningIcon->setPixmap(symbolIcon(Symbol::warningTriangleOrange).pixmap(16, 16));
     // The sentence an Add button would answer with, said before anyone clicks; the path is the
     // process's own, so it never changes while the window lives.
-    auto* warningText = makeLabel(TextStyle::body,
-        localized(ClientSetup::Failure::notInApplications(model.executablePath()).localizable()));
+    auto* warningText = makeLabel(TextStyle::body, localized(ClientSetup::Failure::notInApplications(model.executablePath()).localizable()));
     QPalette orange = warningText->palette();
     orange.setColor(QPalette::WindowText, kOrange);
     warningText->setPalette(orange);
@@ -128,16 +127,17 @@ SetupView::SetupView(AppModel& model)
     tryItTitle->setWordWrap(false);
     tryIt->addWidget(tryItTitle);
     tryIt->addWidget(selectable(makeLabel(TextStyle::body,
-        QCoreApplication::translate("SetupView", "Ask your AI: \u201CUse local_extract_text to read ~/Downloads/invoice.pdf "
-                                              "and tell me the total.\u201D"))));
-    tryIt->addWidget(secondary(makeLabel(TextStyle::callout,
-        QCoreApplication::translate("SetupView", "Tools: %1.").arg(toolNames()))));
+        QCoreApplication::translate("SetupView",
+            "Ask your AI: \u201CUse local_extract_text to read ~/Downloads/invoice.pdf "
+            "and tell me the total.\u201D"))));
+    tryIt->addWidget(secondary(makeLabel(TextStyle::callout, QCoreApplication::translate("SetupView", "Tools: %1.").arg(toolNames()))));
     content->addLayout(tryIt);
 
     content->addWidget(secondary(makeLabel(TextStyle::callout,
-        QCoreApplication::translate("SetupView", "These tools read files on this computer and send nothing anywhere. Your AI app "
-                                              "still sends the text it receives to its own service, as with anything you "
-                                              "paste into it."))));
+        QCoreApplication::translate("SetupView",
+            "These tools read files on this computer and send nothing anywhere. Your AI app "
+            "still sends the text it receives to its own service, as with anything you "
+            "paste into it."))));
 
     QObject::connect(&model, &AppModel::changed, this, &SetupView::refresh);
     refresh();

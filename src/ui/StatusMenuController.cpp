@@ -15,7 +15,6 @@ namespace nearkit::ui {
 
 namespace {
 
-
 void addLine(QMenu& menu, const QString& title, std::optional<Symbol> symbol = std::nullopt)
 {
     auto* line = menu.addAction(title);
@@ -26,8 +25,7 @@ void addLine(QMenu& menu, const QString& title, std::optional<Symbol> symbol = s
 
 }
 
-StatusMenuController::StatusMenuController(AppModel& model)
-    : m_model(model)
+StatusMenuController::StatusMenuController(AppModel& model) : m_model(model)
 {
     QString name = QCoreApplication::translate("StatusMenu", "Tarsel Nearkit");
     m_statusItem.setIcon(symbolIcon(Symbol::menuBarIcon));
@@ -73,12 +71,10 @@ void StatusMenuController::fillMenu(QMenu& menu)
             continue;
         QString name = qText(ClientSetup::displayName(client));
         if (found->second.kind == Kind::added) {
-            addLine(menu, withArguments(QCoreApplication::translate("StatusMenu", "%1: connected"), { name }),
-                    Symbol::checkmarkCircle);
+            addLine(menu, withArguments(QCoreApplication::translate("StatusMenu", "%1: connected"), { name }), Symbol::checkmarkCircle);
             connected = true;
         } else if (found->second.kind == Kind::addedElsewhere) {
-            addLine(menu, withArguments(QCoreApplication::translate("StatusMenu", "%1: points to another copy"), { name }),
-                    Symbol::warningTriangle);
+            addLine(menu, withArguments(QCoreApplication::translate("StatusMenu", "%1: points to another copy"), { name }), Symbol::warningTriangle);
         }
     }
     // Until the configuration files have been read there is nothing true to say; the menu is
@@ -87,21 +83,19 @@ void StatusMenuController::fillMenu(QMenu& menu)
         addLine(menu, QCoreApplication::translate("StatusMenu", "Not connected to an AI app yet"), Symbol::circleDashed);
 
     if (auto total = usageTotal(usage)) {
-        addLine(menu, withArguments(QCoreApplication::translate("StatusMenu", "%1 tool calls, last %2"),
-                                    { QString::number(total->calls), relativeTime(total->latest, WallClock::now()) }));
+        addLine(menu,
+            withArguments(QCoreApplication::translate("StatusMenu", "%1 tool calls, last %2"),
+                { QString::number(total->calls), relativeTime(total->latest, WallClock::now()) }));
     }
 
     menu.addSeparator();
-    auto* connect = menu.addAction(QCoreApplication::translate("StatusMenu", "Connect AI Apps\u2026"), this,
-                                   &StatusMenuController::showSetup);
+    auto* connect = menu.addAction(QCoreApplication::translate("StatusMenu", "Connect AI Apps\u2026"), this, &StatusMenuController::showSetup);
     connect->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     menu.addSeparator();
-    menu.addAction(QCoreApplication::translate("StatusMenu", "Check for Updates\u2026"), this,
-                   &StatusMenuController::checkForUpdates);
+    menu.addAction(QCoreApplication::translate("StatusMenu", "Check for Updates\u2026"), this, &StatusMenuController::checkForUpdates);
     menu.addSeparator();
     // "Tray", not "Menu Bar": a Linux panel has no menu bar; the icon sits in its tray.
-    auto* quit = menu.addAction(QCoreApplication::translate("StatusMenu", "Quit Tray Icon"), this,
-                                &StatusMenuController::quit);
+    auto* quit = menu.addAction(QCoreApplication::translate("StatusMenu", "Quit Tray Icon"), this, &StatusMenuController::quit);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 

@@ -12,19 +12,14 @@ QFont fontFor(TextStyle style)
     QFont font = QApplication::font();
     qreal size = font.pointSizeF() > 0 ? font.pointSizeF() : 10;
     switch (style) {
-    case TextStyle::body:
-        break;
+    case TextStyle::body: break;
     case TextStyle::bodySemibold:
-    case TextStyle::headline:
-        font.setWeight(QFont::DemiBold);
-        break;
+    case TextStyle::headline: font.setWeight(QFont::DemiBold); break;
     case TextStyle::title:
         font.setPointSizeF(size * 1.3);
         font.setWeight(QFont::Bold);
         break;
-    case TextStyle::callout:
-        font.setPointSizeF(size * 0.92);
-        break;
+    case TextStyle::callout: font.setPointSizeF(size * 0.92); break;
     }
     return font;
 }

@@ -11,22 +11,16 @@ bool usageNameMatches(ClientSetup::Client client, std::string_view name)
 {
     QString lower = qText(name).toLower();
     switch (client) {
-    case ClientSetup::Client::claudeCode:
-        return lower.contains(u"claude-code") || lower == u"claude code";
-    case ClientSetup::Client::claudeDesktop:
-        return lower.contains(u"claude-ai") || lower == u"claude" || lower.contains(u"claude desktop");
-    case ClientSetup::Client::cursor:
-        return lower.contains(u"cursor");
+    case ClientSetup::Client::claudeCode: return lower.contains(u"claude-code") || lower == u"claude code";
+    case ClientSetup::Client::claudeDesktop: return lower.contains(u"claude-ai") || lower == u"claude" || lower.contains(u"claude desktop");
+    case ClientSetup::Client::cursor: return lower.contains(u"cursor");
     // The names these apps give when they start a server ("Visual Studio Code",
     // "codex-mcp-client", "gemini-cli-mcp-client"), and their short forms.
     // Cursor is built on VS Code and says so in its name.
     case ClientSetup::Client::vsCode:
-        return (lower.contains(u"visual studio code") || lower.contains(u"vscode") || lower == u"vs code")
-            && !lower.contains(u"cursor");
-    case ClientSetup::Client::codex:
-        return lower.contains(u"codex");
-    case ClientSetup::Client::gemini:
-        return lower.contains(u"gemini");
+        return (lower.contains(u"visual studio code") || lower.contains(u"vscode") || lower == u"vs code") && !lower.contains(u"cursor");
+    case ClientSetup::Client::codex: return lower.contains(u"codex");
+    case ClientSetup::Client::gemini: return lower.contains(u"gemini");
     }
     return false;
 }

@@ -26,8 +26,7 @@ QWidget& WindowPresenter::show(const QString& key, const QString& title, const C
         return *existing;
     }
 
-    auto window = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                                                         | Qt::WindowCloseButtonHint);
+    auto window = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     window->setWindowTitle(title);
     window->setWindowIcon(applicationIcon());
     auto* layout = new QVBoxLayout(window.get());

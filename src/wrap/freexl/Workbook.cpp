@@ -45,9 +45,15 @@ Workbook& Workbook::operator=(Workbook&& other) noexcept
     return *this;
 }
 
-bool Workbook::isObfuscated() const { return information(m_handle, FREEXL_BIFF_PASSWORD) == FREEXL_BIFF_OBFUSCATED; }
+bool Workbook::isObfuscated() const
+{
+    return information(m_handle, FREEXL_BIFF_PASSWORD) == FREEXL_BIFF_OBFUSCATED;
+}
 
-unsigned Workbook::sheetCount() const { return information(m_handle, FREEXL_BIFF_SHEET_COUNT); }
+unsigned Workbook::sheetCount() const
+{
+    return information(m_handle, FREEXL_BIFF_SHEET_COUNT);
+}
 
 Result<std::string> Workbook::sheetName(unsigned index) const
 {

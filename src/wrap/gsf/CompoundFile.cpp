@@ -3,8 +3,8 @@
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-memory.h>
-#include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-utils.h>
 #include <mutex>
 
@@ -81,8 +81,8 @@ Result<CompoundFile> CompoundFile::open(std::string bytes)
     initialiseOnce();
     auto state = std::make_unique<State>();
     state->bytes = std::move(bytes);
-    state->input.reset(gsf_input_memory_new(reinterpret_cast<const guint8*>(state->bytes.data()),
-        static_cast<gsf_off_t>(state->bytes.size()), FALSE));
+    state->input.reset(
+        gsf_input_memory_new(reinterpret_cast<const guint8*>(state->bytes.data()), static_cast<gsf_off_t>(state->bytes.size()), FALSE));
     if (!state->input)
         return fail(Error { "OLE2: cannot read" });
     GError* error = nullptr;
@@ -149,8 +149,7 @@ Status<> writeCompoundFile(const std::string& path, const std::map<std::string, 
         GsfOutfile* parent = storageFor(name);
         std::string leaf = name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1);
         Owned<GsfOutput> child(parent ? gsf_outfile_new_child(parent, leaf.c_str(), FALSE) : nullptr);
-        if (!child || !gsf_output_write(child.get(), bytes.size(), reinterpret_cast<const guint8*>(bytes.data()))
-            || !gsf_output_close(child.get()))
+        if (!child || !gsf_output_write(child.get(), bytes.size(), reinterpret_cast<const guint8*>(bytes.data())) || !gsf_output_close(child.get()))
             return fail(Error { path + ": cannot write " + name });
     }
     // Inner storages close before the ones that hold them: the longest paths first.

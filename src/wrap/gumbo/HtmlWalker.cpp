@@ -11,13 +11,19 @@ namespace nearkit::html {
 
 namespace {
 
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+bool isAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
 
 bool isVoid(std::string_view name)
 {
-    static constexpr std::array<std::string_view, 14> kVoid { "area", "base", "br", "col", "embed", "hr", "img", "input", "link",
-        "meta", "param", "source", "track", "wbr" };
+    static constexpr std::array<std::string_view, 14> kVoid { "area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param",
+        "source", "track", "wbr" };
     return std::find(kVoid.begin(), kVoid.end(), name) != kVoid.end();
 }
 
@@ -123,11 +129,8 @@ Status<> walkHtml(std::string_view html, Visitor& visitor)
             break;
         case GUMBO_NODE_TEXT:
         case GUMBO_NODE_CDATA:
-        case GUMBO_NODE_WHITESPACE:
-            visitor.text(child->v.text.text);
-            break;
-        default:
-            break;   // comments and the document node itself
+        case GUMBO_NODE_WHITESPACE: visitor.text(child->v.text.text); break;
+        default: break;   // comments and the document node itself
         }
     }
     return Ok {};

@@ -27,15 +27,10 @@ StrongLetters strongLetters(std::string_view utf8)
             continue;
         }
         switch (u_charDirection(c)) {
-        case U_LEFT_TO_RIGHT:
-            ++counts.leftToRight;
-            break;
+        case U_LEFT_TO_RIGHT: ++counts.leftToRight; break;
         case U_RIGHT_TO_LEFT:
-        case U_RIGHT_TO_LEFT_ARABIC:
-            ++counts.rightToLeft;
-            break;
-        default:
-            break;
+        case U_RIGHT_TO_LEFT_ARABIC: ++counts.rightToLeft; break;
+        default: break;
         }
     }
     return counts;

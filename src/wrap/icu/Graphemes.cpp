@@ -146,7 +146,10 @@ int64_t graphemeCount(std::string_view utf8)
     if (auto fast = walkAlone(utf8, INT64_MAX))
         return fast->clusters;
     int64_t count = 0;
-    walker().walk(utf8, [&](std::string_view) { ++count; return true; });
+    walker().walk(utf8, [&](std::string_view) {
+        ++count;
+        return true;
+    });
     return count;
 }
 
@@ -183,7 +186,12 @@ LoneCodePoints::LoneCodePoints()
         return;   // no bit set: every text goes through the break iterator
     auto isLoneClass = [](uint32_t value) {
         switch (value) {
-        case U_GCB_OTHER: case U_GCB_CONTROL: case U_GCB_CR: case U_GCB_LF: case U_GCB_LV: case U_GCB_LVT: return true;
+        case U_GCB_OTHER:
+        case U_GCB_CONTROL:
+        case U_GCB_CR:
+        case U_GCB_LF:
+        case U_GCB_LV:
+        case U_GCB_LVT: return true;
         default: return false;
         }
     };

@@ -41,8 +41,8 @@ std::string relativeTimeText(double secondsAgo, const std::string& language)
         }
     }
     UErrorCode status = U_ZERO_ERROR;
-    ::icu::RelativeDateTimeFormatter formatter(::icu::Locale::forLanguageTag(language, status), nullptr,
-                                             UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE, status);
+    ::icu::RelativeDateTimeFormatter formatter(
+        ::icu::Locale::forLanguageTag(language, status), nullptr, UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE, status);
     if (U_FAILURE(status))
         return {};
     ::icu::UnicodeString text;

@@ -6,9 +6,9 @@
 #include <array>
 #include <cstring>
 #include <optional>
-#include <vector>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
+#include <vector>
 
 namespace nearkit::icu {
 
@@ -69,7 +69,10 @@ const char* converterName(int codePage)
     return nullptr;
 }
 
-bool isPrivateUse(char32_t c) { return c >= 0xE000 && c <= 0xF8FF; }
+bool isPrivateUse(char32_t c)
+{
+    return c >= 0xE000 && c <= 0xF8FF;
+}
 
 // Appends UTF-16 code units as UTF-8, carrying a high surrogate that ends one chunk into the next.
 // Each chunk is encoded into a local buffer and appended at once: a byte at a time was the
@@ -184,9 +187,7 @@ Decoded checkUtf8(std::string_view bytes)
     const LoneCodePoints& lone = LoneCodePoints::shared();
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t size = bytes.size();
-    auto continues = [&](size_t at, unsigned char low = 0x80, unsigned char high = 0xBF) {
-        return at < size && in[at] >= low && in[at] <= high;
-    };
+    auto continues = [&](size_t at, unsigned char low = 0x80, unsigned char high = 0xBF) { return at < size && in[at] >= low && in[at] <= high; };
     bool alone = true;
     size_t at = 0;
     while (at < size) {

@@ -27,8 +27,8 @@ Result<GreyImage> rotated(const GreyImage& image, double degrees)
     OwnedPix grey = pixOf(image);
     if (!grey)
         return fail(Error { "image: cannot allocate" });
-    OwnedPix turned(pixRotate(grey.get(), static_cast<l_float32>(degrees * std::numbers::pi / 180), L_ROTATE_AREA_MAP, L_BRING_IN_WHITE,
-        image.width, image.height));
+    OwnedPix turned(pixRotate(
+        grey.get(), static_cast<l_float32>(degrees * std::numbers::pi / 180), L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, image.width, image.height));
     if (!turned || pixGetDepth(turned.get()) != 8)
         return fail(Error { "image: cannot rotate" });
     return greyImageOf(turned.get());

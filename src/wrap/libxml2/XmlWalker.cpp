@@ -40,8 +40,8 @@ void escapeUndeclaredEntities(std::string& xml)
         while (end < xml.size() && isNameCharacter(xml[end]))
             ++end;
         std::string_view name = std::string_view(xml).substr(at + 1, end - at - 1);
-        bool undeclared = end < xml.size() && xml[end] == ';' && !name.empty() && name != "amp" && name != "lt" && name != "gt"
-            && name != "quot" && name != "apos";
+        bool undeclared = end < xml.size() && xml[end] == ';' && !name.empty() && name != "amp" && name != "lt" && name != "gt" && name != "quot"
+            && name != "apos";
         if (!undeclared)
             continue;
         escaped.append(xml, copied, at + 1 - copied);
@@ -61,13 +61,13 @@ struct Walk {
 
     std::string_view rootName;
     Visitor& visitor;
-    int depth = 0;              // of the element being read, the document element being 1
-    int rootDepth = INT_MAX;    // INT_MAX: the root is still to be found; 0: the whole document
-    int skipUntil = 0;          // while non-zero, the depth of an element whose content is skipped
+    int depth = 0;             // of the element being read, the document element being 1
+    int rootDepth = INT_MAX;   // INT_MAX: the root is still to be found; 0: the whole document
+    int skipUntil = 0;         // while non-zero, the depth of an element whose content is skipped
     bool rootEnded = false;
     bool tooDeep = false;
     std::string text;
-    std::string name;           // qualified name of the element being reported
+    std::string name;   // qualified name of the element being reported
     std::string problem;
     int problemCode = XML_ERR_OK;   // libxml2's code of the first complaint
     // libxml2 interns names, so the same pair of pointers is the same name for the whole walk:
@@ -115,8 +115,8 @@ std::string_view qualified(Walk& walk, const xmlChar* localName, const xmlChar* 
     return out;
 }
 
-void startElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar*, int, const xmlChar**,
-    int attributeCount, int, const xmlChar** attributes)
+void startElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar*, int, const xmlChar**, int attributeCount, int,
+    const xmlChar** attributes)
 {
     Walk& walk = walkOf(context);
     walk.flushText();
@@ -179,8 +179,8 @@ void declareEntity(void* context, const xmlChar* name, int type, const xmlChar* 
 {
     auto* parser = static_cast<xmlParserCtxtPtr>(context);
     bool parameter = type == XML_INTERNAL_PARAMETER_ENTITY || type == XML_EXTERNAL_PARAMETER_ENTITY;
-    bool external = type == XML_EXTERNAL_GENERAL_PARSED_ENTITY || type == XML_EXTERNAL_GENERAL_UNPARSED_ENTITY
-        || type == XML_EXTERNAL_PARAMETER_ENTITY;
+    bool external
+        = type == XML_EXTERNAL_GENERAL_PARSED_ENTITY || type == XML_EXTERNAL_GENERAL_UNPARSED_ENTITY || type == XML_EXTERNAL_PARAMETER_ENTITY;
     if (!parameter && !external)
         return;
     if (!parser->myDoc) {
@@ -196,8 +196,8 @@ void declareEntity(void* context, const xmlChar* name, int type, const xmlChar* 
         return;
     }
     std::string asWritten = parameter ? std::string() : "&#38;" + std::string(view(name)) + ";";
-    xmlAddDocEntity(parser->myDoc, name, parameter ? XML_INTERNAL_PARAMETER_ENTITY : XML_INTERNAL_GENERAL_ENTITY, nullptr, nullptr,
-        BAD_CAST asWritten.c_str());
+    xmlAddDocEntity(
+        parser->myDoc, name, parameter ? XML_INTERNAL_PARAMETER_ENTITY : XML_INTERNAL_GENERAL_ENTITY, nullptr, nullptr, BAD_CAST asWritten.c_str());
 }
 
 // Keeps the parser's first complaint for the failure; nothing reaches standard error.
@@ -251,8 +251,8 @@ std::string_view Element::attribute(const char* qualifiedName) const
                                       : wanted.size() == prefix.size() + 1 + local.size() && wanted.starts_with(prefix)
                 && wanted[prefix.size()] == ':' && wanted.ends_with(local);
         if (matches)
-            return std::string_view(reinterpret_cast<const char*>(attributes[5 * k + 3]),
-                static_cast<size_t>(attributes[5 * k + 4] - attributes[5 * k + 3]));
+            return std::string_view(
+                reinterpret_cast<const char*>(attributes[5 * k + 3]), static_cast<size_t>(attributes[5 * k + 4] - attributes[5 * k + 3]));
     }
     return {};
 }

@@ -24,9 +24,9 @@ struct PdfPage::State {
     std::atomic<size_t> allocatedBytes = 0;
     fz_context* context = nullptr;
     pdf_document* document = nullptr;
-    FILE* file = nullptr;   // owned; MuPDF reads it without closing it
+    FILE* file = nullptr;                       // owned; MuPDF reads it without closing it
     std::shared_ptr<const std::string> bytes;   // the source of a document opened from memory, shared by its copies
-    size_t storeBytes = 0;  // what the context keeps for reuse
+    size_t storeBytes = 0;                      // what the context keeps for reuse
     // A copy's page count, known from the document it copies: the same bytes, settled once.
     std::optional<int> knownPageCount;
 
@@ -49,10 +49,12 @@ template<typename Body>
 Status<> attempt(fz_context* context, Body&& body)
 {
     const char* volatile message = nullptr;   // volatile: it lives across setjmp
-    fz_try(context) {
+    fz_try(context)
+    {
         body();
     }
-    fz_catch(context) {
+    fz_catch(context)
+    {
         message = fz_caught_message(context);
     }
     if (message)

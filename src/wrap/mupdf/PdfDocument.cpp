@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <malloc.h>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>

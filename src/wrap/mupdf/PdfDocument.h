@@ -26,21 +26,21 @@ enum class TextDirection { LeftToRight, TopToBottom, RightToLeft, BottomToTop, S
 // One line of the text layer as MuPDF groups it: characters sharing a baseline, each span of
 // the line joined (kerned pieces, font changes), white space as the page has it.
 struct TextLine {
-    std::string text;                   // UTF-8, characters in the order MuPDF keeps them
+    std::string text;   // UTF-8, characters in the order MuPDF keeps them
     Rect box;
-    int block = 0;                      // the text block holding it, counted from 0 in page order
+    int block = 0;   // the text block holding it, counted from 0 in page order
     TextDirection direction = TextDirection::LeftToRight;
-    bool drawnBackwards = false;        // characters follow each other against the line's direction
+    bool drawnBackwards = false;   // characters follow each other against the line's direction
 };
 
 struct TextLayer {
-    Rect page;                          // the bounds the lines are placed in
-    std::vector<TextLine> lines;        // in MuPDF's order: blocks as drawn, lines within a block
+    Rect page;                     // the bounds the lines are placed in
+    std::vector<TextLine> lines;   // in MuPDF's order: blocks as drawn, lines within a block
 };
 
 struct OutlineItem {
-    std::string title;                  // UTF-8; empty when the bookmark has none
-    std::optional<int> pageIndex;       // 0-based; nothing when it points at no page of this document
+    std::string title;              // UTF-8; empty when the bookmark has none
+    std::optional<int> pageIndex;   // 0-based; nothing when it points at no page of this document
     std::vector<OutlineItem> children;
 };
 

@@ -41,20 +41,23 @@ bool passes(fz_device* device, const fz_text* text)
     return true;
 }
 
-fz_device* targetOf(fz_device* device) { return reinterpret_cast<CappedTextDevice*>(device)->target; }
+fz_device* targetOf(fz_device* device)
+{
+    return reinterpret_cast<CappedTextDevice*>(device)->target;
+}
 
 fz_device* newCappedTextDevice(fz_context* context, fz_device* target)
 {
     auto* device = reinterpret_cast<CappedTextDevice*>(fz_new_device_of_size(context, sizeof(CappedTextDevice)));
     device->target = target;
     device->glyphsLeft = kMaxPageGlyphs;
-    device->super.fill_text = [](fz_context* c, fz_device* d, const fz_text* t, fz_matrix m, fz_colorspace* cs, const float* color,
-                                  float alpha, fz_color_params params) {
-        if (passes(d, t))
-            fz_fill_text(c, targetOf(d), t, m, cs, color, alpha, params);
-    };
-    device->super.stroke_text = [](fz_context* c, fz_device* d, const fz_text* t, const fz_stroke_state* stroke, fz_matrix m,
-                                    fz_colorspace* cs, const float* color, float alpha, fz_color_params params) {
+    device->super.fill_text
+        = [](fz_context* c, fz_device* d, const fz_text* t, fz_matrix m, fz_colorspace* cs, const float* color, float alpha, fz_color_params params) {
+              if (passes(d, t))
+                  fz_fill_text(c, targetOf(d), t, m, cs, color, alpha, params);
+          };
+    device->super.stroke_text = [](fz_context* c, fz_device* d, const fz_text* t, const fz_stroke_state* stroke, fz_matrix m, fz_colorspace* cs,
+                                    const float* color, float alpha, fz_color_params params) {
         if (passes(d, t))
             fz_stroke_text(c, targetOf(d), t, stroke, m, cs, color, alpha, params);
     };
@@ -62,8 +65,7 @@ fz_device* newCappedTextDevice(fz_context* context, fz_device* target)
         if (passes(d, t))
             fz_clip_text(c, targetOf(d), t, m, scissor);
     };
-    device->super.clip_stroke_text = [](fz_context* c, fz_device* d, const fz_text* t, const fz_stroke_state* stroke, fz_matrix m,
-                                         fz_rect scissor) {
+    device->super.clip_stroke_text = [](fz_context* c, fz_device* d, const fz_text* t, const fz_stroke_state* stroke, fz_matrix m, fz_rect scissor) {
         if (passes(d, t))
             fz_clip_stroke_text(c, targetOf(d), t, stroke, m, scissor);
     };
@@ -83,18 +85,21 @@ fz_stext_page* cappedStructuredText(fz_context* context, fz_page* page, const fz
     fz_device* capped = nullptr;
     fz_var(device);
     fz_var(capped);
-    fz_try(context) {
+    fz_try(context)
+    {
         device = fz_new_stext_device(context, structured, &options);
         capped = newCappedTextDevice(context, device);
         fz_run_page_contents(context, page, capped, fz_identity, nullptr);
         fz_close_device(context, capped);
         fz_close_device(context, device);
     }
-    fz_always(context) {
+    fz_always(context)
+    {
         fz_drop_device(context, capped);
         fz_drop_device(context, device);
     }
-    fz_catch(context) {
+    fz_catch(context)
+    {
         fz_drop_stext_page(context, structured);
         fz_rethrow(context);
     }
@@ -235,8 +240,7 @@ namespace {
 
 bool isUsable(const fz_rect& box)
 {
-    return std::isfinite(box.x0) && std::isfinite(box.y0) && std::isfinite(box.x1) && std::isfinite(box.y1)
-        && box.x1 > box.x0 && box.y1 > box.y0;
+    return std::isfinite(box.x0) && std::isfinite(box.y0) && std::isfinite(box.x1) && std::isfinite(box.y1) && box.x1 > box.x0 && box.y1 > box.y0;
 }
 
 }

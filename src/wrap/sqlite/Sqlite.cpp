@@ -72,7 +72,10 @@ Statement& Statement::operator=(Statement&& other) noexcept
     return *this;
 }
 
-Statement::~Statement() { sqlite3_finalize(m_statement); }
+Statement::~Statement()
+{
+    sqlite3_finalize(m_statement);
+}
 
 Statement& Statement::bind(int index, std::string_view text)
 {
@@ -114,12 +117,9 @@ Result<bool> Statement::step()
     if (!m_bindError.description.empty())
         return fail(m_bindError);
     switch (sqlite3_step(m_statement)) {
-    case SQLITE_ROW:
-        return true;
-    case SQLITE_DONE:
-        return false;
-    default:
-        return fail(errorOf(m_database, "step"));
+    case SQLITE_ROW: return true;
+    case SQLITE_DONE: return false;
+    default: return fail(errorOf(m_database, "step"));
     }
 }
 
@@ -150,8 +150,14 @@ ValueType Statement::type(int column) const
     }
 }
 
-int64_t Statement::integer(int column) const { return sqlite3_column_int64(m_statement, column); }
-double Statement::real(int column) const { return sqlite3_column_double(m_statement, column); }
+int64_t Statement::integer(int column) const
+{
+    return sqlite3_column_int64(m_statement, column);
+}
+double Statement::real(int column) const
+{
+    return sqlite3_column_double(m_statement, column);
+}
 
 std::string Statement::text(int column) const
 {
@@ -194,11 +200,7 @@ void Database::setBusyTimeout(std::chrono::milliseconds timeout)
     sqlite3_busy_timeout(m_database, static_cast<int>(std::max<int64_t>(timeout.count(), 1)));
 }
 
-Database::Database(Database&& other) noexcept
-    : m_database(std::exchange(other.m_database, nullptr))
-    , m_commitHook(std::move(other.m_commitHook))
-{
-}
+Database::Database(Database&& other) noexcept : m_database(std::exchange(other.m_database, nullptr)), m_commitHook(std::move(other.m_commitHook)) { }
 
 Database& Database::operator=(Database&& other) noexcept
 {
@@ -230,16 +232,21 @@ void Database::setCommitHook(std::function<void(int pagesInLog)> hook)
     m_commitHook = std::move(owned);
 }
 
-Database::~Database() { sqlite3_close_v2(m_database); }
+Database::~Database()
+{
+    sqlite3_close_v2(m_database);
+}
 
-Error Database::lastError(std::string_view context) const { return errorOf(m_database, context); }
+Error Database::lastError(std::string_view context) const
+{
+    return errorOf(m_database, context);
+}
 
 Status<> Database::execute(const char* sql)
 {
     char* message = nullptr;
     if (int status = sqlite3_exec(m_database, sql, nullptr, nullptr, &message); status != SQLITE_OK) {
-        Error error = Error::database(m_database ? resultCode(m_database) : status,
-            std::string("execute: ") + (message ? message : "unknown error"));
+        Error error = Error::database(m_database ? resultCode(m_database) : status, std::string("execute: ") + (message ? message : "unknown error"));
         sqlite3_free(message);
         return fail(std::move(error));
     }
@@ -272,7 +279,10 @@ Result<int64_t> Database::integer(const char* sql)
     return row ? statement.integer(0) : 0;
 }
 
-int64_t Database::changes() const { return sqlite3_changes64(m_database); }
+int64_t Database::changes() const
+{
+    return sqlite3_changes64(m_database);
+}
 
 Result<Transaction> Transaction::beginImmediate(Database& database)
 {
@@ -302,13 +312,25 @@ Status<> Transaction::commit()
 
 namespace {
 
-int primaryCode(const Error& error) { return error.kind == Error::Kind::Database ? (error.code & 0xff) : SQLITE_OK; }
+int primaryCode(const Error& error)
+{
+    return error.kind == Error::Kind::Database ? (error.code & 0xff) : SQLITE_OK;
+}
 
 }
 
-bool isBusy(const Error& error) { return primaryCode(error) == SQLITE_BUSY || primaryCode(error) == SQLITE_LOCKED; }
-bool isCorrupt(const Error& error) { return primaryCode(error) == SQLITE_CORRUPT || primaryCode(error) == SQLITE_NOTADB; }
-bool isFull(const Error& error) { return primaryCode(error) == SQLITE_FULL; }
+bool isBusy(const Error& error)
+{
+    return primaryCode(error) == SQLITE_BUSY || primaryCode(error) == SQLITE_LOCKED;
+}
+bool isCorrupt(const Error& error)
+{
+    return primaryCode(error) == SQLITE_CORRUPT || primaryCode(error) == SQLITE_NOTADB;
+}
+bool isFull(const Error& error)
+{
+    return primaryCode(error) == SQLITE_FULL;
+}
 
 std::string causeText(const Error& error)
 {

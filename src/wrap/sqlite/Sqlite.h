@@ -75,8 +75,7 @@ public:
     // processes wait instead of failing. A database opened for writing is private: the file and
     // its -wal and -shm companions get mode 0600 whatever the umask (SQLite gives the companions
     // the database file's mode), and existing ones are tightened.
-    static Result<Database> open(const std::string& path, OpenMode mode,
-        std::chrono::milliseconds busyTimeout = std::chrono::seconds(5));
+    static Result<Database> open(const std::string& path, OpenMode mode, std::chrono::milliseconds busyTimeout = std::chrono::seconds(5));
 
     Database(Database&& other) noexcept;
     Database& operator=(Database&& other) noexcept;

@@ -78,14 +78,14 @@ TermTokenizer::~TermTokenizer()
 
 void TermTokenizer::tokenize(std::string_view text, const std::function<void(std::string_view)>& visit) const
 {
-    m_api->methods.xTokenize(m_tokenizer, const_cast<std::function<void(std::string_view)>*>(&visit),
-        FTS5_TOKENIZE_DOCUMENT, text.data(), tokenizedLength(text), visitToken);
+    m_api->methods.xTokenize(m_tokenizer, const_cast<std::function<void(std::string_view)>*>(&visit), FTS5_TOKENIZE_DOCUMENT, text.data(),
+        tokenizedLength(text), visitToken);
 }
 
 void TermTokenizer::tokenizeWithPlaces(std::string_view text, const PlacedVisit& visit) const
 {
-    m_api->methods.xTokenize(m_tokenizer, const_cast<PlacedVisit*>(&visit), FTS5_TOKENIZE_DOCUMENT, text.data(),
-        tokenizedLength(text), visitPlacedToken);
+    m_api->methods.xTokenize(
+        m_tokenizer, const_cast<PlacedVisit*>(&visit), FTS5_TOKENIZE_DOCUMENT, text.data(), tokenizedLength(text), visitPlacedToken);
 }
 
 }

@@ -24,13 +24,10 @@ constexpr int kResolution = 144;
 // The recognizer's own limit on either side of an image.
 constexpr int kLargestSide = 32767;
 
-const Error kLanguageDataMissing {
-    "Text recognition is unavailable: its Korean and English language data (kor+eng) could not be loaded."
-};
+const Error kLanguageDataMissing { "Text recognition is unavailable: its Korean and English language data (kor+eng) could not be loaded." };
 const Error kRecognitionFailed { "Text recognition failed on this image." };
 const Error kOrientationDataMissing { "Orientation detection is unavailable: its data (osd) could not be loaded." };
 const Error kOrientationUnknown { "The orientation of this image could not be detected." };
-
 
 // The recognizer and its image library report their complaints on standard error, which
 // belongs to the server's peer: both are silenced once, before any engine exists. The
@@ -121,8 +118,8 @@ Result<std::vector<TextLine>> Engine::recognize(const GreyImage& image, RowBand 
         return lines;
 
     try {
-        m_api->SetImage(image.pixels.data() + static_cast<size_t>(band.top) * static_cast<size_t>(image.stride), image.width,
-            band.bottom - band.top, 1, image.stride);
+        m_api->SetImage(image.pixels.data() + static_cast<size_t>(band.top) * static_cast<size_t>(image.stride), image.width, band.bottom - band.top,
+            1, image.stride);
         m_api->SetSourceResolution(kResolution);
         ::tesseract::ETEXT_DESC monitor;
         monitor.cancel = stopRequested;

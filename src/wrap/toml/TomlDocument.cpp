@@ -24,7 +24,7 @@ const ::toml::node* at(const ::toml::table& root, std::initializer_list<std::str
     return node;
 }
 
-template <typename Value>
+template<typename Value>
 std::string formatted(const Value& value)
 {
     std::ostringstream out;
@@ -70,8 +70,7 @@ std::optional<std::string> Document::text(std::initializer_list<std::string_view
     return node->as_string()->get();
 }
 
-void Document::setCommand(std::string_view table, std::string_view name, const std::string& command,
-                          const std::vector<std::string>& arguments)
+void Document::setCommand(std::string_view table, std::string_view name, const std::string& command, const std::vector<std::string>& arguments)
 {
     ::toml::array args;
     for (const auto& argument : arguments)

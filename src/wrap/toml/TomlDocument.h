@@ -28,8 +28,7 @@ public:
 
     // Sets table[name] to a table of `command` and `arguments`, making `table` a new table
     // when it is missing or not one. Every other value stays.
-    void setCommand(std::string_view table, std::string_view name, const std::string& command,
-                    const std::vector<std::string>& arguments);
+    void setCommand(std::string_view table, std::string_view name, const std::string& command, const std::vector<std::string>& arguments);
 
     // Removes table[name] where it is there, and with EmptyTable::Drop the table too when that
     // leaves it empty; every other value stays.
