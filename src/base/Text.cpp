@@ -198,4 +198,15 @@ std::optional<int64_t> parseDecimal(std::string_view text, Sign sign)
     return static_cast<int64_t>(magnitude);
 }
 
+int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 }

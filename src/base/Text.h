@@ -23,6 +23,9 @@ bool isBlank(std::string_view text, Blank set);
 std::string repairedUtf8(std::string_view bytes);
 bool isValidUtf8(std::string_view bytes);
 
+// The value of a hexadecimal digit (either case), or -1 for any other character.
+int hexDigitValue(char c);
+
 // The text with ASCII letters lower-cased and every other byte as it was (file extensions, kind
 // names, the part names and types of packages: matched without regard to case, never localised).
 std::string asciiLowercased(std::string_view text);

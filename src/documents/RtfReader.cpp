@@ -146,17 +146,6 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-int hexValue(char c)
-{
-    if (isDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 class RtfParser {
 public:
     explicit RtfParser(std::string_view rtf) : m_input(rtf) { }
@@ -229,8 +218,8 @@ private:
     void controlSymbol(char c)
     {
         if (c == '\'') {
-            int high = m_position < m_input.size() ? hexValue(m_input[m_position]) : -1;
-            int low = m_position + 1 < m_input.size() ? hexValue(m_input[m_position + 1]) : -1;
+            int high = m_position < m_input.size() ? hexDigitValue(m_input[m_position]) : -1;
+            int low = m_position + 1 < m_input.size() ? hexDigitValue(m_input[m_position + 1]) : -1;
             if (high < 0 || low < 0) {   // a broken escape is dropped, digits and all
                 m_position += high < 0 ? 0 : 1;
                 return;
