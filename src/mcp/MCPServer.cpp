@@ -223,7 +223,7 @@ void MCPServer::cancel(const Json*, const Json& params, MessageReply reply)
 void MCPServer::callTool(const std::string& name, const Json& arguments, std::stop_token stop, Completion done)
 {
     auto start = SteadyClock::now();
-    const ToolSpec* tool = findTool(name);
+    const ToolRow* tool = findTool(name);
     if (!tool) {
         if (name == "local_summarize" && !m_settings.summarizerAvailable())
             return done(fail(Error { "local_summarize is turned off in this version." }));

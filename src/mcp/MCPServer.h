@@ -6,7 +6,7 @@
 #include "base/WorkerPool.h"
 #include "mcp/ReplyOnce.h"
 #include "mcp/ToolEngines.h"
-#include "mcp/ToolSpec.h"
+#include "mcp/ToolTable.h"
 #include "mcp/UsageRecorder.h"
 
 #include <functional>

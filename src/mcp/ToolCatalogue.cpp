@@ -1,12 +1,12 @@
 #include "mcp/ToolCatalogue.h"
 
-#include "mcp/ToolSpec.h"
+#include "mcp/ToolTable.h"
 
 namespace nearkit::mcp {
 
 namespace {
 
-Json schema(const ToolSpec& tool)
+Json schema(const ToolRow& tool)
 {
     Json properties = Json::object();
     for (const ToolArgument& argument : tool.arguments) {
@@ -23,7 +23,7 @@ Json schema(const ToolSpec& tool)
 Json toolCatalogue()
 {
     Json tools = Json::array();
-    for (const ToolSpec& tool : toolTable()) {
+    for (const ToolRow& tool : toolTable()) {
         tools.push_back({
             { "name", tool.name },
             { "title", tool.title },

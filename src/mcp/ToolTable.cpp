@@ -1,6 +1,6 @@
 // The tool table: the one place that says which tools Nearkit has.
+#include "mcp/ToolTable.h"
 #include "mcp/ToolArguments.h"
-#include "mcp/ToolSpec.h"
 
 #include "base/Text.h"
 
@@ -43,9 +43,9 @@ Result<FindInFileRequest> readFindInFile(const Json& arguments, SteadyClock::tim
     return FindInFileRequest { std::move(path), std::move(query), pagesArgument(arguments), std::clamp<int64_t>(limit, 1, kMaxFindLimit) };
 }
 
-const std::vector<ToolSpec>& rows()
+const std::vector<ToolRow>& rows()
 {
-    static const std::vector<ToolSpec> table {
+    static const std::vector<ToolRow> table {
         {
             "local_extract_text",
             "Read a PDF, scan or image as text (on this computer)",
@@ -110,15 +110,15 @@ const std::vector<ToolSpec>& rows()
 
 }
 
-std::span<const ToolSpec> toolTable()
+std::span<const ToolRow> toolTable()
 {
     return rows();
 }
 
-const ToolSpec* findTool(std::string_view name)
+const ToolRow* findTool(std::string_view name)
 {
     auto table = toolTable();
-    auto found = std::find_if(table.begin(), table.end(), [&](const ToolSpec& tool) { return tool.name == name; });
+    auto found = std::find_if(table.begin(), table.end(), [&](const ToolRow& tool) { return tool.name == name; });
     return found == table.end() ? nullptr : &*found;
 }
 

@@ -1,6 +1,6 @@
 #include "ui/SetupView.h"
 
-#include "mcp/ToolSpec.h"
+#include "mcp/ToolTable.h"
 #include "setup/ExecutableLocation.h"
 #include "ui/AppModel.h"
 #include "ui/ClientRow.h"
@@ -53,7 +53,7 @@ QVBoxLayout* stack(int spacing)
 QString toolNames()
 {
     QStringList names;
-    for (const mcp::ToolSpec& tool : mcp::toolTable())
+    for (const mcp::ToolRow& tool : mcp::toolTable())
         names << QString::fromUtf8(tool.name.data(), qsizetype(tool.name.size()));
     return names.join(QStringLiteral(", "));
 }

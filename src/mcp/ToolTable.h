@@ -28,7 +28,7 @@ using ToolWork = std::function<Result<std::string>(const ToolEngines&, std::stop
 // Everything Nearkit knows of one tool, in one row: what the catalogue lists (and the setup
 // window names), how its arguments are read and which engine does its work. Adding a tool is
 // adding a row to the table and a member to ToolEngines with its engine.
-struct ToolSpec {
+struct ToolRow {
     std::string_view name;
     std::string_view title;
     std::string_view description;             // written for the AI model: when to use the tool
@@ -50,9 +50,9 @@ auto readsInto(Result<Request> (*read)(const Json& arguments, SteadyClock::time_
 }
 
 // The tools, in the order the catalogue lists them.
-std::span<const ToolSpec> toolTable();
+std::span<const ToolRow> toolTable();
 
 // The row of `name`, or nothing for a name no tool has.
-const ToolSpec* findTool(std::string_view name);
+const ToolRow* findTool(std::string_view name);
 
 }
