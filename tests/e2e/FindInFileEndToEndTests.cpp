@@ -6,6 +6,10 @@
 #include "support/PdfFixtures.h"
 #include "wrap/zip/ZipArchive.h"
 
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
 namespace nearkit::test {
 namespace {
 
@@ -144,6 +148,77 @@ TEST(FindInFileEndToEnd, AnswersForEveryKindOfFile)
         auto [text, isError] = server.tool("local_find_in_file", test.arguments, ++id);
         EXPECT_EQ(text, test.answer);
         EXPECT_EQ(isError, test.isError);
+    }
+}
+
+// A file saved over (a new file renamed onto its path, as editors save) while it is searched: each
+// answer comes from one version, so every page of the version read holds the word or none does.
+// The renames run on their own thread for as long as the searches last; whichever moments they
+// meet, the rule holds.
+TEST(FindInFileEndToEnd, AFileReplacedWhileSearchedAnswersFromOneVersion)
+{
+    TempFolder home;
+    // Pages that each hold `word`: four or more of a document or text file, three of a PDF.
+    auto paragraphs = [](const std::string& word) {
+        std::vector<std::string> list;
+        for (int number = 1; number <= 16; ++number)
+            list.push_back(paragraph(number, "carries the " + word));
+        return list;
+    };
+    auto text = [&](const std::string& word) {
+        std::string joined;
+        for (const auto& line : paragraphs(word))
+            joined += line + "\n";
+        return joined;
+    };
+    auto document = [&](const std::string& word) {
+        std::string path = home.write("scratch.docx", "");
+        EXPECT_TRUE(zip::writeZip(path,
+            { { "[Content_Types].xml", R"(<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>)" },
+                { "word/document.xml", docx(paragraphs(word)) } }));
+        return readFile(path);
+    };
+    auto pdf = [](const std::string& word) {
+        PdfBuilder builder;
+        for (int page = 0; page < 3; ++page)
+            builder.addTextPage({ "This page carries the " + word + " word" });
+        return builder.build();
+    };
+    struct Kind {
+        std::string name;   // of the file searched
+        std::string alpha, beta;
+    };
+    const Kind kinds[] = {
+        { "saved.txt", text("alpha"), text("beta") },
+        { "saved.docx", document("alpha"), document("beta") },
+        { "saved.pdf", pdf("alpha"), pdf("beta") },
+    };
+    Server server(home);
+    int id = 1;
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        std::string target = home.write(kind.name, kind.alpha);
+        const std::string versions[] = { home.write("alpha-" + kind.name, kind.alpha), home.write("beta-" + kind.name, kind.beta) };
+        // Every page of the alpha version, as an answer about the file left alone names them.
+        auto [whole, wholeFailed] = server.tool("local_find_in_file", { { "path", "~/alpha-" + kind.name }, { "query", "alpha" } }, ++id);
+        ASSERT_FALSE(wholeFailed) << whole;
+        const std::string all = whole.substr(whole.rfind('\n') + 1);
+        ASSERT_TRUE(all.starts_with("Read them with local_extract_text pages \"1-")) << whole;
+        std::atomic<bool> searching { true };
+        std::thread saver([&] {
+            for (int round = 0; searching; ++round) {
+                std::filesystem::copy_file(versions[round % 2], target + ".new", std::filesystem::copy_options::overwrite_existing);
+                std::filesystem::rename(target + ".new", target);
+            }
+        });
+        const std::string none = "No page of ~/" + kind.name + " holds \"alpha\".";
+        for (int round = 0; round < 30; ++round) {
+            auto [answer, failed] = server.tool("local_find_in_file", { { "path", "~/" + kind.name }, { "query", "alpha" } }, ++id);
+            EXPECT_FALSE(failed) << answer;
+            EXPECT_TRUE(answer == none || answer.ends_with(all)) << answer;
+        }
+        searching = false;
+        saver.join();
     }
 }
 
