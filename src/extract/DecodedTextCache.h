@@ -23,6 +23,12 @@ struct DecodedFile {
 // shared, read-only, by the calls that use them.
 class DecodedTextCache {
 public:
+    // A text file decodes about as fast as it is read, so keeping a long one saves little, while
+    // copying it on the first call made that call ten times slower and its memory six times the
+    // answer's: text files are kept up to this many bytes of text. Documents, whose parsing is
+    // the cost, are kept up to the cache's limit.
+    static constexpr size_t kMaxKeptTextFileBytes = size_t(16) << 20;
+
     using Limits = PdfDocumentCache::Limits;
     explicit DecodedTextCache(Limits limits = {}) : m_limits(limits) { }
 

@@ -104,10 +104,17 @@ std::shared_ptr<const DecodedFile> keptDecoded(const std::string& standardized, 
 }
 
 // Passes a decoder's text on to the pages, keeping a copy for the next calls while it stays
-// within the cache's bound.
+// within the bound for text files.
 class KeepingSink final : public TextSink {
 public:
-    explicit KeepingSink(PagedText& pages) : m_pages(pages) { }
+    // No decoding makes fewer bytes of text than half the file's (UTF-16's ASCII): a file over
+    // twice the bound is not copied at all.
+    KeepingSink(PagedText& pages, const std::optional<FileIdentity>& identity)
+        : m_pages(pages)
+        , m_small(identity && identity->size / 2 <= int64_t(DecodedTextCache::kMaxKeptTextFileBytes))
+        , m_whole(m_small)
+    {
+    }
     void append(std::string_view utf8) override
     {
         m_pages.append(utf8);
@@ -122,14 +129,14 @@ public:
     {
         m_pages.restart();
         m_copy.clear();
-        m_whole = true;
+        m_whole = m_small;
     }
     std::optional<std::string> take() { return m_whole ? std::optional(std::move(m_copy)) : std::nullopt; }
 
 private:
     void copy(std::string_view utf8)
     {
-        if (m_whole && m_copy.size() + utf8.size() <= DecodedTextCache::Limits {}.bytes)
+        if (m_whole && m_copy.size() + utf8.size() <= DecodedTextCache::kMaxKeptTextFileBytes)
             m_copy.append(utf8);
         else {
             m_whole = false;
@@ -137,8 +144,9 @@ private:
         }
     }
     PagedText& m_pages;
+    const bool m_small;
     std::string m_copy;
-    bool m_whole = true;
+    bool m_whole;
 };
 
 nearkit::Result<Result> document(
@@ -174,7 +182,7 @@ nearkit::Result<Result> plainText(
     if (auto kept = keptDecoded(standardized, identity))
         return pagesOf(*kept, pages, budget);
     PagedText text(pages, budget);
-    KeepingSink keeping(text);
+    KeepingSink keeping(text, identity);
     auto encoding = decodeTextFile(standardized, keeping);
     if (!encoding) {
         if (!extension.empty() && routeOf(extension) == Route::Text)
