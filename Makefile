@@ -30,15 +30,12 @@ node-deps: deps
 test: build node-deps
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 
-# The whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer. A test that
-# fails is run once more: once, a search test's process hung at exit, LeakSanitizer's exit check
-# deadlocked with a thread of ours symbolizing a stack; until that thread is found, a second run
-# keeps one such hang from failing the suite (the first failure stays in the output).
+# The whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps node-deps
 	cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNEARKIT_SANITIZE=ON -DNEARKIT_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build build-sanitize -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-		ctest --test-dir build-sanitize --output-on-failure -j $(JOBS) --repeat until-pass:2
+		ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
 # Formatting and clang-tidy of src/, as CI checks them.
 lint: build

@@ -10,10 +10,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <poll.h>
-#include <set>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -294,13 +295,30 @@ void BackgroundIndexer::run(std::stop_token stop)
     m_indexing = false;
 }
 
+namespace {
+
+// The indexers that searches started, by index path: a process normally has one.
+struct StartedIndexers {
+    std::mutex mutex;
+    std::map<std::string, std::unique_ptr<BackgroundIndexer>> byIndex;
+};
+
+StartedIndexers& startedIndexers()
+{
+    // Never destroyed: a server ends without running destructors once its input ends, and an
+    // indexer still walking must not outlive what it uses.
+    static auto& started = *new StartedIndexers;
+    return started;
+}
+
+}
+
 void keepIndexingInBackground(const std::string& root)
 {
-    static std::mutex mutex;
-    static std::set<std::string> started;   // index paths: a process normally has one
     std::string indexPath = FileIndex::standardPath();
-    std::lock_guard lock(mutex);
-    if (!started.insert(indexPath).second)
+    auto& started = startedIndexers();
+    std::lock_guard lock(started.mutex);
+    if (started.byIndex.contains(indexPath))
         return;
     BackgroundIndexer::Settings settings;
     settings.roots.push_back(root);
@@ -308,10 +326,19 @@ void keepIndexingInBackground(const std::string& root)
     if (root != home && isWithin(root, home))
         settings.roots.push_back(home);
     settings.indexPath = indexPath;
-    // Never destroyed: it ends with the process, which a server ends without running
-    // destructors once its input ends.
-    auto* indexer = new BackgroundIndexer(std::move(settings));
+    auto& indexer = started.byIndex[indexPath] = std::make_unique<BackgroundIndexer>(std::move(settings));
     indexer->start();
+}
+
+void stopIndexingInBackground()
+{
+    std::map<std::string, std::unique_ptr<BackgroundIndexer>> stopping;
+    {
+        auto& started = startedIndexers();
+        std::lock_guard lock(started.mutex);
+        stopping.swap(started.byIndex);
+    }
+    // Each stops and joins as it goes, outside the lock, so that a search meanwhile never waits on a walk.
 }
 
 }

@@ -85,7 +85,11 @@ private:
 };
 
 // Starts, once per process and index, an indexer of `root` (and then of the home folder, when
-// `root` lies inside it) that runs until the process ends. Later calls do nothing. Any thread.
+// `root` lies inside it) that runs until the process ends or stopIndexingInBackground(). Later
+// calls do nothing. Any thread.
 void keepIndexingInBackground(const std::string& root);
+// Stops and joins the indexers that searches started: a process that goes on to end normally
+// (a test) runs its destructors with no walk under way.
+void stopIndexingInBackground();
 
 }

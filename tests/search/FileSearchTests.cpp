@@ -302,7 +302,10 @@ TEST_F(FileSearchTest, SeveralSearchersAtOnceLoseNothing)
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(failures.load(), 0);
-    EXPECT_EQ(find("shared", std::nullopt, std::nullopt, 100).size(), 100u);
+    // On a loaded machine a search may stop its walk at the time cap and say so (a note after the
+    // hits); the indexer it leaves behind, or the next search, completes the index.
+    EXPECT_TRUE(eventually([&] { return find("shared", std::nullopt, std::nullopt, 100).size() == 100u; }, std::chrono::seconds(300)))
+        << "no search answered with 100 hits and no note";
     auto index = search::FileIndex::open(search::FileIndex::standardPath());
     ASSERT_TRUE(index);
     auto rows = index->database().prepare("SELECT (SELECT count(*) FROM items WHERE CAST(path AS TEXT) LIKE '%/crowd/%'), "

@@ -1,5 +1,7 @@
 #include "search/SearchFixture.h"
 
+#include "search/BackgroundIndexer.h"
+
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,6 +34,9 @@ SearchFixture::SearchFixture() : m_savedHome(environment("HOME")), m_savedCache(
 
 SearchFixture::~SearchFixture()
 {
+    // An indexer that a search started would walk on while the folder is removed, and into the
+    // next test or the process's end.
+    search::stopIndexingInBackground();
     restore("HOME", m_savedHome);
     restore("XDG_CACHE_HOME", m_savedCache);
 }

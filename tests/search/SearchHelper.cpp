@@ -64,6 +64,7 @@ int main(int argc, char** argv)
     if (mode == "busy" && argc == 3) {
         while (!inputEnded())
             (void)FileSearch::search(argv[2], std::nullopt, std::nullopt, 5);
+        search::stopIndexingInBackground();
         return 0;
     }
     if (mode == "index" && argc <= 3) {
