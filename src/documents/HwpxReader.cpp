@@ -9,6 +9,7 @@
 #include "wrap/zip/ZipArchive.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace nearkit {
@@ -17,11 +18,10 @@ namespace {
 
 constexpr std::string_view kContentList = "Contents/content.hpf";
 
-// Page headers and footers, notes and hidden comments are not body text; the rest are layout.
+// Page headers and footers and hidden comments are not body text; the rest are layout.
 bool isSkipped(std::string_view localName)
 {
-    static constexpr std::string_view kSkipped[]
-        = { "header", "footer", "footNote", "endNote", "hiddenComment", "secPr", "linesegarray", "parameters", "shapeComment" };
+    static constexpr std::string_view kSkipped[] = { "header", "footer", "hiddenComment", "secPr", "linesegarray", "parameters", "shapeComment" };
     return std::find(std::begin(kSkipped), std::end(kSkipped), localName) != std::end(kSkipped);
 }
 
@@ -32,33 +32,47 @@ bool isDrawing(std::string_view localName)
     return std::find(std::begin(kDrawings), std::end(kDrawings), localName) != std::end(kDrawings);
 }
 
+bool isNote(std::string_view localName)
+{
+    return localName == "footNote" || localName == "endNote";
+}
+
+// Writes into `text`; a note's paragraphs go to a text of their own, which becomes the note where
+// the note element stands.
 class SectionVisitor : public xml::Visitor {
 public:
+    explicit SectionVisitor(PlainText& text) : m_text(&text) { }
+
     bool enter(const xml::Element& element) override
     {
         std::string_view name = element.localName();
         if (isSkipped(name))
             return false;
+        if (isNote(name)) {
+            m_notes.push_back(OpenNote { m_text, name == "endNote", std::string(element.attribute("number")) });
+            m_text = m_notes.back().text.get();
+            return true;
+        }
         if (name == "p") {
             m_paragraphs.push_back({});
         } else if (name == "t") {
             ++m_textDepth;
         } else if (m_textDepth > 0 && name == "tab") {
-            m_text.tab();
+            m_text->tab();
             markText();
         } else if (m_textDepth > 0 && name == "lineBreak") {
-            m_text.lineBreak();
+            m_text->lineBreak();
             markText();
         } else if (m_textDepth > 0 && name == "nbSpace") {
-            m_text.append(U'\u00A0');
+            m_text->append(U'\u00A0');
         } else if (m_textDepth > 0 && name == "fwSpace") {
-            m_text.append(" ");
+            m_text->append(" ");
         } else if (m_textDepth > 0 && name == "hyphen") {
-            m_text.append("-");
+            m_text->append("-");
         } else if (name == "tbl") {
-            m_text.tableStart();
+            m_text->tableStart();
         } else if (name == "tc") {
-            m_text.cellStart();
+            m_text->cellStart();
             m_cells.push_back({});
         } else if (name == "cellAddr" && !m_cells.empty()) {
             m_cells.back().column = number(element.attribute("colAddr"));
@@ -75,21 +89,23 @@ public:
     void leave(const xml::Element& element) override
     {
         std::string_view name = element.localName();
-        if (name == "t") {
+        if (isNote(name) && !m_notes.empty()) {
+            endNote();
+        } else if (name == "t") {
             --m_textDepth;
         } else if (name == "p" && !m_paragraphs.empty()) {
             // A paragraph that only anchors a table or drawing adds no empty line of its own.
             Paragraph paragraph = m_paragraphs.back();
             m_paragraphs.pop_back();
             if (paragraph.hasText || !paragraph.hasDrawing)
-                m_text.paragraphEnd();
+                m_text->paragraphEnd();
         } else if (name == "tc" && !m_cells.empty()) {
-            m_text.cellEnd(m_cells.back());
+            m_text->cellEnd(m_cells.back());
             m_cells.pop_back();
         } else if (name == "tbl") {
-            m_text.tableEnd();
+            m_text->tableEnd();
         } else if (name == "tr") {
-            m_text.rowEnd();
+            m_text->rowEnd();
         }
     }
 
@@ -97,13 +113,31 @@ public:
     {
         if (m_textDepth == 0 || text.empty())
             return;
-        m_text.append(hancomText(text));
+        m_text->append(hancomText(text));
         markText();
     }
 
-    std::string take() { return m_text.take(); }
-
 private:
+    struct OpenNote {
+        PlainText* outer;
+        bool endnote;
+        std::string number;   // as the document numbers it, when it says
+        std::unique_ptr<PlainText> text = std::make_unique<PlainText>();
+    };
+
+    // Footnotes and endnotes are numbered apart, as the word processor shows them.
+    void endNote()
+    {
+        OpenNote note = std::move(m_notes.back());
+        m_notes.pop_back();
+        m_text = note.outer;
+        int& count = note.endnote ? m_endnotes : m_footnotes;
+        ++count;
+        std::string mark = number(note.number) ? note.number : std::to_string(count);
+        m_text->note(mark, note.text->takeNoted());
+        markText();
+    }
+
     struct Paragraph {
         bool hasText = false;
         bool hasDrawing = false;
@@ -123,7 +157,10 @@ private:
         return static_cast<uint32_t>(*value);
     }
 
-    PlainText m_text;
+    PlainText* m_text;
+    std::vector<OpenNote> m_notes;   // open notes, innermost last
+    int m_footnotes = 0;
+    int m_endnotes = 0;
     std::vector<CellPlace> m_cells;        // open cells: tables nest in cells
     std::vector<Paragraph> m_paragraphs;   // open paragraphs: cells hold paragraphs of their own
     int m_textDepth = 0;
@@ -150,15 +187,21 @@ std::vector<std::string> sectionParts(const zip::ZipArchive& package, const std:
 
 }
 
+Status<> hwpxSectionText(std::string sectionXml, PlainText& text)
+{
+    SectionVisitor visitor(text);
+    return xml::walkXml(sectionXml, "", visitor);
+}
+
 Status<> hwpxSectionText(std::string sectionXml, std::string& out)
 {
-    SectionVisitor visitor;
-    TRY(xml::walkXml(sectionXml, "", visitor));
-    out += visitor.take();
+    PlainText text;
+    TRY(hwpxSectionText(std::move(sectionXml), text));
+    out += text.take();
     return Ok {};
 }
 
-Result<std::string> hwpxText(const zip::ZipArchive& package)
+Result<NotedText> hwpxText(const zip::ZipArchive& package)
 {
     std::vector<std::string> parts;
     if (package.contains(kContentList)) {
@@ -175,10 +218,10 @@ Result<std::string> hwpxText(const zip::ZipArchive& package)
     }
     if (parts.empty())
         return fail(Error { "HWPX: no sections" });
-    std::string out;
+    PlainText text;
     for (const auto& part : parts)
-        TRY(hwpxSectionText(TRY(readPart(package, part)), out));
-    return out;
+        TRY(hwpxSectionText(TRY(readPart(package, part)), text));
+    return text.takeNoted();
 }
 
 }
