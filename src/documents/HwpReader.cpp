@@ -162,12 +162,12 @@ private:
     struct OpenNote {
         OpenNote(uint32_t level, bool endnote, HwpNoteCount& count, int depth)
             : level(level)
-            , endnote(endnote)
+            , number(++(endnote ? count.endnotes : count.footnotes))
             , walker(std::make_unique<SectionWalker>(text, count, depth))
         {
         }
         uint32_t level;   // of its control header; its paragraphs are deeper
-        bool endnote;
+        int number;       // in order of appearance, a note in it after it
         PlainText text;
         std::unique_ptr<SectionWalker> walker;
     };
@@ -176,8 +176,7 @@ private:
     void endNote()
     {
         m_note->walker->finish();
-        int number = ++(m_note->endnote ? m_noteCount.endnotes : m_noteCount.footnotes);
-        m_text.note(std::to_string(number), m_note->text.takeNoted());
+        m_text.note(std::to_string(m_note->number), m_note->text.takeNoted());
         m_note.reset();
         m_paragraph.hasText = true;
         resume();

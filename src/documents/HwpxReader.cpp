@@ -2,6 +2,7 @@
 
 #include "base/Text.h"
 #include "documents/HancomCharacters.h"
+#include "documents/HwpReader.h"
 #include "documents/OpfPackage.h"
 #include "documents/PackageParts.h"
 #include "text/PlainText.h"
@@ -41,7 +42,7 @@ bool isNote(std::string_view localName)
 // the note element stands.
 class SectionVisitor : public xml::Visitor {
 public:
-    explicit SectionVisitor(PlainText& text) : m_text(&text) { }
+    SectionVisitor(PlainText& text, HwpNoteCount& notes) : m_text(&text), m_noteCount(notes) { }
 
     bool enter(const xml::Element& element) override
     {
@@ -49,7 +50,10 @@ public:
         if (isSkipped(name))
             return false;
         if (isNote(name)) {
-            m_notes.push_back(OpenNote { m_text, name == "endNote", std::string(element.attribute("number")) });
+            int& count = name == "endNote" ? m_noteCount.endnotes : m_noteCount.footnotes;
+            std::string_view number = element.attribute("number");
+            m_notes.push_back(OpenNote { m_text, this->number(number) ? std::string(number) : std::to_string(count + 1) });
+            ++count;
             m_text = m_notes.back().text.get();
             return true;
         }
@@ -120,21 +124,16 @@ public:
 private:
     struct OpenNote {
         PlainText* outer;
-        bool endnote;
-        std::string number;   // as the document numbers it, when it says
+        std::string mark;   // as the document numbers it, or footnotes and endnotes each counted, as the word processor shows them
         std::unique_ptr<PlainText> text = std::make_unique<PlainText>();
     };
 
-    // Footnotes and endnotes are numbered apart, as the word processor shows them.
     void endNote()
     {
         OpenNote note = std::move(m_notes.back());
         m_notes.pop_back();
         m_text = note.outer;
-        int& count = note.endnote ? m_endnotes : m_footnotes;
-        ++count;
-        std::string mark = number(note.number) ? note.number : std::to_string(count);
-        m_text->note(mark, note.text->takeNoted());
+        m_text->note(note.mark, note.text->takeNoted());
         markText();
     }
 
@@ -158,9 +157,8 @@ private:
     }
 
     PlainText* m_text;
-    std::vector<OpenNote> m_notes;   // open notes, innermost last
-    int m_footnotes = 0;
-    int m_endnotes = 0;
+    std::vector<OpenNote> m_notes;         // open notes, innermost last
+    HwpNoteCount& m_noteCount;             // on through the sections
     std::vector<CellPlace> m_cells;        // open cells: tables nest in cells
     std::vector<Paragraph> m_paragraphs;   // open paragraphs: cells hold paragraphs of their own
     int m_textDepth = 0;
@@ -187,16 +185,17 @@ std::vector<std::string> sectionParts(const zip::ZipArchive& package, const std:
 
 }
 
-Status<> hwpxSectionText(std::string sectionXml, PlainText& text)
+Status<> hwpxSectionText(std::string sectionXml, PlainText& text, HwpNoteCount& notes)
 {
-    SectionVisitor visitor(text);
+    SectionVisitor visitor(text, notes);
     return xml::walkXml(sectionXml, "", visitor);
 }
 
 Status<> hwpxSectionText(std::string sectionXml, std::string& out)
 {
     PlainText text;
-    TRY(hwpxSectionText(std::move(sectionXml), text));
+    HwpNoteCount notes;
+    TRY(hwpxSectionText(std::move(sectionXml), text, notes));
     out += text.take();
     return Ok {};
 }
@@ -219,8 +218,9 @@ Result<NotedText> hwpxText(const zip::ZipArchive& package)
     if (parts.empty())
         return fail(Error { "HWPX: no sections" });
     PlainText text;
+    HwpNoteCount notes;
     for (const auto& part : parts)
-        TRY(hwpxSectionText(TRY(readPart(package, part)), text));
+        TRY(hwpxSectionText(TRY(readPart(package, part)), text, notes));
     return text.takeNoted();
 }
 

@@ -50,7 +50,8 @@ bool OdfText::enter(const xml::Element& element)
     if (name == "text:note") {
         if (!m_keepsNotes)
             return false;
-        m_notes.push_back(OpenNote { m_target, element.attribute("text:note-class") == "endnote", {} });
+        int& count = element.attribute("text:note-class") == "endnote" ? m_endnotes : m_footnotes;
+        m_notes.push_back(OpenNote { m_target, ++count, {} });
         m_target = m_notes.back().text.get();
     } else if (name == "text:note-citation") {
         ++m_citationDepth;
@@ -109,7 +110,7 @@ void OdfText::endNote()
     m_target = note.outer;
     std::string mark(trimmed(note.citation, Blank::SpacesAndNewlines));
     if (mark.empty())
-        mark = std::to_string(note.endnote ? ++m_endnotes : ++m_footnotes);
+        mark = std::to_string(note.number);
     m_target->note(mark, note.text->takeNoted());
     m_collapsing = false;
 }

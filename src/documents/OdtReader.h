@@ -36,7 +36,7 @@ private:
     // A note being read: its text is the target until it ends.
     struct OpenNote {
         PlainText* outer;
-        bool endnote;
+        int number;   // among the notes of its class, for a note without a citation
         std::string citation;
         std::unique_ptr<PlainText> text = std::make_unique<PlainText>();
     };
@@ -46,7 +46,7 @@ private:
     bool m_keepsNotes;
     std::vector<OpenNote> m_notes;   // notes nest in notes
     int m_citationDepth = 0;
-    int m_footnotes = 0;   // counted so far, for notes without a citation
+    int m_footnotes = 0;   // counted so far
     int m_endnotes = 0;
     std::vector<CellPlace> m_cells;   // open cells: tables nest in cells
     int m_paragraphDepth = 0;

@@ -41,7 +41,7 @@ void PlainText::paragraphEnd(bool insideCell)
 void PlainText::note(std::string_view mark, const NotedText& body)
 {
     append(noteMark(mark));
-    deliver(mark, TableGrid::oneLine(body.text));
+    deliver(mark, trimmed(TableGrid::oneLine(body.text), Blank::SpacesAndNewlines));
     for (const Note& inner : body.notes)
         deliver(inner.mark, inner.text);
 }
