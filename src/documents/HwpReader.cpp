@@ -178,6 +178,11 @@ private:
         m_note->walker->finish();
         m_text.note(std::to_string(m_note->number), m_note->text.takeNoted());
         m_note.reset();
+        if (!m_paragraph.open) {
+            // Its paragraph's text was written already (a table came between): the mark ends its own line.
+            m_text.paragraphEnd();
+            return;
+        }
         m_paragraph.hasText = true;
         resume();
     }
