@@ -10,6 +10,8 @@
 #include "wrap/zlib/Deflate.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace nearkit {
@@ -40,9 +42,20 @@ constexpr uint32_t controlId(const char (&name)[5])
     return (uint32_t(uint8_t(name[0])) << 24) | (uint32_t(uint8_t(name[1])) << 16) | (uint32_t(uint8_t(name[2])) << 8) | uint32_t(uint8_t(name[3]));
 }
 
-// Controls whose paragraphs are not body text: headers, footers, foot- and endnotes, hidden comments.
-constexpr uint32_t kSkippedControls[] = { controlId("head"), controlId("foot"), controlId("fn  "), controlId("en  "), controlId("tcmt") };
+// Controls whose paragraphs are not body text: headers, footers, hidden comments.
+constexpr uint32_t kSkippedControls[] = { controlId("head"), controlId("foot"), controlId("tcmt") };
 constexpr uint32_t kTableControl = controlId("tbl ");
+constexpr uint32_t kFootnoteControl = controlId("fn  ");
+constexpr uint32_t kEndnoteControl = controlId("en  ");
+
+bool isNoteControl(uint32_t id)
+{
+    return id == kFootnoteControl || id == kEndnoteControl;
+}
+
+// Notes in notes are read this deep; deeper ones are left out, so that a hostile file's nesting
+// costs no more than a few walkers.
+constexpr int kMaxNoteDepth = 4;
 
 // Offsets into a table record: the cells of each row follow the row count, column count,
 // cell spacing and four margins.
@@ -75,9 +88,11 @@ Error broken(std::string_view what)
 }
 
 // Turns the flat record sequence of a section, where nesting is only a level number, into text.
+// A note's paragraphs follow the paragraph text that holds its mark, so that text waits at the
+// mark until the note has been read, and the note is written where the mark stands.
 class SectionWalker {
 public:
-    explicit SectionWalker(PlainText& text) : m_text(text) { }
+    SectionWalker(PlainText& text, HwpNoteCount& notes, int depth = 0) : m_text(text), m_noteCount(notes), m_depth(depth) { }
 
     void record(uint32_t tag, uint32_t level, std::string_view payload)
     {
@@ -86,6 +101,17 @@ public:
                 return;
             m_skipAbove = kNothingSkipped;
         }
+        if (m_note) {
+            if (level > m_note->level) {
+                m_note->walker->record(tag, level, payload);
+                return;
+            }
+            endNote();
+        }
+        uint32_t id = tag == kControlHeader && payload.size() >= 4 ? u32(payload, 0) : 0;
+        // The paragraph's text goes on without the note that it waited for.
+        if (tag == kParagraphHeader || (tag == kControlHeader && !isNoteControl(id)))
+            resume();
         while (!m_tables.empty() && level <= m_tables.back().level)
             finishTable();
 
@@ -96,9 +122,12 @@ public:
             break;
         case kParagraphText: paragraphText(payload); break;
         case kControlHeader: {
-            uint32_t id = payload.size() >= 4 ? u32(payload, 0) : 0;
             if (std::find(std::begin(kSkippedControls), std::end(kSkippedControls), id) != std::end(kSkippedControls))
                 m_skipAbove = level;
+            else if (isNoteControl(id) && m_depth >= kMaxNoteDepth)
+                m_skipAbove = level;
+            else if (isNoteControl(id))
+                m_note = std::make_unique<OpenNote>(level, id == kEndnoteControl, m_noteCount, m_depth + 1);
             else if (id == kTableControl) {
                 endParagraph();   // the text before it in its paragraph ends its line
                 m_text.tableStart();
@@ -121,12 +150,51 @@ public:
 
     void finish()
     {
+        if (m_note)
+            endNote();
+        resume();
         while (!m_tables.empty())
             finishTable();
         endParagraph();
     }
 
 private:
+    struct OpenNote {
+        OpenNote(uint32_t level, bool endnote, HwpNoteCount& count, int depth)
+            : level(level)
+            , number(++(endnote ? count.endnotes : count.footnotes))
+            , walker(std::make_unique<SectionWalker>(text, count, depth))
+        {
+        }
+        uint32_t level;   // of its control header; its paragraphs are deeper
+        int number;       // in order of appearance, a note in it after it
+        PlainText text;
+        std::unique_ptr<SectionWalker> walker;
+    };
+
+    // Footnotes and endnotes are numbered apart and on through the sections, as Hangul shows them.
+    void endNote()
+    {
+        m_note->walker->finish();
+        m_text.note(std::to_string(m_note->number), m_note->text.takeNoted());
+        m_note.reset();
+        if (!m_paragraph.open) {
+            // Its paragraph's text was written already (a table came between): the mark ends its own line.
+            m_text.paragraphEnd();
+            return;
+        }
+        m_paragraph.hasText = true;
+        resume();
+    }
+
+    // Writes the text that waited at a note's mark, up to the next mark.
+    void resume()
+    {
+        std::string_view rest = std::exchange(m_waiting, {});
+        if (!rest.empty())
+            paragraphText(rest);
+    }
+
     struct Paragraph {
         bool open = false;
         bool hasText = false;
@@ -198,8 +266,14 @@ private:
             case 31: run += ' '; break;                   // a fixed-width space
             default:
                 if (isWideControl(unit)) {
+                    bool note = i + 3 <= count && isNoteControl(u32(payload, 2 * (i + 1)));
                     m_paragraph.hasControl = true;
                     i += 7;
+                    if (note) {
+                        flush();
+                        m_waiting = payload.substr(std::min(payload.size(), 2 * (i + 1)));
+                        return;
+                    }
                 }
                 break;
             }
@@ -270,6 +344,10 @@ private:
     }
 
     PlainText& m_text;
+    HwpNoteCount& m_noteCount;
+    int m_depth;                        // of notes in notes
+    std::unique_ptr<OpenNote> m_note;   // being read
+    std::string_view m_waiting;         // paragraph text after a note's mark, until the note is read
     Paragraph m_paragraph;
     std::vector<Table> m_tables;   // open tables, innermost last
     static constexpr uint32_t kNothingSkipped = UINT32_MAX;
@@ -289,7 +367,13 @@ Result<HwpHeader> parseHwpHeader(std::string_view fileHeader)
 
 Status<> hwpSectionText(std::string_view records, PlainText& text)
 {
-    SectionWalker walker(text);
+    HwpNoteCount notes;
+    return hwpSectionText(records, text, notes);
+}
+
+Status<> hwpSectionText(std::string_view records, PlainText& text, HwpNoteCount& notes)
+{
+    SectionWalker walker(text, notes);
     size_t at = 0;
     while (at < records.size()) {
         if (records.size() - at < 4)
@@ -312,11 +396,11 @@ Status<> hwpSectionText(std::string_view records, PlainText& text)
     return Ok {};
 }
 
-Result<std::string> readHwp(std::string fileBytes)
+Result<NotedText> readHwp(std::string fileBytes)
 {
     // HWP 3 and older are no compound files: they start with the signature itself.
     if (isHwp3(fileBytes))
-        return readHwp3(fileBytes);
+        return readHwp3(fileBytes).map([](std::string text) { return NotedText { std::move(text), {} }; });
     if (std::string_view(fileBytes).starts_with(kSignature))
         return fail(Error { "HWP: older than version 3", Error::Kind::OtherFormat });
     auto file = TRY(gsf::CompoundFile::open(std::move(fileBytes)));
@@ -332,6 +416,7 @@ Result<std::string> readHwp(std::string fileBytes)
     // stream carries, and deflated (when the header says so) before it was enciphered.
     std::string folder = header.distribution ? "ViewText/Section" : "BodyText/Section";
     PlainText text;
+    HwpNoteCount notes;
     int section = 0;
     for (;; ++section) {
         std::string name = folder + std::to_string(section);
@@ -342,11 +427,11 @@ Result<std::string> readHwp(std::string fileBytes)
             records = TRY(decryptHwpViewText(records));
         if (header.compressed)
             records = TRY(zlib::inflateRaw(records, kMaxMemberBytes));
-        TRY(hwpSectionText(records, text));
+        TRY(hwpSectionText(records, text, notes));
     }
     if (section == 0)
         return fail(broken("no body text"));
-    return text.take();
+    return text.takeNoted();
 }
 
 }

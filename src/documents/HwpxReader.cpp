@@ -2,6 +2,7 @@
 
 #include "base/Text.h"
 #include "documents/HancomCharacters.h"
+#include "documents/HwpReader.h"
 #include "documents/OpfPackage.h"
 #include "documents/PackageParts.h"
 #include "text/PlainText.h"
@@ -9,6 +10,7 @@
 #include "wrap/zip/ZipArchive.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace nearkit {
@@ -17,11 +19,10 @@ namespace {
 
 constexpr std::string_view kContentList = "Contents/content.hpf";
 
-// Page headers and footers, notes and hidden comments are not body text; the rest are layout.
+// Page headers and footers and hidden comments are not body text; the rest are layout.
 bool isSkipped(std::string_view localName)
 {
-    static constexpr std::string_view kSkipped[]
-        = { "header", "footer", "footNote", "endNote", "hiddenComment", "secPr", "linesegarray", "parameters", "shapeComment" };
+    static constexpr std::string_view kSkipped[] = { "header", "footer", "hiddenComment", "secPr", "linesegarray", "parameters", "shapeComment" };
     return std::find(std::begin(kSkipped), std::end(kSkipped), localName) != std::end(kSkipped);
 }
 
@@ -32,33 +33,50 @@ bool isDrawing(std::string_view localName)
     return std::find(std::begin(kDrawings), std::end(kDrawings), localName) != std::end(kDrawings);
 }
 
+bool isNote(std::string_view localName)
+{
+    return localName == "footNote" || localName == "endNote";
+}
+
+// Writes into `text`; a note's paragraphs go to a text of their own, which becomes the note where
+// the note element stands.
 class SectionVisitor : public xml::Visitor {
 public:
+    SectionVisitor(PlainText& text, HwpNoteCount& notes) : m_text(&text), m_noteCount(notes) { }
+
     bool enter(const xml::Element& element) override
     {
         std::string_view name = element.localName();
         if (isSkipped(name))
             return false;
+        if (isNote(name)) {
+            int& count = name == "endNote" ? m_noteCount.endnotes : m_noteCount.footnotes;
+            std::string_view number = element.attribute("number");
+            m_notes.push_back(OpenNote { m_text, this->number(number) ? std::string(number) : std::to_string(count + 1) });
+            ++count;
+            m_text = m_notes.back().text.get();
+            return true;
+        }
         if (name == "p") {
             m_paragraphs.push_back({});
         } else if (name == "t") {
             ++m_textDepth;
         } else if (m_textDepth > 0 && name == "tab") {
-            m_text.tab();
+            m_text->tab();
             markText();
         } else if (m_textDepth > 0 && name == "lineBreak") {
-            m_text.lineBreak();
+            m_text->lineBreak();
             markText();
         } else if (m_textDepth > 0 && name == "nbSpace") {
-            m_text.append(U'\u00A0');
+            m_text->append(U'\u00A0');
         } else if (m_textDepth > 0 && name == "fwSpace") {
-            m_text.append(" ");
+            m_text->append(" ");
         } else if (m_textDepth > 0 && name == "hyphen") {
-            m_text.append("-");
+            m_text->append("-");
         } else if (name == "tbl") {
-            m_text.tableStart();
+            m_text->tableStart();
         } else if (name == "tc") {
-            m_text.cellStart();
+            m_text->cellStart();
             m_cells.push_back({});
         } else if (name == "cellAddr" && !m_cells.empty()) {
             m_cells.back().column = number(element.attribute("colAddr"));
@@ -75,21 +93,23 @@ public:
     void leave(const xml::Element& element) override
     {
         std::string_view name = element.localName();
-        if (name == "t") {
+        if (isNote(name) && !m_notes.empty()) {
+            endNote();
+        } else if (name == "t") {
             --m_textDepth;
         } else if (name == "p" && !m_paragraphs.empty()) {
             // A paragraph that only anchors a table or drawing adds no empty line of its own.
             Paragraph paragraph = m_paragraphs.back();
             m_paragraphs.pop_back();
             if (paragraph.hasText || !paragraph.hasDrawing)
-                m_text.paragraphEnd();
+                m_text->paragraphEnd();
         } else if (name == "tc" && !m_cells.empty()) {
-            m_text.cellEnd(m_cells.back());
+            m_text->cellEnd(m_cells.back());
             m_cells.pop_back();
         } else if (name == "tbl") {
-            m_text.tableEnd();
+            m_text->tableEnd();
         } else if (name == "tr") {
-            m_text.rowEnd();
+            m_text->rowEnd();
         }
     }
 
@@ -97,13 +117,26 @@ public:
     {
         if (m_textDepth == 0 || text.empty())
             return;
-        m_text.append(hancomText(text));
+        m_text->append(hancomText(text));
         markText();
     }
 
-    std::string take() { return m_text.take(); }
-
 private:
+    struct OpenNote {
+        PlainText* outer;
+        std::string mark;   // as the document numbers it, or footnotes and endnotes each counted, as the word processor shows them
+        std::unique_ptr<PlainText> text = std::make_unique<PlainText>();
+    };
+
+    void endNote()
+    {
+        OpenNote note = std::move(m_notes.back());
+        m_notes.pop_back();
+        m_text = note.outer;
+        m_text->note(note.mark, note.text->takeNoted());
+        markText();
+    }
+
     struct Paragraph {
         bool hasText = false;
         bool hasDrawing = false;
@@ -123,7 +156,9 @@ private:
         return static_cast<uint32_t>(*value);
     }
 
-    PlainText m_text;
+    PlainText* m_text;
+    std::vector<OpenNote> m_notes;         // open notes, innermost last
+    HwpNoteCount& m_noteCount;             // on through the sections
     std::vector<CellPlace> m_cells;        // open cells: tables nest in cells
     std::vector<Paragraph> m_paragraphs;   // open paragraphs: cells hold paragraphs of their own
     int m_textDepth = 0;
@@ -150,15 +185,22 @@ std::vector<std::string> sectionParts(const zip::ZipArchive& package, const std:
 
 }
 
+Status<> hwpxSectionText(std::string sectionXml, PlainText& text, HwpNoteCount& notes)
+{
+    SectionVisitor visitor(text, notes);
+    return xml::walkXml(sectionXml, "", visitor);
+}
+
 Status<> hwpxSectionText(std::string sectionXml, std::string& out)
 {
-    SectionVisitor visitor;
-    TRY(xml::walkXml(sectionXml, "", visitor));
-    out += visitor.take();
+    PlainText text;
+    HwpNoteCount notes;
+    TRY(hwpxSectionText(std::move(sectionXml), text, notes));
+    out += text.take();
     return Ok {};
 }
 
-Result<std::string> hwpxText(const zip::ZipArchive& package)
+Result<NotedText> hwpxText(const zip::ZipArchive& package)
 {
     std::vector<std::string> parts;
     if (package.contains(kContentList)) {
@@ -175,10 +217,11 @@ Result<std::string> hwpxText(const zip::ZipArchive& package)
     }
     if (parts.empty())
         return fail(Error { "HWPX: no sections" });
-    std::string out;
+    PlainText text;
+    HwpNoteCount notes;
     for (const auto& part : parts)
-        TRY(hwpxSectionText(TRY(readPart(package, part)), out));
-    return out;
+        TRY(hwpxSectionText(TRY(readPart(package, part)), text, notes));
+    return text.takeNoted();
 }
 
 }

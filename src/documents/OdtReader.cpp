@@ -16,7 +16,6 @@ constexpr int64_t kMaxRepeatedSpaces = 1000;
 bool isSkipped(std::string_view name)
 {
     static constexpr std::string_view kSkipped[] = {
-        "text:note",
         "office:annotation",
         "text:tracked-changes",
         "text:sequence-decls",
@@ -48,7 +47,15 @@ bool OdfText::enter(const xml::Element& element)
     std::string_view name = element.name();
     if (isSkipped(name))
         return false;
-    if (name == "text:p" || name == "text:h") {
+    if (name == "text:note") {
+        if (!m_keepsNotes)
+            return false;
+        int& count = element.attribute("text:note-class") == "endnote" ? m_endnotes : m_footnotes;
+        m_notes.push_back(OpenNote { m_target, ++count, {} });
+        m_target = m_notes.back().text.get();
+    } else if (name == "text:note-citation") {
+        ++m_citationDepth;
+    } else if (name == "text:p" || name == "text:h") {
         ++m_paragraphDepth;
         m_collapsing = true;
     } else if (name == "text:s") {
@@ -77,7 +84,11 @@ bool OdfText::enter(const xml::Element& element)
 void OdfText::leave(const xml::Element& element)
 {
     std::string_view name = element.name();
-    if (name == "text:p" || name == "text:h") {
+    if (name == "text:note" && !m_notes.empty()) {
+        endNote();
+    } else if (name == "text:note-citation") {
+        --m_citationDepth;
+    } else if (name == "text:p" || name == "text:h") {
         --m_paragraphDepth;
         m_target->paragraphEnd();
         m_collapsing = true;
@@ -91,8 +102,26 @@ void OdfText::leave(const xml::Element& element)
     }
 }
 
+// The mark goes where the note stands in the text around it, which goes on after it.
+void OdfText::endNote()
+{
+    OpenNote note = std::move(m_notes.back());
+    m_notes.pop_back();
+    m_target = note.outer;
+    std::string mark(trimmed(note.citation, Blank::SpacesAndNewlines));
+    if (mark.empty())
+        mark = std::to_string(note.number);
+    m_target->note(mark, note.text->takeNoted());
+    m_collapsing = false;
+}
+
 void OdfText::text(std::string_view text)
 {
+    if (m_citationDepth > 0) {
+        if (!m_notes.empty())
+            m_notes.back().citation.append(text);
+        return;
+    }
     if (m_paragraphDepth == 0)
         return;
     std::string collapsed;
@@ -110,12 +139,17 @@ void OdfText::text(std::string_view text)
     m_target->append(collapsed);
 }
 
-Result<std::string> odtBodyText(std::string contentXml)
+Result<NotedText> odtText(std::string contentXml)
 {
     PlainText text;
-    OdfText visitor(text);
+    OdfText visitor(text, OdfText::Notes::Keep);
     TRY(xml::walkXml(contentXml, "office:body", visitor));
-    return text.take();
+    return text.takeNoted();
+}
+
+Result<std::string> odtBodyText(std::string contentXml)
+{
+    return odtText(std::move(contentXml)).map(withNotesAtEnd);
 }
 
 }

@@ -6,7 +6,10 @@ namespace {
 
 size_t bytesOf(const DecodedFile& text)
 {
-    return text.text.size() + text.method.size();
+    size_t bytes = text.text.size() + text.method.size();
+    for (const Note& note : text.notes)
+        bytes += sizeof(Note) + note.mark.size() + note.text.size();
+    return bytes;
 }
 
 }

@@ -2,12 +2,14 @@
 
 #include "base/FileIdentity.h"
 #include "pdf/PdfDocumentCache.h"
+#include "text/NotedText.h"
 
 #include <chrono>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace nearkit::TextExtractor {
 
@@ -15,6 +17,7 @@ namespace nearkit::TextExtractor {
 struct DecodedFile {
     std::string text;
     std::string method;
+    std::vector<Note> notes = {};   // of a document, where their marks stand in the text
 };
 
 // Keeps the decoded texts of the documents and text files of the last calls, as the open-document

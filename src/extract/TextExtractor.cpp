@@ -86,16 +86,16 @@ nearkit::Result<Result> recognizedImage(
 nearkit::Result<Result> pagesOf(const DecodedFile& decoded, const std::optional<std::string>& pages, Budget budget)
 {
     PagedText paged(pages, budget);
-    paged.append(decoded.text);
+    replay(decoded.text, decoded.notes, paged);
     return paged.finish(decoded.method);
 }
 
 // Keeps what was decoded of the version `identity` for the next calls, unless the file changed meanwhile.
-void keepDecoded(const std::string& standardized, const std::optional<FileIdentity>& identity, std::string text, std::string method)
+void keepDecoded(const std::string& standardized, const std::optional<FileIdentity>& identity, NotedText text, std::string method)
 {
     if (identity && fileIdentity(standardized) == identity)
-        DecodedTextCache::shared().keep(
-            standardized, *identity, std::make_shared<const DecodedFile>(DecodedFile { std::move(text), std::move(method) }));
+        DecodedTextCache::shared().keep(standardized, *identity,
+            std::make_shared<const DecodedFile>(DecodedFile { std::move(text.text), std::move(method), std::move(text.notes) }));
 }
 
 std::shared_ptr<const DecodedFile> keptDecoded(const std::string& standardized, const std::optional<FileIdentity>& identity)
@@ -155,7 +155,7 @@ nearkit::Result<Result> document(
     std::optional<FileIdentity> identity = fileIdentity(standardized);
     if (auto kept = keptDecoded(standardized, identity))
         return pagesOf(*kept, pages, budget);
-    auto text = readDocument(standardized, extension, kMaxDocumentTextBytes);
+    auto text = readDocumentWithNotes(standardized, extension, kMaxDocumentTextBytes);
     if (!text) {
         bool hwp = fileTypeOf(extension).family == Family::Hwp;
         switch (text.error().kind) {
@@ -169,7 +169,7 @@ nearkit::Result<Result> document(
         }
     }
     PagedText paged(pages, budget);
-    paged.append(*text);
+    replay(text->text, text->notes, paged);
     keepDecoded(standardized, identity, std::move(*text), Method::kText);
     return paged.finish(Method::kText);
 }
@@ -191,7 +191,7 @@ nearkit::Result<Result> plainText(
     }
     std::string method = *encoding == "utf-8" ? std::string(Method::kText) : Method::textIn(*encoding);
     if (auto copy = keeping.take())
-        keepDecoded(standardized, identity, std::move(*copy), method);
+        keepDecoded(standardized, identity, NotedText { std::move(*copy), {} }, method);
     return text.finish(std::move(method));
 }
 

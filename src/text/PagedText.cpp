@@ -68,9 +68,15 @@ void PagedText::appendStandingAlone(std::string_view utf8)
     closeFullPages();
 }
 
+void PagedText::note(std::string_view mark, std::string_view text)
+{
+    m_notes.push_back(Note { m_buffer.size(), std::string(mark), std::string(text) });
+}
+
 void PagedText::restart()
 {
     m_buffer.clear();
+    m_notes.clear();
     m_start = 0;
     m_mixedEnd = 0;
     m_scan = {};
@@ -127,23 +133,36 @@ std::optional<size_t> PagedText::mixedLimit()
     return clustersWithin(text, kMaxPageBytes);
 }
 
+// The page's text followed by the first `notes` notes held.
+std::string PagedText::withNotes(std::string_view text, size_t notes) const
+{
+    std::string page(text);
+    appendNoteLines(page, std::span(m_notes).first(notes));
+    return page;
+}
+
 void PagedText::closePage(size_t bytes)
 {
     std::string_view text = page().substr(0, bytes);
+    size_t notes = static_cast<size_t>(
+        std::find_if(m_notes.begin(), m_notes.end(), [&](const Note& note) { return note.at > m_start + bytes; }) - m_notes.begin());
     ++m_pageCount;
     if (!pageStandsAlone())
         m_codePoints -= codePointsIn(text);
     m_nextCheck = kPageCharacters + 1;
     m_scan = {};
     if (keeps(m_pageCount)) {
-        m_kept.emplace_back(m_pageCount, std::string(text));
-        m_keptCharacters += icu::graphemeCount(text);
+        m_kept.emplace_back(m_pageCount, withNotes(text, notes));
+        m_keptCharacters += icu::graphemeCount(m_kept.back().second);
     }
+    m_notes.erase(m_notes.begin(), m_notes.begin() + static_cast<std::ptrdiff_t>(notes));
     m_start += bytes;
     // Drop what is read once it is most of the buffer, so a large piece of text is moved a few times, not once a page.
     if (m_start > m_buffer.size() / 2) {
         m_buffer.erase(0, m_start);
         m_mixedEnd -= std::min(m_mixedEnd, m_start);
+        for (Note& note : m_notes)
+            note.at -= m_start;
         m_start = 0;
     }
 }
@@ -162,8 +181,8 @@ bool PagedText::keeps(int64_t number) const
 nearkit::Result<Result> PagedText::finish(std::string method)
 {
     if (m_pageCount == 0)
-        return Result { std::string(page()), std::move(method), 1, { 1 }, {}, {} };
-    if (!page().empty())
+        return Result { withNotes(page(), m_notes.size()), std::move(method), 1, { 1 }, {}, {} };
+    if (!page().empty() || !m_notes.empty())
         closePage(page().size());
 
     auto selection = TRY(pageSelection(m_pages, m_pageCount));

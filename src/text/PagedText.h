@@ -2,6 +2,7 @@
 
 #include "base/Result.h"
 #include "text/ExtractionValues.h"
+#include "text/NotedText.h"
 #include "text/TextSink.h"
 #include "wrap/icu/Graphemes.h"
 
@@ -29,6 +30,7 @@ public:
 
     void append(std::string_view utf8) override;
     void appendStandingAlone(std::string_view utf8) override;
+    void note(std::string_view mark, std::string_view text) override;
     void restart() override;
 
     // A text of one page is the whole text, unmarked, whatever `pages` says (as before pages
@@ -43,6 +45,7 @@ private:
     std::optional<size_t> loneLimit();
     std::optional<size_t> mixedLimit();
     void closePage(size_t bytes);
+    std::string withNotes(std::string_view text, size_t notes) const;
     bool keeps(int64_t number) const;
 
     std::optional<std::string> m_pages;
@@ -58,6 +61,10 @@ private:
     // Otherwise the page's code points bound its characters from above at little cost.
     int64_t m_codePoints = 0;
     int64_t m_nextCheck = kPageCharacters + 1;
+
+    // Notes whose marks stand in the buffer, in order; their offsets are into m_buffer. A page takes
+    // those whose marks end within it, so a note never leaves the page of its mark.
+    std::vector<Note> m_notes;
 
     int64_t m_pageCount = 0;                               // pages closed
     std::vector<std::pair<int64_t, std::string>> m_kept;   // closed pages kept, by number

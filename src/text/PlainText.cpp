@@ -38,6 +38,24 @@ void PlainText::paragraphEnd(bool insideCell)
         append("\n");
 }
 
+void PlainText::note(std::string_view mark, const NotedText& body)
+{
+    append(noteMark(mark));
+    deliver(mark, trimmed(TableGrid::oneLine(body.text), Blank::SpacesAndNewlines));
+    for (const Note& inner : body.notes)
+        deliver(inner.mark, inner.text);
+}
+
+void PlainText::deliver(std::string_view mark, std::string_view text)
+{
+    if (m_tables.empty()) {
+        m_sink->note(mark, text);
+        return;
+    }
+    OpenTable& table = m_tables.back();
+    table.notes.push_back(HeldNote { table.cellOpen ? table.grid.cellCount() : kCaption, std::string(mark), std::string(text) });
+}
+
 void PlainText::cellStart()
 {
     ++m_cellDepth;
@@ -107,7 +125,18 @@ void PlainText::tableEnd()
     if (!table.before.empty() && table.before.back() != '\n')
         table.before += '\n';
     emit(table.before);
-    emit(table.grid.text());
+    auto held = table.notes.begin();
+    for (; held != table.notes.end() && held->cell == kCaption; ++held)
+        deliver(held->mark, held->text);
+    // Each row's notes after it; cells come in reading order, so the notes of one row are together.
+    std::vector<std::string> rows = table.grid.rows();
+    for (size_t row = 0; row < rows.size(); ++row) {
+        emit(rows[row]);
+        for (; held != table.notes.end() && held->cell != kCaption && table.grid.rowOf(held->cell) <= row; ++held)
+            deliver(held->mark, held->text);
+    }
+    for (; held != table.notes.end(); ++held)
+        deliver(held->mark, held->text);
 }
 
 void PlainText::finish()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "text/NotedText.h"
 #include "text/TableGrid.h"
 #include "text/TextSink.h"
 
@@ -18,11 +19,13 @@ namespace nearkit {
 // Readers that see where a table begins and ends (tableStart, tableEnd) have it laid out on its
 // grid (TableGrid): merged cells keep every later value in its column, a table begins and ends
 // its own lines, and a table inside a cell becomes that cell's text.
+// A note's mark stays where it stands, in a cell too; its text goes to the sink after the mark's
+// line (after the row, in a table), so that a table's grid stays whole.
 class PlainText {
 public:
     // Into a sink of the caller's, or into a string of its own that take() gives.
     explicit PlainText(TextSink& sink) : m_sink(&sink) { }
-    PlainText() : m_owned(std::make_unique<KeptText>()), m_sink(m_owned.get()) { }
+    PlainText() : m_owned(std::make_unique<NoteKeeper>()), m_sink(m_owned.get()) { }
 
     void append(std::string_view text);
     void append(char32_t codePoint);
@@ -30,6 +33,9 @@ public:
     void lineBreak() { append("\n"); }
     void paragraphEnd() { paragraphEnd(m_cellDepth > 0); }
     void paragraphEnd(bool insideCell);
+    // A footnote or endnote at this place: its mark is written here, `body` (the note's own text,
+    // its lines joined) becomes the note, and notes in it follow it as notes of their own.
+    void note(std::string_view mark, const NotedText& body);
 
     // Readers that see where cells begin (XML formats) call cellStart; the others call only cellEnd.
     void cellStart();
@@ -43,18 +49,29 @@ public:
     // True once the sink keeps nothing more: a reader may stop.
     bool isFull() const { return m_sink->isFull(); }
 
-    // The text so far and all of it, when the text has no sink of the caller's.
-    const std::string& text() const { return m_owned->text(); }
-    std::string take()
+    // The text so far and all of it, when the text has no sink of the caller's: with its notes
+    // where their marks stand, or as one page, the notes at its end.
+    const std::string& text() const { return m_owned->noted().text; }
+    NotedText takeNoted()
     {
         finish();
-        return std::move(m_owned->text());
+        return m_owned->take();
     }
+    std::string take() { return withNotesAtEnd(takeNoted()); }
 
 private:
     void emit(std::string_view text);
     void flushTab();
     void write(std::string_view text);
+    void deliver(std::string_view mark, std::string_view text);
+
+    // A note met inside a table, held until the table is written: it follows the row of its cell.
+    struct HeldNote {
+        size_t cell;   // the grid's cell it stands in; kCaption before the cells
+        std::string mark;
+        std::string text;
+    };
+    static constexpr size_t kCaption = SIZE_MAX;
 
     // A table being read: its cells are held until it ends, when its width is known.
     struct OpenTable {
@@ -64,10 +81,11 @@ private:
         bool cellOpen = false;
         char outerLast = 0;   // the state of the text around the open cell
         int outerLineFeeds = 0;
+        std::vector<HeldNote> notes;
     };
     std::vector<OpenTable> m_tables;   // open tables, innermost last
 
-    std::unique_ptr<KeptText> m_owned;   // moves with the object and keeps its address, so m_sink stays right
+    std::unique_ptr<NoteKeeper> m_owned;   // moves with the object and keeps its address, so m_sink stays right
     TextSink* m_sink;
     char m_last = 0;       // the last byte written; 0 before any
     int m_lineFeeds = 0;   // consecutive line feeds just written

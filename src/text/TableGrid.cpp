@@ -5,9 +5,7 @@
 
 namespace nearkit {
 
-namespace {
-
-std::string oneLine(std::string_view text)
+std::string TableGrid::oneLine(std::string_view text)
 {
     std::string line;
     line.reserve(text.size());
@@ -20,8 +18,6 @@ std::string oneLine(std::string_view text)
     while (!line.empty() && line.back() == ' ')
         line.pop_back();
     return line;
-}
-
 }
 
 bool TableGrid::covered(uint32_t row, uint32_t column) const
@@ -47,6 +43,7 @@ void TableGrid::add(std::string_view text, const CellPlace& place)
     std::string line = oneLine(text);
     for (uint32_t copy = 0; copy < repeat && column < kMaxColumns; ++copy) {
         m_cells.push_back({ row, column, line });
+        m_firstRow = std::min(m_firstRow, row);
         if (rows > 1)
             m_spans.push_back({ column, column + columns, row + rows - 1 });
         column = std::min(column + columns, kMaxColumns);
@@ -65,6 +62,14 @@ void TableGrid::endRow()
 
 std::string TableGrid::text() const
 {
+    std::string out;
+    for (const std::string& row : rows())
+        out += row;
+    return out;
+}
+
+std::vector<std::string> TableGrid::rows() const
+{
     if (m_cells.empty())
         return {};
     // Cells come in reading order, except where a format states places out of it.
@@ -75,20 +80,28 @@ std::string TableGrid::text() const
         rows = std::max(rows, cell.row + 1);
     }
     uint32_t firstRow = byPlace.begin()->first.first;
-    std::string out;
+    std::vector<std::string> out;
     auto next = byPlace.begin();
     for (uint32_t row = firstRow; row < rows; ++row) {
+        std::string& line = out.emplace_back();
         for (uint32_t column = 0; column < m_columns; ++column) {
             if (column > 0)
-                out += '\t';
+                line += '\t';
             if (next != byPlace.end() && next->first == std::make_pair(row, column))
-                out += *(next++)->second;
+                line += *(next++)->second;
         }
-        out += '\n';
+        line += '\n';
         while (next != byPlace.end() && next->first.first == row)
             ++next;   // a place beyond the width cannot be: kept for safety
     }
     return out;
+}
+
+size_t TableGrid::rowOf(size_t cell) const
+{
+    if (cell >= m_cells.size())
+        return SIZE_MAX;
+    return m_cells[cell].row - m_firstRow;
 }
 
 }

@@ -36,6 +36,14 @@ public:
     bool empty() const { return m_cells.empty(); }
     // The rows, each ended by a line feed; none for a table without cells.
     std::string text() const;
+    // The same rows one by one.
+    std::vector<std::string> rows() const;
+    // How many cells were placed so far, and the row (an index into rows()) of one of them.
+    size_t cellCount() const { return m_cells.size(); }
+    size_t rowOf(size_t cell) const;
+
+    // A cell's text as it stands in its row: tabs and line breaks become single spaces.
+    static std::string oneLine(std::string_view text);
 
 private:
     struct Cell {
@@ -56,6 +64,7 @@ private:
     uint32_t m_row = 0;
     uint32_t m_nextColumn = 0;   // of m_row
     uint32_t m_columns = 0;
+    uint32_t m_firstRow = kMaxRows;   // the least row of a cell
 };
 
 }

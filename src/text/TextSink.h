@@ -6,6 +6,18 @@
 
 namespace nearkit {
 
+// A note's mark as it stands in the text where the note is referred to: "[1]".
+inline std::string noteMark(std::string_view mark)
+{
+    return "[" + std::string(mark) + "]";
+}
+
+// A note as it follows the page that holds its mark: "[1] text", on a line of its own.
+inline std::string noteLine(std::string_view mark, std::string_view text)
+{
+    return text.empty() ? noteMark(mark) : noteMark(mark) + " " + std::string(text);
+}
+
 // Where a reader puts the text it produces, in order, as valid UTF-8 pieces. A sink decides what
 // to keep, so that a reader's memory follows what the answer can use, not the size of the file.
 class TextSink {
@@ -16,6 +28,10 @@ public:
     // character (icu::standsAlone), as a decoder that knows the characters it writes can: a sink
     // that counts characters may then count them without a break iterator.
     virtual void appendStandingAlone(std::string_view utf8) { append(utf8); }
+    // A footnote or endnote whose mark (noteMark) is the text just appended; `text` is one line.
+    // A sink with pages writes it after the page that holds the mark; one without pages writes it
+    // on a line of its own right away, where its words still count.
+    virtual void note(std::string_view mark, std::string_view text) { append("\n" + noteLine(mark, text) + "\n"); }
     // True once nothing more would be kept or counted: a reader may stop early.
     virtual bool isFull() const { return false; }
     // Forgets all text so far: a decoder starts again in another encoding.

@@ -242,7 +242,7 @@ std::string odtBody(std::string_view text)
         + std::string(text) + "</office:text></office:body></office:document-content>";
 }
 
-TEST(OdtBodyText, KeepsTextAndLeavesOutNotesAndComments)
+TEST(OdtBodyText, KeepsTextAndNotesAndLeavesOutComments)
 {
     const TextCase cases[] = {
         { "headings and paragraphs", odtBody("<text:h>Title</text:h><text:p>Body</text:p>"), "Title\nBody\n" },
@@ -256,9 +256,9 @@ TEST(OdtBodyText, KeepsTextAndLeavesOutNotesAndComments)
         { "tables with covered cells",
           odtBody("<table:table><table:table-row><table:table-cell><text:p>A</text:p></table:table-cell><table:covered-table-cell/><table:table-cell><text:p>B</text:p></table:table-cell></table:table-row></table:table>"),
           "A\t\tB\n" },
-        { "notes and comments left out",
+        { "a note after the text, a comment left out",
           odtBody("<text:p>see<text:note><text:note-citation>1</text:note-citation><text:note-body><text:p>note</text:p></text:note-body></text:note> here<office:annotation><text:p>comment</text:p></office:annotation></text:p>"),
-          "see here\n" },
+          "see[1] here\n\n[1] note\n" },
         { "hostile space count is bounded", odtBody("<text:p>a<text:s text:c=\"99999999999\"/>b</text:p>"), "a" + std::string(1000, ' ') + "b\n" },
     };
     for (const auto& test : cases) {

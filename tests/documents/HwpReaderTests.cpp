@@ -39,10 +39,10 @@ TEST(HwpSectionText, TurnsRecordsIntoText)
           "before\nRegion\t매출\nSeoul\t12.50\nafter\n" },
         { "rows of different widths keep the table's width", hwp::table(0, { { "wide" }, { "a", "b" } }), "wide\t\na\tb\n" },
         { "an empty cell keeps its place", hwp::table(0, { { "a", "", "c" } }), "a\t\tc\n" },
-        { "headers, footers and notes are left out",
+        { "headers and footers are left out, a note is kept",
           hwp::control(0, "head", "page header") + hwp::paragraph(0, "body") + hwp::control(0, "fn  ", "a footnote")
               + hwp::paragraph(0, "more"),
-          "body\nmore\n" },
+          "body\n[1]\nmore\n\n[1] a footnote\n" },
         { "a record over 4094 bytes uses the long size", hwp::paragraph(0, std::string(5000, 'x')),
           nullptr },
         { "no records", "", "" },
@@ -130,7 +130,7 @@ TEST_F(HwpFile, ReadsEverySectionCompressedOrNot)
         std::string path = write(compressed ? "z.hwp" : "plain.hwp", sections, { .compressed = compressed });
         auto text = readHwp(test::readFile(path));
         ASSERT_TRUE(text) << text.error().description;
-        EXPECT_EQ(*text, expected);
+        EXPECT_EQ(text->text, expected);
     }
 }
 

@@ -50,7 +50,7 @@ TEST(HwpDistribution, ReadsTheViewTextOfEveryKeyPlace)
         ASSERT_TRUE(hwp::writeHwp(path, sections, { .compressed = c.compressed, .distribution = true, .distributionSeed = c.seed }));
         auto text = readHwp(test::readFile(path));
         ASSERT_TRUE(text) << text.error().description;
-        EXPECT_EQ(*text, expected);
+        EXPECT_EQ(text->text, expected);
     }
 }
 

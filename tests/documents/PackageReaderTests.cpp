@@ -39,7 +39,7 @@ TEST(PackageParts, ResolvesTargetsAgainstTheNamingPart)
     }
 }
 
-TEST(HwpxText, ReadsSectionsInListOrderWithTablesAndWithoutHeaders)
+TEST(HwpxText, ReadsSectionsInListOrderWithTablesAndNotesAndWithoutHeaders)
 {
     std::vector<std::string> sections {
         "<hp:p><hp:run><hp:secPr><hp:t>not text</hp:t></hp:secPr><hp:ctrl><hp:header><hp:subList><hp:p><hp:run><hp:t>page header</hp:t>"
@@ -57,7 +57,7 @@ TEST(HwpxText, ReadsSectionsInListOrderWithTablesAndWithoutHeaders)
     };
     auto text = readPackage(test::hwpxMembers(sections), "hwpx");
     ASSERT_TRUE(text) << text.error().description;
-    EXPECT_EQ(*text, "첫 문단 first\nname\tvalue\nnext\n\nRegion\t매출\nSeoul North\t12.50\nsecond section\n");
+    EXPECT_EQ(*text, "첫 문단 first\nname\tvalue\nnext\n\nRegion\t매출\nSeoul North\t12.50\nsecond section[1]\n\n[1] a note\n");
 }
 
 TEST(HwpxText, FindsSectionsWithoutAList)

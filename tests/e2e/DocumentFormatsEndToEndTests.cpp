@@ -68,5 +68,51 @@ TEST(DocumentFormatsEndToEnd, ReadAndFindEveryNewKindOfDocument)
         "copy without the password (open it with the password, remove the password and save it again).");
 }
 
+// A word that stands only in a footnote or endnote: the note follows the text in the answer, and
+// the search finds the file by that word. A second read, from the decoded text kept between
+// calls, gives the same answer.
+TEST(DocumentFormatsEndToEnd, NotesAreReadAndFound)
+{
+    TempFolder home;
+    ASSERT_TRUE(hwp::writeHwp(home.write("Notes/각주.hwp", ""), { hwp::control(0, "fn  ", "출처 okapi 보고서", "본문 각주참조", " 계속") }));
+    ASSERT_TRUE(zip::writeZip(home.write("Notes/paper.docx", ""),
+        docxMembers("<w:p><w:r><w:t>Claim</w:t></w:r><w:r><w:footnoteReference w:id=\"1\"/></w:r></w:p>",
+            "<w:footnote w:id=\"1\"><w:p><w:r><w:t>Source tapir</w:t></w:r></w:p></w:footnote>")));
+    ASSERT_TRUE(zip::writeZip(home.write("Notes/essay.odt", ""),
+        openDocumentMembers("application/vnd.oasis.opendocument.text",
+            "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+            "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:text><text:p>Thesis<text:note "
+            "text:note-class=\"endnote\"><text:note-citation>i</text:note-citation><text:note-body><text:p>Aside quokka</text:p>"
+            "</text:note-body></text:note></text:p></office:text></office:body></office:document-content>")));
+    ASSERT_TRUE(zip::writeZip(home.write("Notes/memo.hwpx", ""),
+        hwpxMembers({ "<hp:p><hp:run><hp:t>메모</hp:t><hp:ctrl><hp:footNote><hp:subList><hp:p><hp:run><hp:t>참고 gecko</hp:t></hp:run>"
+                      "</hp:p></hp:subList></hp:footNote></hp:ctrl></hp:run></hp:p>" })));
+
+    struct Case {
+        const char* path;
+        const char* word;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "~/Notes/각주.hwp", "okapi", "본문 각주참조[1] 계속\n\n[1] 출처 okapi 보고서\n" },
+        { "~/Notes/paper.docx", "tapir", "Claim[1]\n\n[1] Source tapir\n" },
+        { "~/Notes/essay.odt", "quokka", "Thesis[i]\n\n[i] Aside quokka\n" },
+        { "~/Notes/memo.hwpx", "gecko", "메모[1]\n\n[1] 참고 gecko\n" },
+    };
+    Server server(home);
+    int id = 1;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.path);
+        for (int read = 0; read < 2; ++read) {
+            auto [text, isError] = server.tool("local_extract_text", { { "path", test.path } }, ++id);
+            EXPECT_FALSE(isError) << text;
+            EXPECT_TRUE(text.ends_with("\n" + std::string(test.text))) << text;
+        }
+        auto [hits, searchFailed] = server.tool("local_search_files", { { "query", test.word }, { "kind", "document" } }, ++id);
+        EXPECT_FALSE(searchFailed) << hits;
+        EXPECT_TRUE(hits.starts_with(home.path() + std::string(test.path).substr(1) + "  (modified ")) << hits;
+    }
+}
+
 }
 }

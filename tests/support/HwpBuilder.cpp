@@ -147,12 +147,15 @@ std::string placedTable(uint32_t level, uint16_t rowCount, uint16_t columnCount,
     return out;
 }
 
-std::string control(uint32_t level, const char (&id)[5], std::string_view utf8)
+std::string control(uint32_t level, const char (&id)[5], std::string_view utf8, std::string_view before, std::string_view after)
 {
-    std::string anchor;
-    wideControl(anchor, 16, controlId(id));
+    std::string_view name(id, 4);
+    std::string anchor = paragraphUnits(before);
+    wideControl(anchor, name == "fn  " || name == "en  " ? 17 : 16, controlId(id));
+    anchor += paragraphUnits(after);
     put16(anchor, 13);
     std::string out = paragraphHeader(level, static_cast<uint32_t>(anchor.size() / 2)) + record(kParagraphText, level + 1, anchor);
+    out += record(kParagraphText + 1, level + 1, std::string(8, '\0'));   // the character shapes, which come between
     std::string header;
     put32(header, controlId(id));
     header += std::string(8, '\0');

@@ -44,8 +44,9 @@ struct PlacedCell {
 // cells, in reading order, state their places and spans as merged cells do.
 std::string placedTable(uint32_t level, uint16_t rowCount, uint16_t columnCount, const std::vector<PlacedCell>& cells);
 
-// A control at `level` ("head", "fn  ", ...) holding one paragraph of `utf8` a level deeper.
-std::string control(uint32_t level, const char (&id)[5], std::string_view utf8);
+// A paragraph at `level` of `before`, a control ("head", "fn  ", ...) and `after`; the control
+// holds one paragraph of `utf8` a level deeper.
+std::string control(uint32_t level, const char (&id)[5], std::string_view utf8, std::string_view before = "", std::string_view after = "");
 
 struct FileOptions {
     bool compressed = true;

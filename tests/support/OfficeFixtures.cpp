@@ -65,6 +65,33 @@ Members openDocumentMembers(const std::string& mimetype, const std::string& cont
         { "content.xml", contentXml } };
 }
 
+Members docxMembers(const std::string& body, const std::string& footnotes, const std::string& endnotes)
+{
+    constexpr std::string_view kWordNamespace = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    constexpr std::string_view kRelationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    Members members { { "[Content_Types].xml",
+                          std::string(kXmlHeader) + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                              "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>" },
+        { "_rels/.rels",
+            std::string(kXmlHeader) + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" Type=\""
+                + std::string(kRelationships) + "/officeDocument\" Target=\"word/document.xml\"/></Relationships>" },
+        { "word/document.xml", std::string(kXmlHeader) + "<w:document " + std::string(kWordNamespace) + "><w:body>" + body + "</w:body></w:document>" } };
+    std::string relationships;
+    auto notesPart = [&](const std::string& notes, const char* kind, const char* root, const char* name) {
+        if (notes.empty())
+            return;
+        relationships += "<Relationship Id=\"rId" + std::string(kind) + "\" Type=\"" + std::string(kRelationships) + "/" + kind + "\" Target=\"" + name + "\"/>";
+        members.emplace_back(std::string("word/") + name,
+            std::string(kXmlHeader) + "<w:" + root + " " + std::string(kWordNamespace) + ">" + notes + "</w:" + root + ">");
+    };
+    notesPart(footnotes, "footnotes", "footnotes", "notes/foot.xml");
+    notesPart(endnotes, "endnotes", "endnotes", "notes/end.xml");
+    members.emplace_back("word/_rels/document.xml.rels",
+        std::string(kXmlHeader) + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + relationships
+            + "</Relationships>");
+    return members;
+}
+
 Members hwpxMembers(const std::vector<std::string>& sections)
 {
     Members members;

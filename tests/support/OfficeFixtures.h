@@ -26,6 +26,11 @@ Members xlsxMembers(const Workbook& workbook);
 // An OpenDocument package (.ods, .odp) with this mimetype and content.xml.
 Members openDocumentMembers(const std::string& mimetype, const std::string& contentXml);
 
+// A .docx whose body (inside <w:body>) is `body`; the footnotes and endnotes parts (their
+// <w:footnote>/<w:endnote> elements) are written, under names only the relationships give, when
+// not empty.
+Members docxMembers(const std::string& body, const std::string& footnotes = "", const std::string& endnotes = "");
+
 // An .hwpx package whose sections are the given section XML bodies (inside <hs:sec>).
 Members hwpxMembers(const std::vector<std::string>& sections);
 

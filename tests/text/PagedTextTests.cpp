@@ -185,3 +185,52 @@ TEST(PlainText, KeepsAtMostTwoBlankLinesInARow)
 
 }
 }
+
+namespace nearkit::TextExtractor {
+namespace {
+
+// A note follows the page that holds its mark, whichever pages are asked for; where pages end
+// is decided by the text alone, so notes never move a page's end.
+TEST(PagedText, NotesFollowThePageOfTheirMark)
+{
+    auto read = [](std::optional<std::string> pages, bool withNotes) {
+        PagedText paged(std::move(pages), kBudget);
+        for (int line = 0; line < 100; ++line) {   // 100 lines of 100 characters: three pages
+            std::string mark = "[" + std::to_string(line) + "]";
+            bool marked = line == 10 || line == 60;
+            paged.append(std::string(marked ? 47 : 50, 'w'));
+            if (marked)
+                paged.append(mark);
+            if (marked && withNotes)
+                paged.note(std::to_string(line), "note " + std::to_string(line));
+            paged.append(std::string(49, 'w') + "\n");
+        }
+        return paged.finish("text");
+    };
+    auto all = read(std::nullopt, true);
+    ASSERT_TRUE(all);
+    auto plain = read(std::nullopt, false);
+    ASSERT_TRUE(plain);
+    std::vector<std::string> pages = pageTexts(*all);
+    std::vector<std::string> plainPages = pageTexts(*plain);
+    ASSERT_EQ(pages.size(), 3u);
+    ASSERT_EQ(plainPages.size(), 3u);
+    EXPECT_EQ(pages[0], plainPages[0] + "\n[10] note 10\n");
+    EXPECT_EQ(pages[1], plainPages[1] + "\n[60] note 60\n");
+    EXPECT_EQ(pages[2], plainPages[2]);
+
+    auto second = read("2", true);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->text, pages[1]);
+
+    PagedText one(std::nullopt, kBudget);
+    one.append("a[1]");
+    one.note("1", "the note");
+    one.append(" b");
+    auto whole = one.finish("text");
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->text, "a[1] b\n\n[1] the note\n");
+}
+
+}
+}
