@@ -151,11 +151,15 @@ TEST(MergedCells, KeepTheGridInEveryFormat)
                        + "</w:tr><w:tr>" + docxCell("Kim", "<w:vMerge w:val=\"restart\"/>") + docxCell("a") + docxCell("1") + "</w:tr><w:tr>"
                        + docxCell("Kim again", "<w:vMerge/>") + docxCell("b") + docxCell("2") + "</w:tr></w:tbl></w:body></w:document>"),
           kMergedGrid },
+        { ".docx row that starts past the first column",
+            docxBodyText("<w:document xmlns:w=\"w\"><w:body><w:tbl><w:tr>" + docxCell("a") + docxCell("b") + docxCell("c")
+                + "</w:tr><w:tr><w:trPr><w:gridBefore w:val=\"1\"/></w:trPr>" + docxCell("B") + docxCell("C") + "</w:tr></w:tbl></w:body></w:document>"),
+            "a\tb\tc\n\tB\tC\n" },
         { ".odt", odtBodyText("<office:document-content xmlns:office=\"o\" xmlns:text=\"t\" xmlns:table=\"b\"><office:body><office:text><table:table>"
                               "<table:table-row>" + odtCell("Name", " table:number-columns-spanned=\"2\"") + "<table:covered-table-cell/>" + odtCell("Age")
                       + "</table:table-row><table:table-row>" + odtCell("Kim", " table:number-rows-spanned=\"2\"") + odtCell("a") + odtCell("1")
-                      + "</table:table-row><table:table-row><table:covered-table-cell/>" + odtCell("b") + odtCell("2")
-                      + "</table:table-row></table:table></office:text></office:body></office:document-content>"),
+                      + "</table:table-row><table:table-row><table:covered-table-cell><text:p>Kim again</text:p></table:covered-table-cell>"
+                      + odtCell("b") + odtCell("2") + "</table:table-row></table:table></office:text></office:body></office:document-content>"),
           kMergedGrid },
         { ".odt repeated covered cells", odtBodyText("<office:document-content xmlns:office=\"o\" xmlns:text=\"t\" xmlns:table=\"b\"><office:body>"
                                                      "<office:text><table:table><table:table-row>" + odtCell("Title", " table:number-columns-spanned=\"3\"")
