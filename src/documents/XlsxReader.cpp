@@ -305,7 +305,8 @@ Status<> walkInSlices(
     while (!elements.empty() && !visitor.full()) {
         size_t end = elements.size();
         if (elements.size() > sliceBytes) {
-            size_t boundaryAt = elements.find(boundary, sliceBytes);
+            // From the second byte on at least, so that a slice cut before its boundary is never empty.
+            size_t boundaryAt = elements.find(boundary, std::max<size_t>(sliceBytes, 1));
             if (boundaryAt != std::string_view::npos)
                 end = boundaryAt + (cut == Cut::AfterBoundary ? boundary.size() : 0);
         }

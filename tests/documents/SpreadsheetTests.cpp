@@ -294,10 +294,13 @@ TEST(XlsxText, KeepsTheGridOfMergedRanges)
             manyExpected },
     };
     for (const auto& test : cases) {
-        SCOPED_TRACE(test.name);
-        auto text = xlsxSheetText(test.xml, WorkbookCells {}, SIZE_MAX, 64);
-        ASSERT_TRUE(text) << text.error().description;
-        EXPECT_EQ(*text, test.expected);
+        // Slices of every size down to none, which once cut the merged ranges into empty slices for ever.
+        for (size_t sliceBytes : { size_t(0), size_t(64), kSheetSliceBytes }) {
+            SCOPED_TRACE(std::string(test.name) + ", slices of " + std::to_string(sliceBytes));
+            auto text = xlsxSheetText(test.xml, WorkbookCells {}, SIZE_MAX, sliceBytes);
+            ASSERT_TRUE(text) << text.error().description;
+            EXPECT_EQ(*text, test.expected);
+        }
     }
 }
 
