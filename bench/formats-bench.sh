@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Whole-process time and peak memory of reading a 200-page .hwpx, an .xlsx of 100,000 cells and a
+# Whole-process time and peak memory of reading a 200-page .hwpx, an .xlsx of 100,000 cells (also
+# with 17,000 merged ranges, which are read before the rows) and a
 # 200-page e-book: Nearkit's extractor answering a call (40,000 characters) and reading the whole
 # document (as the search's indexer does), side by side with ssconvert (xlsx → csv) and pandoc
 # (epub → plain text), as ratios from one run.
@@ -36,4 +37,5 @@ compare() {
 printf 'ratios are reference / nearkit: above 1 means nearkit is faster or smaller\n'
 compare "200-page .hwpx" "$work/report-200-pages.hwpx"
 compare ".xlsx of 100,000 cells" "$work/cells-100000.xlsx" ssconvert "$work/cells-100000.xlsx" "$work/cells.csv"
+compare ".xlsx, 17,000 merged ranges" "$work/cells-100000-merged.xlsx" ssconvert "$work/cells-100000-merged.xlsx" "$work/cells.csv"
 compare "200-page .epub" "$work/report-200-pages.epub" pandoc -t plain "$work/report-200-pages.epub"

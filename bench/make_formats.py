@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the inputs of formats-bench.sh into FOLDER: a 200-page .hwpx report (paragraphs with the
 run and line-segment markup the word processor writes, a table every few pages), an .xlsx of
-100,000 cells (shared strings, numbers and dates, with the styles part), and an e-book of the
-same report as .epub."""
+100,000 cells (shared strings, numbers and dates, with the styles part), the same sheet with
+17,000 merged ranges (a label over every five rows, cells merged side by side), and an e-book of
+the same report as .epub."""
 import sys
 import zipfile
 
@@ -74,28 +75,38 @@ for r in range(1, ROWS + 1):
     rows.append(f'<row r="{r}">' + "".join(cells) + "</row>")
 SS = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
 R = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
-write(f"{folder}/cells-100000.xlsx", [
-    ("[Content_Types].xml", '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
-        '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
-        '<Default Extension="xml" ContentType="application/xml"/>'
-        '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
-        '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
-        '<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>'
-        '<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/></Types>'),
-    ("_rels/.rels", f'<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-        f'<Relationship Id="rId1" Type="{R}/officeDocument" Target="xl/workbook.xml"/></Relationships>'),
-    ("xl/workbook.xml", f'<?xml version="1.0"?><workbook {SS} xmlns:r="{R}"><sheets><sheet name="Data" sheetId="1" r:id="rId1"/></sheets></workbook>'),
-    ("xl/_rels/workbook.xml.rels", f'<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-        f'<Relationship Id="rId1" Type="{R}/worksheet" Target="worksheets/sheet1.xml"/>'
-        f'<Relationship Id="rId2" Type="{R}/sharedStrings" Target="sharedStrings.xml"/>'
-        f'<Relationship Id="rId3" Type="{R}/styles" Target="styles.xml"/></Relationships>'),
-    ("xl/styles.xml", f'<?xml version="1.0"?><styleSheet {SS}><fonts count="1"><font/></fonts><fills count="1"><fill/></fills>'
-        '<borders count="1"><border/></borders><cellStyleXfs count="1"><xf numFmtId="0"/></cellStyleXfs>'
-        '<cellXfs count="2"><xf numFmtId="0"/><xf numFmtId="14" applyNumberFormat="1"/></cellXfs></styleSheet>'),
-    ("xl/sharedStrings.xml", f'<?xml version="1.0"?><sst {SS} count="{len(strings)}" uniqueCount="{len(strings)}">'
-        + "".join(f"<si><t>{s}</t></si>" for s in strings) + "</sst>"),
-    ("xl/worksheets/sheet1.xml", f'<?xml version="1.0"?><worksheet {SS}><sheetData>' + "".join(rows) + "</sheetData></worksheet>"),
-])
+
+
+def write_workbook(path, after_rows=""):
+    write(path, [
+        ("[Content_Types].xml", '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+            '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+            '<Default Extension="xml" ContentType="application/xml"/>'
+            '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
+            '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
+            '<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>'
+            '<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/></Types>'),
+        ("_rels/.rels", f'<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+            f'<Relationship Id="rId1" Type="{R}/officeDocument" Target="xl/workbook.xml"/></Relationships>'),
+        ("xl/workbook.xml", f'<?xml version="1.0"?><workbook {SS} xmlns:r="{R}"><sheets><sheet name="Data" sheetId="1" r:id="rId1"/></sheets></workbook>'),
+        ("xl/_rels/workbook.xml.rels", f'<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+            f'<Relationship Id="rId1" Type="{R}/worksheet" Target="worksheets/sheet1.xml"/>'
+            f'<Relationship Id="rId2" Type="{R}/sharedStrings" Target="sharedStrings.xml"/>'
+            f'<Relationship Id="rId3" Type="{R}/styles" Target="styles.xml"/></Relationships>'),
+        ("xl/styles.xml", f'<?xml version="1.0"?><styleSheet {SS}><fonts count="1"><font/></fonts><fills count="1"><fill/></fills>'
+            '<borders count="1"><border/></borders><cellStyleXfs count="1"><xf numFmtId="0"/></cellStyleXfs>'
+            '<cellXfs count="2"><xf numFmtId="0"/><xf numFmtId="14" applyNumberFormat="1"/></cellXfs></styleSheet>'),
+        ("xl/sharedStrings.xml", f'<?xml version="1.0"?><sst {SS} count="{len(strings)}" uniqueCount="{len(strings)}">'
+            + "".join(f"<si><t>{s}</t></si>" for s in strings) + "</sst>"),
+        ("xl/worksheets/sheet1.xml", f'<?xml version="1.0"?><worksheet {SS}><sheetData>' + "".join(rows) + "</sheetData>" + after_rows + "</worksheet>"),
+    ])
+
+
+merges = [f'<mergeCell ref="A{r}:A{r + 4}"/>' for r in range(1, ROWS + 1, 5)]
+merges += [f'<mergeCell ref="B{r}:C{r}"/>' for r in range(1, ROWS + 1, 2)]
+merges += [f'<mergeCell ref="D{r}:E{r}"/>' for r in range(1, ROWS + 1)]
+write_workbook(f"{folder}/cells-100000.xlsx")
+write_workbook(f"{folder}/cells-100000-merged.xlsx", f'<mergeCells count="{len(merges)}">' + "".join(merges) + "</mergeCells>")
 
 # --- epub ---
 chapters = []

@@ -24,7 +24,6 @@ bool isSkipped(std::string_view name)
         "w:rPr",
         "w:tblPr",
         "w:tblGrid",
-        "w:trPr",
         "w:sectPr",
         "w:del",
         "w:moveFrom",
@@ -99,6 +98,8 @@ public:
         else if (name == "w:gridSpan" && !m_cells.empty())
             m_cells.back().place.columns = static_cast<uint32_t>(
                 std::clamp<int64_t>(parseDecimal(element.attribute("w:val"), Sign::PlusOnly).value_or(1), 1, TableGrid::kMaxColumns));
+        else if (name == "w:gridBefore")
+            skipColumns(element.attribute("w:val"));
         else if (name == "w:vMerge" && !m_cells.empty())
             m_cells.back().continued = element.attribute("w:val") != "restart";   // no value: it continues the cell above
         return true;
@@ -180,6 +181,18 @@ private:
             m_target->paragraphEnd();
             rest.remove_prefix(std::min(end + 1, rest.size()));
         }
+    }
+
+    // A row that starts past the table's first columns (w:gridBefore) leaves them empty, so that
+    // its cells stay under their headers.
+    void skipColumns(std::string_view count)
+    {
+        CellPlace place;
+        place.columns = static_cast<uint32_t>(std::clamp<int64_t>(parseDecimal(count, Sign::PlusOnly).value_or(0), 0, TableGrid::kMaxColumns));
+        if (place.columns == 0)
+            return;
+        m_text.cellStart();
+        m_text.cellEnd(place);
     }
 
     struct Cell {

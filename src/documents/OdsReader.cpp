@@ -74,8 +74,13 @@ public:
             m_rowStyle = element.attribute("table:default-cell-style-name");
             m_rowCells.clear();
             m_column = 0;
-        } else if (name == "table:table-cell" || name == "table:covered-table-cell") {
+        } else if (name == "table:covered-table-cell") {
+            // A position a merged cell covers shows empty, whatever text it kept from before the merge.
+            m_column += repeatCount(element, "table:number-columns-repeated");
+            return false;
+        } else if (name == "table:table-cell") {
             m_cellRepeat = repeatCount(element, "table:number-columns-repeated");
+            m_cellColumns = static_cast<uint32_t>(repeatCount(element, "table:number-columns-spanned"));
             m_cellText = PlainText();
             m_cellWalk.emplace(m_cellText);
             m_cellValue = cellValue(element);
@@ -92,7 +97,7 @@ public:
         std::string_view name = element.name();
         if (!m_inBody)
             m_styles.leave(element);
-        else if (name == "table:table-cell" || name == "table:covered-table-cell") {
+        else if (name == "table:table-cell") {
             m_cellWalk.reset();
             std::string text = m_cellValue ? std::move(*m_cellValue) : m_cellText.take();
             while (!text.empty() && text.back() == '\n')
@@ -100,7 +105,7 @@ public:
             int64_t columns = std::min<int64_t>(m_cellRepeat, kMaxColumns - std::min<int64_t>(m_column, kMaxColumns));
             if (!text.empty()) {
                 for (int64_t i = 0; i < columns; ++i)
-                    m_rowCells.push_back({ static_cast<uint32_t>(m_column + i), text });
+                    m_rowCells.push_back({ static_cast<uint32_t>(m_column + i), text, m_cellColumns });
             }
             m_column += m_cellRepeat;
         } else if (m_cellWalk) {
@@ -170,8 +175,8 @@ private:
         // Repeated rows hold the same cells; empty ones only move the row number on.
         int64_t rows = m_rowCells.empty() ? m_rowRepeat : std::min<int64_t>(m_rowRepeat, kMaxRows - std::min(m_row, kMaxRows));
         for (int64_t i = 0; i < rows && !m_rowCells.empty() && !m_sheet->full(); ++i) {
-            for (const auto& [column, text] : m_rowCells)
-                m_sheet->cell({ static_cast<uint32_t>(m_row + i), column }, text);
+            for (const auto& cell : m_rowCells)
+                m_sheet->cell({ static_cast<uint32_t>(m_row + i), cell.column }, cell.text, cell.columns);
         }
         m_row += m_rowRepeat;
     }
@@ -197,7 +202,13 @@ private:
     int64_t m_rowRepeat = 1;
     int64_t m_column = 0;
     int64_t m_cellRepeat = 1;
-    std::vector<std::pair<uint32_t, std::string>> m_rowCells;
+    uint32_t m_cellColumns = 1;   // that a merged cell spans; the covered cells that follow take their places
+    struct RowCell {
+        uint32_t column;
+        std::string text;
+        uint32_t columns;
+    };
+    std::vector<RowCell> m_rowCells;
     PlainText m_cellText;
     std::optional<OdfText> m_cellWalk;   // while in a cell: its text, read as every OpenDocument text is
     std::optional<std::string> m_cellValue;

@@ -28,9 +28,13 @@ bool isSkipped(std::string_view name)
     return std::find(std::begin(kSkipped), std::end(kSkipped), name) != std::end(kSkipped);
 }
 
-bool isCell(std::string_view name)
+// A run of equal cells is written once.
+CellPlace repeatedPlace(const xml::Element& cell)
 {
-    return name == "table:table-cell" || name == "table:covered-table-cell";
+    CellPlace place;
+    place.repeat = static_cast<uint32_t>(
+        std::clamp<int64_t>(parseDecimal(cell.attribute("table:number-columns-repeated"), Sign::PlusOnly).value_or(1), 1, TableGrid::kMaxColumns));
+    return place;
 }
 
 bool isXmlSpace(char c)
@@ -68,13 +72,14 @@ bool OdfText::enter(const xml::Element& element)
     } else if (name == "text:line-break") {
         m_target->lineBreak();
         m_collapsing = true;
-    } else if (isCell(name)) {
+    } else if (name == "table:covered-table-cell") {
+        // A covered position shows empty, whatever text it kept from before the merge.
         m_target->cellStart();
-        // A run of equal cells is written once; a covered cell shows nothing of the cell that covers it.
-        CellPlace place;
-        place.repeat = static_cast<uint32_t>(std::clamp<int64_t>(
-            parseDecimal(element.attribute("table:number-columns-repeated"), Sign::PlusOnly).value_or(1), 1, TableGrid::kMaxColumns));
-        m_cells.push_back(place);
+        m_target->cellEnd(repeatedPlace(element));
+        return false;
+    } else if (name == "table:table-cell") {
+        m_target->cellStart();
+        m_cells.push_back(repeatedPlace(element));
     } else if (name == "table:table") {
         m_target->tableStart();
     }
@@ -92,7 +97,7 @@ void OdfText::leave(const xml::Element& element)
         --m_paragraphDepth;
         m_target->paragraphEnd();
         m_collapsing = true;
-    } else if (isCell(name) && !m_cells.empty()) {
+    } else if (name == "table:table-cell" && !m_cells.empty()) {
         m_target->cellEnd(m_cells.back());
         m_cells.pop_back();
     } else if (name == "table:table") {

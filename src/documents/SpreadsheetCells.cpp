@@ -83,6 +83,49 @@ std::optional<CellReference> parseCellReference(std::string_view reference)
     return CellReference { static_cast<uint32_t>(row - 1), static_cast<uint32_t>(column - 1) };
 }
 
+std::optional<CellRange> parseCellRange(std::string_view range)
+{
+    size_t colon = range.find(':');
+    auto first = parseCellReference(range.substr(0, colon));
+    auto last = colon == std::string_view::npos ? first : parseCellReference(range.substr(colon + 1));
+    if (!first || !last)
+        return std::nullopt;
+    return CellRange { { std::min(first->row, last->row), std::min(first->column, last->column) },
+        { std::max(first->row, last->row), std::max(first->column, last->column) } };
+}
+
+MergedCells::MergedCells(std::vector<CellRange> ranges) : m_ranges(std::move(ranges))
+{
+    std::stable_sort(m_ranges.begin(), m_ranges.end(), [](const CellRange& a, const CellRange& b) { return a.first.row < b.first.row; });
+}
+
+MergedCells::Place MergedCells::at(CellReference cell)
+{
+    if (cell.row < m_row)
+        return {};
+    m_row = cell.row;
+    for (; m_next < m_ranges.size() && m_ranges[m_next].first.row <= cell.row; ++m_next) {
+        if (m_ranges[m_next].last.row >= cell.row)
+            m_crossing.emplace(m_ranges[m_next].first.column, m_ranges[m_next]);
+    }
+    // Ranges do not overlap, so the one that starts nearest to the left is the only candidate.
+    auto after = m_crossing.upper_bound(cell.column);
+    while (after != m_crossing.begin()) {
+        auto nearest = std::prev(after);
+        const CellRange& range = nearest->second;
+        if (range.last.row < cell.row) {
+            m_crossing.erase(nearest);
+            continue;
+        }
+        if (range.last.column < cell.column)
+            return {};
+        if (range.first.row == cell.row && range.first.column == cell.column)
+            return { false, range.last.column - range.first.column + 1 };
+        return { true, 1 };
+    }
+    return {};
+}
+
 bool isDateFormat(int builtinId)
 {
     return (builtinId >= 14 && builtinId <= 22) || (builtinId >= 27 && builtinId <= 36) || (builtinId >= 45 && builtinId <= 47)
@@ -189,7 +232,7 @@ std::string shownNumber(std::string_view stored, std::string_view formatCode, bo
     return NumberFormat::formatted(value, formatCode).value_or(std::string(stored));
 }
 
-void SheetText::cell(CellReference at, std::string_view text)
+void SheetText::cell(CellReference at, std::string_view text, uint32_t columns)
 {
     if (text.empty() || full())
         return;
@@ -215,14 +258,31 @@ void SheetText::cell(CellReference at, std::string_view text)
     for (char c : text)
         m_text += (c == '\t' || c == '\n' || c == '\r') ? ' ' : c;
     m_nextColumn = at.column + 1;
+    m_columns = static_cast<uint32_t>(std::max<uint64_t>(m_columns, std::min<uint64_t>(uint64_t(at.column) + std::max(columns, 1u), kMaxColumns)));
 }
 
 std::string SheetText::take()
 {
-    if (m_started)
-        m_text += '\n';
+    if (!m_started)
+        return std::move(m_text);
+    m_text += '\n';
     m_started = false;
-    return std::move(m_text);
+    // Rows are filled to the sheet's width only now that it is known; the filling counts against
+    // the budget too, so rows past it are dropped.
+    std::string text;
+    text.reserve(m_text.size());
+    std::string_view rows = m_text;
+    while (!rows.empty() && text.size() < m_maxBytes) {
+        std::string_view row = rows.substr(0, rows.find('\n'));
+        rows.remove_prefix(row.size() + 1);
+        text.append(row);
+        size_t cells = static_cast<size_t>(std::count(row.begin(), row.end(), '\t')) + 1;
+        if (cells < m_columns)
+            text.append(m_columns - cells, '\t');
+        text += '\n';
+    }
+    m_text.clear();
+    return text;
 }
 
 }

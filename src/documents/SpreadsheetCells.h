@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nearkit {
 
@@ -29,6 +31,37 @@ struct CellReference {
 // largest sheet (16384 columns, 1048576 rows).
 std::optional<CellReference> parseCellReference(std::string_view reference);
 
+// A rectangle of cells, its corners inclusive.
+struct CellRange {
+    CellReference first;   // top-left
+    CellReference last;    // bottom-right
+};
+
+// "B2:D4", or "B2" for a single cell; corners given the other way round are put in order.
+// Nothing when either corner is no reference.
+std::optional<CellRange> parseCellRange(std::string_view range);
+
+// Where a sheet's merged ranges lie, asked cell by cell as a reader goes through the rows in
+// order (as every format stores them); each question costs a lookup among the ranges crossing
+// that row. A row asked after a later one is taken as unmerged: going back would cost a walk over
+// every range each time, and the rows of such a file are out of order anyway.
+class MergedCells {
+public:
+    explicit MergedCells(std::vector<CellRange> ranges = {});
+
+    struct Place {
+        bool covered = false;   // inside a range but not its top-left cell: shows empty
+        uint32_t columns = 1;   // how many columns a top-left cell spans
+    };
+    Place at(CellReference cell);
+
+private:
+    std::vector<CellRange> m_ranges;   // by first row
+    size_t m_next = 0;                 // the first range not yet reached by the walk
+    uint32_t m_row = 0;
+    std::multimap<uint32_t, CellRange> m_crossing;   // by first column; ranges that ended are dropped when met
+};
+
 // Whether a number format of Excel shows a date or a time: a built-in one by its id (including
 // the ids Korean and other East Asian versions use for dates), or a format code holding date or
 // time letters outside quoted text, escapes and bracketed colours and conditions.
@@ -47,8 +80,9 @@ std::optional<std::string> isoDateFromSerial(std::string_view serial, bool from1
 std::string shownNumber(std::string_view stored, std::string_view formatCode, bool from1904);
 
 // Lays out one sheet's cells as text: each row one line, cells separated by tabs at their
-// columns, empty cells kept only between others (everything trailing is dropped), and rows whose
-// cells are all empty left out. Tabs and line breaks inside a cell become spaces, so that a row stays
+// columns, and rows whose cells are all empty left out. Every row is as wide as the sheet's
+// widest, counting the columns a merged cell spans, so that each row has as many cells and a value
+// stays under its header; empty rows and columns past the last value are dropped. Tabs and line breaks inside a cell become spaces, so that a row stays
 // one line. Cells must come row by row, left to right, as every format stores them; positions
 // beyond the largest sheet count as its last row or column.
 class SheetText {
@@ -56,7 +90,8 @@ public:
     // Stops taking cells once the text passes `maxBytes`: the answer cannot use more.
     explicit SheetText(size_t maxBytes) : m_maxBytes(maxBytes) { }
 
-    void cell(CellReference at, std::string_view text);
+    // A cell that spans `columns` widens the sheet to its last column.
+    void cell(CellReference at, std::string_view text, uint32_t columns = 1);
     bool full() const { return m_text.size() >= m_maxBytes; }
     // The text, each row ended by a line feed.
     std::string take();
@@ -67,6 +102,7 @@ private:
     bool m_started = false;
     uint32_t m_row = 0;
     uint32_t m_nextColumn = 0;
+    uint32_t m_columns = 0;   // the widest row's cells
 };
 
 }

@@ -123,9 +123,32 @@ private:
     bool m_inCellFormats = false;
 };
 
+class MergeCellsVisitor : public xml::ElementVisitor {
+public:
+    bool enter(const xml::Element& element) override
+    {
+        std::string_view name = element.localName();
+        if (name == "mergeCell") {
+            if (auto range = parseCellRange(element.attribute("ref")))
+                ranges.push_back(*range);
+            return false;
+        }
+        return name != "sheetData" && name != "extLst";
+    }
+
+    bool full() const { return false; }
+
+    std::vector<CellRange> ranges;
+};
+
 class WorksheetVisitor : public xml::Visitor {
 public:
-    WorksheetVisitor(const WorkbookCells& cells, size_t maxBytes) : m_cells(cells), m_text(maxBytes) { }
+    WorksheetVisitor(const WorkbookCells& cells, std::vector<CellRange> merged, size_t maxBytes)
+        : m_cells(cells)
+        , m_merged(std::move(merged))
+        , m_text(maxBytes)
+    {
+    }
 
     bool enter(const xml::Element& element) override
     {
@@ -175,7 +198,11 @@ public:
 private:
     void finishCell()
     {
-        m_text.cell(m_at, display());
+        // A covered cell often still stores what it held before the merge, which the sheet no
+        // longer shows.
+        auto place = m_merged.at(m_at);
+        if (!place.covered)
+            m_text.cell(m_at, display(), place.columns);
         m_row = m_at.row;
         m_column = m_at.column + 1;
     }
@@ -200,6 +227,7 @@ private:
     }
 
     const WorkbookCells& m_cells;
+    MergedCells m_merged;
     SheetText m_text;
     uint32_t m_row = 0;
     uint32_t m_column = 0;
@@ -212,41 +240,43 @@ private:
     std::string* m_capture = nullptr;
 };
 
-struct SheetRows {
+struct ElementContent {
     size_t start;
     size_t length;
-    std::string rowEndTag;   // "</row>", or with the prefix the part uses
+    std::string prefix;   // "" or "x:", as the part writes its elements
 };
 
-// Where the rows of a worksheet lie: between <sheetData> and its end tag, whatever prefix the
-// part gives the element. Nothing when the part has no such element as UTF-8 markup.
-std::optional<SheetRows> sheetRows(std::string_view xml)
+// Where the content of the first element of this local name lies, from `from` on, whatever
+// prefix the part gives it. Nothing when the part has no such element as UTF-8 markup.
+std::optional<ElementContent> elementContent(std::string_view xml, std::string_view name, size_t from = 0)
 {
-    constexpr std::string_view kName = "sheetData";
-    for (size_t at = xml.find(kName); at != std::string_view::npos; at = xml.find(kName, at + 1)) {
+    for (size_t at = xml.find(name, from); at != std::string_view::npos; at = xml.find(name, at + 1)) {
         size_t open = xml.rfind('<', at);
         if (open == std::string_view::npos)
             return std::nullopt;
         std::string_view prefix = xml.substr(open + 1, at - open - 1);
         if (!prefix.empty() && (prefix.back() != ':' || prefix.find_first_of(" \t\r\n/<>\"'") != std::string_view::npos))
             continue;
+        size_t nameEnd = at + name.size();
+        if (nameEnd < xml.size() && std::string_view(" \t\r\n/>").find(xml[nameEnd]) == std::string_view::npos)
+            continue;   // a longer name that begins with this one
         size_t close = xml.find('>', at);
         if (close == std::string_view::npos)
             return std::nullopt;
         if (xml[close - 1] == '/')
-            return SheetRows { close + 1, 0, {} };
-        std::string endTag = "</" + std::string(prefix) + std::string(kName) + ">";
+            return ElementContent { close + 1, 0, std::string(prefix) };
+        std::string endTag = "</" + std::string(prefix) + std::string(name) + ">";
         size_t end = xml.find(endTag, close);
         if (end == std::string_view::npos)
             return std::nullopt;
-        return SheetRows { close + 1, end - close - 1, "</" + std::string(prefix) + "row>" };
+        return ElementContent { close + 1, end - close - 1, std::string(prefix) };
     }
     return std::nullopt;
 }
 
 // The start tag of an XML part's root element as written, and its end tag; a bare pair when
 // the root cannot be found as plain markup.
-std::pair<std::string, std::string> rootTags(std::string_view xml)
+std::pair<std::string, std::string> rootTagsOf(std::string_view xml)
 {
     size_t open = xml.find('<');
     while (open != std::string_view::npos && open + 1 < xml.size() && (xml[open + 1] == '?' || xml[open + 1] == '!'))
@@ -257,6 +287,34 @@ std::pair<std::string, std::string> rootTags(std::string_view xml)
     std::string_view start = xml.substr(open, close - open + 1);
     size_t nameEnd = start.find_first_of(" \t\r\n>", 1);
     return { std::string(start), "</" + std::string(start.substr(1, nameEnd - 1)) + ">" };
+}
+
+// Where a slice ends: after an end tag (which, markup being escaped in text, only ends an
+// element), or before a start tag (a '<' stands in no attribute value).
+enum class Cut { AfterBoundary, BeforeBoundary };
+
+// A parsed part takes several times its size in memory: a run of elements is parsed a slice at a
+// time, each slice ending at a `boundary`, so that memory follows the slice and reading stops
+// once the visitor is full. Each slice sits in a copy of the part's root tags, which declare the
+// namespaces whose prefixes the elements may use.
+template<typename V>
+Status<> walkInSlices(
+    std::string_view elements, std::string_view boundary, Cut cut, const std::pair<std::string, std::string>& rootTags, size_t sliceBytes, V& visitor)
+{
+    std::string slice;
+    while (!elements.empty() && !visitor.full()) {
+        size_t end = elements.size();
+        if (elements.size() > sliceBytes) {
+            // From the second byte on at least, so that a slice cut before its boundary is never empty.
+            size_t boundaryAt = elements.find(boundary, std::max<size_t>(sliceBytes, 1));
+            if (boundaryAt != std::string_view::npos)
+                end = boundaryAt + (cut == Cut::AfterBoundary ? boundary.size() : 0);
+        }
+        slice.assign(rootTags.first).append(elements.substr(0, end)).append(rootTags.second);
+        TRY(xml::walkXml(slice, "", visitor));
+        elements.remove_prefix(end);
+    }
+    return Ok {};
 }
 
 template<typename V>
@@ -271,31 +329,25 @@ Result<V> walkedPart(const zip::ZipArchive& package, std::string_view part, V vi
 
 Result<std::string> xlsxSheetText(std::string sheetXml, const WorkbookCells& cells, size_t maxBytes, size_t sliceBytes)
 {
-    WorksheetVisitor visitor(cells, maxBytes);
-    auto rows = sheetRows(sheetXml);
-    if (!rows) {   // no sheetData found as UTF-8 markup: the whole part in one walk
+    auto rows = elementContent(sheetXml, "sheetData");
+    if (!rows) {   // no sheetData found as UTF-8 markup: the whole part in one walk for each
+        MergeCellsVisitor merged;
+        TRY(xml::walkXml(sheetXml, "", merged));
+        WorksheetVisitor visitor(cells, std::move(merged.ranges), maxBytes);
         TRY(xml::walkXml(sheetXml, "", visitor));
         return visitor.take();
     }
-    // A parsed part takes several times its size in memory: rows are parsed a slice at a time,
-    // each slice ending with a row's end tag (which, markup being escaped in text, only ends a
-    // row), so that memory follows the slice and reading stops where the budget does.
-    std::string_view rest = std::string_view(sheetXml).substr(rows->start, rows->length);
-    // Each slice sits in a copy of the part's root start tag, which declares the namespaces whose
-    // prefixes the rows may use.
-    auto [rootStart, rootEnd] = rootTags(sheetXml);
-    std::string slice;
-    while (!rest.empty() && !visitor.full()) {
-        size_t end = rest.size();
-        if (rest.size() > sliceBytes) {
-            size_t rowEnd = rest.find(rows->rowEndTag, sliceBytes);
-            if (rowEnd != std::string_view::npos)
-                end = rowEnd + rows->rowEndTag.size();
-        }
-        slice.assign(rootStart).append(rest.substr(0, end)).append(rootEnd);
-        TRY(xml::walkXml(slice, "", visitor));
-        rest.remove_prefix(end);
+    // Merged ranges follow the rows in the part, but decide how the rows are written: they are
+    // read first, from their own element, without parsing the rows twice.
+    auto rootTags = rootTagsOf(sheetXml);
+    MergeCellsVisitor merged;
+    if (auto mergeCells = elementContent(sheetXml, "mergeCells", rows->start + rows->length)) {
+        TRY(walkInSlices(std::string_view(sheetXml).substr(mergeCells->start, mergeCells->length), "<" + mergeCells->prefix + "mergeCell",
+            Cut::BeforeBoundary, rootTags, sliceBytes, merged));
     }
+    WorksheetVisitor visitor(cells, std::move(merged.ranges), maxBytes);
+    TRY(walkInSlices(std::string_view(sheetXml).substr(rows->start, rows->length), "</" + rows->prefix + "row>", Cut::AfterBoundary, rootTags,
+        sliceBytes, visitor));
     return visitor.take();
 }
 

@@ -25,10 +25,10 @@ TEST(LegacyOffice, ReadsWhatLibreOfficeWrote)
     };
     const Case cases[] = {
         // Every sheet, the hidden one marked; dates and times in ISO 8601; the empty row left out; the
-        // merged label's covered cell kept empty, so that -0.25 stays under "Fee".
+        // merged label's covered cell kept empty, so that -0.25 stays under "Fee"; every row as wide as the sheet.
         { "legacy-office.xls", "xls",
             "Sheet: Members\nName\tJoined\tFee\tCount\n김민준\t2024-01-31\t2500.5\t3\nMerged label\t\t-0.25\tend\n"
-            "2024-03-05T14:30:00\t09:15:00\n"
+            "2024-03-05T14:30:00\t09:15:00\t\t\n"
             "Sheet: Secret (hidden)\nhidden words\n"
             "Sheet: 예산\n\t합계\n" },
         // Slides in order with their placeholders' and text boxes' text; notes only where there are notes.

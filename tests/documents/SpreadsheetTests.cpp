@@ -75,15 +75,29 @@ TEST(SpreadsheetCells, TurnsSerialsIntoIsoDates)
     }
 }
 
-TEST(SpreadsheetCells, LaysOutRowsAndDropsWhatTrails)
+TEST(SpreadsheetCells, LaysOutRowsAsWideAsTheSheet)
 {
     SheetText sheet(1000);
     sheet.cell({ 2, 1 }, "b3");           // leading empty rows are dropped, leading columns kept
     sheet.cell({ 2, 3 }, "d3\twith\ttabs");
     sheet.cell({ 2, 4 }, "");             // trailing empty cell
-    sheet.cell({ 4, 0 }, "a5\nline");     // an empty row between is left out
+    sheet.cell({ 4, 0 }, "a5\nline");     // an empty row between is left out, a short one filled
     sheet.cell({ 9, 0 }, "");             // trailing empty row
-    EXPECT_EQ(sheet.take(), "\tb3\t\td3 with tabs\na5 line\n");
+    EXPECT_EQ(sheet.take(), "\tb3\t\td3 with tabs\na5 line\t\t\t\n");
+
+    SheetText merged(1000);
+    merged.cell({ 0, 1 }, "wide", 3);     // spans B to D: every row reaches D
+    merged.cell({ 1, 0 }, "a2");
+    merged.cell({ 2, 1 }, "empty", 0);    // no span is one column
+    EXPECT_EQ(merged.take(), "\twide\t\t\na2\t\t\t\n\tempty\t\t\n");
+
+    // Filling the rows counts against the budget: rows past it are left out.
+    SheetText filled(10);
+    filled.cell({ 0, 0 }, "a");
+    filled.cell({ 1, 0 }, "b");
+    filled.cell({ 2, 0 }, "c");
+    filled.cell({ 2, 9 }, "j");
+    EXPECT_EQ(filled.take(), "a\t\t\t\t\t\t\t\t\t\n");
 
     // Found by the cell reader's fuzzer: rows far apart must not fill memory with empty lines.
     SheetText gap(100);
@@ -157,9 +171,9 @@ TEST(XlsxText, ReadsEverySheetWithItsCells)
     ASSERT_TRUE(text) << text.error().description;
     EXPECT_EQ(*text,
         "Sheet: Sales\n"
-        "Region\t매출\n"
+        "Region\t매출\t\t\t\t\t\t\n"
         "Seoul\t12.50\t2024-01-31\t2024-01-31T06:00:00\tTRUE\t25\tSeoul!\t#DIV/0!\n"
-        "\tinline rich\n"
+        "\tinline rich\t\t\t\t\t\t\n"
         "Sheet: Notes (hidden)\n"
         "no references\tat all\n"
         "Sheet: Empty\n");
@@ -241,6 +255,55 @@ TEST(XlsxText, ReadsLargeSheetsInSlicesWhateverTheirPrefix)
     EXPECT_EQ(*empty, "");
 }
 
+// Merged ranges follow the rows in the part, yet decide how the rows come out: covered cells show
+// empty whatever they store, and a range gives the sheet its full width.
+TEST(XlsxText, KeepsTheGridOfMergedRanges)
+{
+    auto cell = [](const std::string& reference, const std::string& text) {
+        return "<c r=\"" + reference + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+    };
+    std::string manyRows, manyMerges, manyExpected;
+    for (int row = 29; row >= 10; --row)   // listed bottom-up, as nothing requires an order
+        manyMerges += "<x:mergeCell ref=\"B" + std::to_string(row) + ":A" + std::to_string(row) + "\"></x:mergeCell>";
+    for (int row = 10; row <= 29; ++row) {
+        std::string r = std::to_string(row);
+        manyRows += "<x:row r=\"" + r + "\"><x:c r=\"A" + r + "\"><x:v>" + r + "</x:v></x:c><x:c r=\"B" + r + "\"><x:v>0</x:v></x:c></x:row>";
+        manyExpected += r + "\t\n";
+    }
+    struct Case {
+        const char* name;
+        std::string xml;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "a range past the row's last stored cell",
+            "<worksheet><sheetData><row r=\"1\">" + cell("A1", "Title") + "</row><row r=\"2\">" + cell("A2", "a") + cell("B2", "b")
+                + "</row></sheetData><mergeCells><mergeCell ref=\"A1:D1\"/></mergeCells></worksheet>",
+            "Title\t\t\t\na\tb\t\t\n" },
+        { "a row only covered is left out",
+            "<worksheet><sheetData><row r=\"1\">" + cell("A1", "x") + cell("B1", "tall") + "</row><row r=\"2\">" + cell("B2", "old")
+                + "</row><row r=\"3\">" + cell("A3", "z") + cell("B3", "older") + "</row></sheetData><mergeCells count=\"1\">"
+                + "<mergeCell ref=\"$B$1:$B$3\"/><mergeCell ref=\"not a range\"/></mergeCells></worksheet>",
+            "x\ttall\nz\t\n" },
+        { "an empty top-left cell gives no width", "<worksheet><sheetData><row r=\"1\">" + cell("A1", "a") + "</row></sheetData>"
+                + "<mergeCells><mergeCell ref=\"B1:F2\"/></mergeCells></worksheet>",
+            "a\n" },
+        { "prefixed, out of order and read in slices",
+            "<x:worksheet xmlns:x=\"main\"><x:sheetData>" + manyRows + "</x:sheetData><x:mergeCells>" + manyMerges
+                + "</x:mergeCells><x:pageMargins left=\"0.7\"/></x:worksheet>",
+            manyExpected },
+    };
+    for (const auto& test : cases) {
+        // Slices of every size down to none, which once cut the merged ranges into empty slices for ever.
+        for (size_t sliceBytes : { size_t(0), size_t(64), kSheetSliceBytes }) {
+            SCOPED_TRACE(std::string(test.name) + ", slices of " + std::to_string(sliceBytes));
+            auto text = xlsxSheetText(test.xml, WorkbookCells {}, SIZE_MAX, sliceBytes);
+            ASSERT_TRUE(text) << text.error().description;
+            EXPECT_EQ(*text, test.expected);
+        }
+    }
+}
+
 TEST(XlsxText, KeepsItsTextValidUtf8WhenTheFileIsNot)
 {
     // Found by the cell reader's fuzzer: the XML parser passes invalid bytes through.
@@ -292,7 +355,7 @@ TEST(OdsText, ReadsSheetsWithRepeatsTypesAndHiddenTables)
     auto text = readDocument(path, "ods");
     ASSERT_TRUE(text) << text.error().description;
     EXPECT_EQ(*text,
-        "Sheet: Sales\nRegion\t매출\nSeoul North\t12.5\t2024-01-31\tTRUE\tlead runs   end\n\t1\n\t1\n"
+        "Sheet: Sales\nRegion\t매출\t\t\t\nSeoul North\t12.5\t2024-01-31\tTRUE\tlead runs   end\n\t1\t\t\t\n\t1\t\t\t\n"
         "Sheet: Secret (hidden)\nx\tx\n");
 }
 
@@ -376,7 +439,7 @@ TEST(Spreadsheets, ShowCellsAsTheirNumberFormatsDo)
         { xlsx,
             "Sheet: Formats\n62%\n$2,500.00\n1,234,567\n-1,234\n3.14\n1 1/2\n0:00:01\n2024-01-31\n5.5\n\u20AC 2,500.00\n2500\n0.3\n" },
         { odsPath,
-            "Sheet: Formats\n62%\n$2,500.00\t-$2,500.00\nby column\t1,234,567\n1 1/2\n00:00:01\t36:00:00\n13:30:00\t2024-01-31T12:30:00\n5.5\n" },
+            "Sheet: Formats\n62%\t\n$2,500.00\t-$2,500.00\nby column\t1,234,567\n1 1/2\t\n00:00:01\t36:00:00\n13:30:00\t2024-01-31T12:30:00\n5.5\t\n" },
     };
     for (const auto& [path, text] : expected) {
         SCOPED_TRACE(path);

@@ -103,6 +103,30 @@ Result<std::string> pptxSlideText(const std::string& shapes)
     return readDocument(path, "pptx");
 }
 
+Result<std::string> readPackage(const test::Members& members, const char* extension)
+{
+    test::TempFolder folder;
+    std::string path = folder.file(std::string("table.") + extension);
+    TRY(zip::writeZip(path, members));
+    return readDocument(path, extension);
+}
+
+std::string xlsxCell(const std::string& reference, const std::string& text)
+{
+    return "<c r=\"" + reference + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+}
+
+// A spreadsheet's covered cells often keep what they held before the merge: it is not shown.
+test::Workbook mergedWorkbook()
+{
+    test::Workbook workbook;
+    workbook.sheets = { { "S", "<row r=\"1\">" + xlsxCell("A1", "Name") + xlsxCell("B1", "stale") + xlsxCell("C1", "Age") + "</row><row r=\"2\">"
+                                   + xlsxCell("A2", "Kim") + xlsxCell("B2", "a") + xlsxCell("C2", "1") + "</row><row r=\"3\">"
+                                   + xlsxCell("A3", "Kim again") + xlsxCell("B3", "b") + xlsxCell("C3", "2") + "</row>" } };
+    workbook.afterRows = { { "S", "<mergeCells count=\"2\"><mergeCell ref=\"A1:B1\"/><mergeCell ref=\"A2:A3\"/></mergeCells>" } };
+    return workbook;
+}
+
 // Every format that writes tables keeps the grid of a merged table: each row as many cells as
 // the table has columns, a merged cell's text in its first position.
 TEST(MergedCells, KeepTheGridInEveryFormat)
@@ -127,11 +151,15 @@ TEST(MergedCells, KeepTheGridInEveryFormat)
                        + "</w:tr><w:tr>" + docxCell("Kim", "<w:vMerge w:val=\"restart\"/>") + docxCell("a") + docxCell("1") + "</w:tr><w:tr>"
                        + docxCell("Kim again", "<w:vMerge/>") + docxCell("b") + docxCell("2") + "</w:tr></w:tbl></w:body></w:document>"),
           kMergedGrid },
+        { ".docx row that starts past the first column",
+            docxBodyText("<w:document xmlns:w=\"w\"><w:body><w:tbl><w:tr>" + docxCell("a") + docxCell("b") + docxCell("c")
+                + "</w:tr><w:tr><w:trPr><w:gridBefore w:val=\"1\"/></w:trPr>" + docxCell("B") + docxCell("C") + "</w:tr></w:tbl></w:body></w:document>"),
+            "a\tb\tc\n\tB\tC\n" },
         { ".odt", odtBodyText("<office:document-content xmlns:office=\"o\" xmlns:text=\"t\" xmlns:table=\"b\"><office:body><office:text><table:table>"
                               "<table:table-row>" + odtCell("Name", " table:number-columns-spanned=\"2\"") + "<table:covered-table-cell/>" + odtCell("Age")
                       + "</table:table-row><table:table-row>" + odtCell("Kim", " table:number-rows-spanned=\"2\"") + odtCell("a") + odtCell("1")
-                      + "</table:table-row><table:table-row><table:covered-table-cell/>" + odtCell("b") + odtCell("2")
-                      + "</table:table-row></table:table></office:text></office:body></office:document-content>"),
+                      + "</table:table-row><table:table-row><table:covered-table-cell><text:p>Kim again</text:p></table:covered-table-cell>"
+                      + odtCell("b") + odtCell("2") + "</table:table-row></table:table></office:text></office:body></office:document-content>"),
           kMergedGrid },
         { ".odt repeated covered cells", odtBodyText("<office:document-content xmlns:office=\"o\" xmlns:text=\"t\" xmlns:table=\"b\"><office:body>"
                                                      "<office:text><table:table><table:table-row>" + odtCell("Title", " table:number-columns-spanned=\"3\"")
@@ -146,6 +174,28 @@ TEST(MergedCells, KeepTheGridInEveryFormat)
              return out;
          }(),
           kMergedGrid },
+        { ".odp", readPackage(test::openDocumentMembers("application/vnd.oasis.opendocument.presentation",
+                                  "<office:document-content xmlns:office=\"o\" xmlns:draw=\"d\" xmlns:text=\"t\" xmlns:table=\"b\"><office:body>"
+                                  "<office:presentation><draw:page><draw:frame><table:table><table:table-row>"
+                                      + odtCell("Name", " table:number-columns-spanned=\"2\"") + "<table:covered-table-cell/>" + odtCell("Age")
+                                      + "</table:table-row><table:table-row>" + odtCell("Kim", " table:number-rows-spanned=\"2\"") + odtCell("a")
+                                      + odtCell("1") + "</table:table-row><table:table-row><table:covered-table-cell/>" + odtCell("b") + odtCell("2")
+                                      + "</table:table-row></table:table></draw:frame></draw:page></office:presentation></office:body>"
+                                        "</office:document-content>"),
+                      "odp"),
+          "Slide 1\n" + kMergedGrid },
+        { ".xlsx", readPackage(test::xlsxMembers(mergedWorkbook()), "xlsx"), "Sheet: S\n" + kMergedGrid },
+        { ".ods", readPackage(test::openDocumentMembers("application/vnd.oasis.opendocument.spreadsheet",
+                                  "<office:document-content xmlns:office=\"o\" xmlns:text=\"t\" xmlns:table=\"b\"><office:body><office:spreadsheet>"
+                                  "<table:table table:name=\"S\"><table:table-row>"
+                                      + odtCell("Name", " table:number-columns-spanned=\"2\"") + "<table:covered-table-cell><text:p>stale</text:p>"
+                                      + "</table:covered-table-cell>" + odtCell("Age") + "</table:table-row><table:table-row>"
+                                      + odtCell("Kim", " table:number-rows-spanned=\"2\"") + odtCell("a") + odtCell("1")
+                                      + "</table:table-row><table:table-row><table:covered-table-cell office:value-type=\"float\" office:value=\"9\"/>"
+                                      + odtCell("b") + odtCell("2") + "</table:table-row></table:table></office:spreadsheet></office:body>"
+                                        "</office:document-content>"),
+                      "ods"),
+          "Sheet: S\n" + kMergedGrid },
         { ".pptx", pptxSlideText("<p:graphicFrame><a:graphic><a:graphicData><a:tbl><a:tr>" + pptxCell("Name", " gridSpan=\"2\"") + pptxCell("", " hMerge=\"1\"")
                        + pptxCell("Age") + "</a:tr><a:tr>" + pptxCell("Kim", " rowSpan=\"2\"") + pptxCell("a") + pptxCell("1") + "</a:tr><a:tr>"
                        + pptxCell("Kim", " vMerge=\"1\"") + pptxCell("b") + pptxCell("2") + "</a:tr></a:tbl></a:graphicData></a:graphic></p:graphicFrame>"),

@@ -15,9 +15,12 @@ TEST(DocumentFormatsEndToEnd, ReadAndFindEveryNewKindOfDocument)
         { hwp::paragraph(0, "결재 문서 quarterly walrus") + hwp::table(0, { { "Region", "매출" }, { "Seoul", "12.50" } }) }));
     ASSERT_TRUE(hwp::writeHwp(home.write("Docs/locked.hwp", ""), { hwp::paragraph(0, "secret") }, { .passwordProtected = true }));
     Workbook workbook;
-    workbook.sharedStrings = { "Region", "ledger" };
+    workbook.sharedStrings = { "Region", "ledger", "Total" };
+    // A merged total whose covered cell still stores a value from before the merge.
     workbook.sheets = { { "Sales", "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c></row>"
-                                   "<row r=\"2\"><c r=\"A2\"><v>12.5</v></c></row>" } };
+                                   "<row r=\"2\"><c r=\"A2\"><v>12.5</v></c></row>"
+                                   "<row r=\"3\"><c r=\"A3\" t=\"s\"><v>2</v></c><c r=\"B3\"><v>99</v></c></row>" } };
+    workbook.afterRows = { { "Sales", "<mergeCells count=\"1\"><mergeCell ref=\"A3:B3\"/></mergeCells>" } };
     ASSERT_TRUE(zip::writeZip(home.write("Docs/book.xlsx", ""), xlsxMembers(workbook)));
     ASSERT_TRUE(zip::writeZip(home.write("Docs/memo.hwpx", ""), hwpxMembers({ "<hp:p><hp:run><hp:t>pelican 회의록</hp:t></hp:run></hp:p>" })));
     ASSERT_TRUE(zip::writeZip(home.write("Docs/deck.pptx", ""), pptxMembers({ { slideTextShape("flamingo"), "narwhal" } })));
@@ -33,7 +36,7 @@ TEST(DocumentFormatsEndToEnd, ReadAndFindEveryNewKindOfDocument)
     };
     const Case cases[] = {
         { "~/Docs/보고서.hwp", "walrus", "결재 문서 quarterly walrus\nRegion\t매출\nSeoul\t12.50\n" },
-        { "~/Docs/book.xlsx", "ledger", "Sheet: Sales\nRegion\tledger\n12.5\n" },
+        { "~/Docs/book.xlsx", "ledger", "Sheet: Sales\nRegion\tledger\n12.5\t\nTotal\t\n" },
         { "~/Docs/memo.hwpx", "pelican", "pelican 회의록\n" },
         { "~/Docs/deck.pptx", "narwhal", "Slide 1\nflamingo\nNotes:\nnarwhal\n" },
         { "~/Docs/novel.epub", "albatross", "One\nalbatross\n" },

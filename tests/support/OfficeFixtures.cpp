@@ -35,9 +35,10 @@ Members xlsxMembers(const Workbook& workbook)
         bool hidden = std::find(workbook.hiddenSheets.begin(), workbook.hiddenSheets.end(), name) != workbook.hiddenSheets.end();
         sheets += "<sheet name=\"" + name + "\" sheetId=\"" + std::to_string(i + 1) + "\"" + (hidden ? " state=\"hidden\"" : "")
             + " r:id=\"rId" + std::to_string(i + 1) + "\"/>";
+        auto afterRows = workbook.afterRows.find(name);
         members.emplace_back("xl/" + parts.back().second,
             std::string(kXmlHeader) + "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" + body
-                + "</sheetData></worksheet>");
+                + "</sheetData>" + (afterRows == workbook.afterRows.end() ? "" : afterRows->second) + "</worksheet>");
     }
     if (!workbook.sharedStrings.empty()) {
         parts.emplace_back("sharedStrings", "sharedStrings.xml");

@@ -2,6 +2,7 @@
 
 #include "base/Result.h"
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,9 +14,11 @@ using Members = std::vector<std::pair<std::string, std::string>>;
 
 // An .xlsx workbook: `sheets` are (name, worksheet XML body inside <sheetData>); `sharedStrings`
 // the <si> texts; `styles` the styles part whole (empty for none); `workbookExtra` goes into
-// <workbook> before <sheets>. The first `hiddenSheets` names are hidden.
+// <workbook> before <sheets>. The first `hiddenSheets` names are hidden. `afterRows` holds, by
+// sheet name, the worksheet XML that follows <sheetData> (its merged ranges, for one).
 struct Workbook {
     std::vector<std::pair<std::string, std::string>> sheets;
+    std::map<std::string, std::string> afterRows;
     std::vector<std::string> sharedStrings;
     std::string styles;
     std::string workbookExtra;
