@@ -15,8 +15,8 @@ namespace nearkit::mcp {
 // Not thread-safe: used from one thread at a time (DefaultsThread gives it one of its own).
 class DefaultsStore {
 public:
-    // How long an operation waits for another process's write lock before it gives up (and a
-    // count is dropped): short, as the store only keeps counts and a flag.
+    // How long an operation waits for another process's write lock before it gives up: short, as
+    // the store only keeps counts and a flag, and whoever writes counts keeps those refused.
     static constexpr std::chrono::milliseconds kBusyTimeout { 1000 };
 
     explicit DefaultsStore(std::string path, std::chrono::milliseconds busyTimeout = kBusyTimeout)
@@ -35,14 +35,16 @@ public:
 
     // Reads the data under `key`, lets `change` compute the new data (nothing: leave it),
     // and writes it back, all in one BEGIN IMMEDIATE transaction, so that other processes'
-    // updates are neither lost nor interleaved. False when the store is unusable.
+    // updates are neither lost nor interleaved. Fails with the cause when nothing could be
+    // written: the store is unusable, or another process kept it locked past the busy time-out.
     using Change = std::function<std::optional<std::string>(std::optional<std::string> current)>;
-    bool updateData(const std::string& key, const Change& change);
+    Status<> updateData(const std::string& key, const Change& change);
 
 private:
     // Reading never creates the store: a missing file simply holds nothing.
     enum class Access { Read, Write };
-    sqlite::Database* database(Access access);
+    // Nothing when reading a store that does not exist.
+    Result<sqlite::Database*> database(Access access);
 
     std::string m_path;
     std::chrono::milliseconds m_busyTimeout;

@@ -34,23 +34,23 @@ void runServerMode(EngineSource engines, std::function<void(SteadyClock::time_po
     auto* workers = new WorkerPool;
     auto* writer = new AnswerWriter(STDOUT_FILENO);
     auto* defaults = new DefaultsThread(DefaultsStore::standardPath());
+    auto* usage = new UsageRecorder(*defaults, [] { return WallClock::now(); });
 
     StdioLoopSettings settings;
     settings.input = STDIN_FILENO;
     settings.main = main;
     settings.writer = writer;
-    settings.makeServer = [main, workers, defaults, engines = std::move(engines)]() -> MCPServer& {
-        auto* usage = new UsageRecorder(*defaults, [] { return WallClock::now(); });
+    settings.makeServer = [main, workers, usage, engines = std::move(engines)]() -> MCPServer& {
         return *new MCPServer(*main, *workers, { [] { return false; }, usage, engines });
     };
     // The counts of the last answers may still be on their way to the store; they get a moment
     // (an idle store needs none), but never hold up the end for long. _exit rather than exit:
     // destructors of libraries' globals must not run under threads still doing abandoned work.
-    settings.end = [defaults, finishWrites = std::move(finishWrites)] {
+    settings.end = [usage, finishWrites = std::move(finishWrites)] {
         auto deadline = SteadyClock::now() + kLastCountsPatience;
         if (finishWrites)
             finishWrites(deadline);
-        defaults->flush(deadline);
+        usage->finish(deadline);
         ::_exit(0);
     };
 

@@ -57,21 +57,21 @@ UsageLog::Map UsageLog::entries()
     return data ? decode(*data) : Map {};
 }
 
-void UsageLog::recordConnection(const std::string& client)
+Status<> UsageLog::recordConnection(const std::string& client)
 {
-    add({ { client, Entry { m_now(), 0, 0 } } });
+    return add({ { client, Entry { m_now(), 0, 0 } } });
 }
 
-void UsageLog::recordCall(const std::string& client, bool ok)
+Status<> UsageLog::recordCall(const std::string& client, bool ok)
 {
-    add({ { client, Entry { m_now(), 1, ok ? 0 : 1 } } });
+    return add({ { client, Entry { m_now(), 1, ok ? 0 : 1 } } });
 }
 
-void UsageLog::add(const Map& counts)
+Status<> UsageLog::add(const Map& counts)
 {
     if (counts.empty())
-        return;
-    m_defaults.updateData(kDefaultsKey, [&](std::optional<std::string> current) -> std::optional<std::string> {
+        return Ok {};
+    return m_defaults.updateData(kDefaultsKey, [&](std::optional<std::string> current) -> std::optional<std::string> {
         Map map = current ? decode(*current) : Map {};
         for (const auto& [client, count] : counts) {
             auto [position, inserted] = map.try_emplace(client, Entry { count.lastSeen, 0, 0 });

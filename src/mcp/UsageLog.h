@@ -11,7 +11,8 @@
 namespace nearkit::mcp {
 
 // Per-AI-app counters that server processes write and the tray app reads.
-// Never fails: a store that cannot be used records nothing and reads as empty.
+// A store that cannot be used reads as empty; a count it refuses is handed back as a failure,
+// for the writer to keep (UsageRecorder tries it again).
 // Works on the store directly, so it blocks while another process holds the store's lock: use it
 // on the store's own thread (DefaultsThread); the server records through UsageRecorder.
 class UsageLog {
@@ -30,11 +31,11 @@ public:
     UsageLog(DefaultsStore& defaults, Clock now) : m_defaults(defaults), m_now(std::move(now)) { }
 
     Map entries();
-    void recordConnection(const std::string& client);
-    void recordCall(const std::string& client, bool ok);
+    Status<> recordConnection(const std::string& client);
+    Status<> recordCall(const std::string& client, bool ok);
     // Adds the calls and errors of each entry of `counts` to its client's, and sets the client's
-    // last-seen date to the entry's, in one update.
-    void add(const Map& counts);
+    // last-seen date to the entry's, in one update. On failure nothing of it was written.
+    Status<> add(const Map& counts);
 
     // The stored form: a JSON object of {"lastSeen": seconds since 2001, "calls", "errors"}.
     // A single malformed entry makes the whole map read as empty.

@@ -1,4 +1,5 @@
 #include "McpSession.h"
+#include "support/Eventually.h"
 
 #include "wrap/sqlite/Sqlite.h"
 
@@ -15,13 +16,14 @@ constexpr const char* kIndex = ".cache/nearkit/index.sqlite3";
 
 Json needleSearch() { return { { "query", "needle" } }; }
 
-// The search answers with the one file the home holds, whatever happened to the index.
-void expectNeedleFound(Server& server, const TempFolder& home, const char* who)
+// The search answers with the one file the home holds, whatever happened to the index; the answer.
+std::string expectNeedleFound(Server& server, const TempFolder& home, const char* who)
 {
     SCOPED_TRACE(who);
     auto [text, isError] = server.tool("local_search_files", needleSearch());
     EXPECT_FALSE(isError) << text;
     EXPECT_NE(text.find(home.file("Documents/needle.txt")), std::string::npos) << text;
+    return text;
 }
 
 unsigned modeOf(const std::string& path)
@@ -117,6 +119,25 @@ void overwrite(const std::string& path, off_t offset, size_t bytes)
     ::close(fd);
 }
 
+// Puts everything in the index file itself and keeps it there, so that the damage reaches what
+// searches read. A search that found the index incomplete left an indexer walking in the
+// background: until its walk ends it writes at any moment, and pages it wrote after the damage
+// would be read from the log in place of the damaged ones, where SQLite cannot tell that the
+// rest no longer matches them. Once it watches, nothing in the home changes, so it writes
+// nothing more; the log is copied when no connection is busy with it.
+void settleIndex(const TempFolder& home, bool indexerStarted)
+{
+    auto index = sqlite::Database::open(home.file(kIndex), sqlite::OpenMode::ReadWriteCreate);
+    ASSERT_TRUE(index);
+    auto count = [&](const char* sql) { return index->integer(sql).valueOr(-1); };
+    EXPECT_TRUE(eventually([&] {
+        return count("SELECT count(*) FROM indexers WHERE watching = 0") == 0
+            && (!indexerStarted || count("SELECT count(*) FROM indexers WHERE watching = 1") > 0);
+    })) << "the background indexer never finished its first walk";
+    // The first column is 1 while another connection kept the log from being copied whole.
+    EXPECT_TRUE(eventually([&] { return count("PRAGMA wal_checkpoint(TRUNCATE)") == 0; }));
+}
+
 TEST(PrivateCache, DamagedIndexIsBuiltAnewInRunningAndNewProcesses)
 {
     const Damage damages[] = {
@@ -135,13 +156,9 @@ TEST(PrivateCache, DamagedIndexIsBuiltAnewInRunningAndNewProcesses)
             home.write("Documents/filler/" + std::to_string(i) + ".txt", "words to fill the index with pages " + std::to_string(i));
         home.write("Documents/needle.txt", "needle");
         Server running(home);
-        expectNeedleFound(running, home, "before the damage");
-        // Everything in the index file itself, so that the damage reaches what searches read.
-        {
-            auto index = sqlite::Database::open(home.file(kIndex), sqlite::OpenMode::ReadWriteCreate);
-            ASSERT_TRUE(index);
-            ASSERT_TRUE(index->execute("PRAGMA wal_checkpoint(TRUNCATE)"));
-        }
+        std::string first = expectNeedleFound(running, home, "before the damage");
+        // An answer with a note (index incomplete or not updated) left an indexer running.
+        settleIndex(home, first.find("not complete yet") != std::string::npos || first.find("could not be updated") != std::string::npos);
         damage.apply(home.file(kIndex));
         expectNeedleFound(running, home, "the process that ran across the damage");
         Server fresh(home);

@@ -69,12 +69,12 @@ TEST(UsageLog, CountsConnectionsCallsAndErrors)
     EXPECT_TRUE(log.entries().empty());
     EXPECT_EQ(fileKind(fixture.store.path()), FileKind::Missing) << "reading writes nothing";
 
-    log.recordConnection("Claude Code");
+    ASSERT_TRUE(log.recordConnection("Claude Code"));
     EXPECT_EQ(log.entries().at("Claude Code"), (Entry { at(800000000.5), 0, 0 }));
     fixture.clock += 10;
-    log.recordCall("Claude Code", true);
-    log.recordCall("Claude Code", false);
-    log.recordCall("claude code", true);
+    ASSERT_TRUE(log.recordCall("Claude Code", true));
+    ASSERT_TRUE(log.recordCall("Claude Code", false));
+    ASSERT_TRUE(log.recordCall("claude code", true));
     EXPECT_EQ(log.entries().at("Claude Code"), (Entry { at(800000010.5), 2, 1 }));
     EXPECT_EQ(log.entries().at("claude code"), (Entry { at(800000010.5), 1, 0 }));
 }
@@ -82,19 +82,19 @@ TEST(UsageLog, CountsConnectionsCallsAndErrors)
 TEST(UsageLog, MalformedStoredMapIsReplacedByTheNextUpdate)
 {
     LogFixture fixture;
-    fixture.log.recordCall("old", true);
+    ASSERT_TRUE(fixture.log.recordCall("old", true));
     ASSERT_TRUE(fixture.store.updateData(mcp::UsageLog::kDefaultsKey, [](auto) {
         return std::optional<std::string>(R"({"old":{"lastSeen":1,"calls":5}})");
     }));
     EXPECT_TRUE(fixture.log.entries().empty());
-    fixture.log.recordCall("new", false);
+    ASSERT_TRUE(fixture.log.recordCall("new", false));
     EXPECT_EQ(fixture.log.entries(), (mcp::UsageLog::Map { { "new", Entry { at(800000000.5), 1, 1 } } }));
 }
 
 TEST(UsageLog, ValueOfAnotherStorageClassReadsAsNothing)
 {
     LogFixture fixture;
-    fixture.log.recordConnection("a");
+    ASSERT_TRUE(fixture.log.recordConnection("a"));
     auto database = sqlite::Database::open(fixture.store.path(), sqlite::OpenMode::ReadWriteCreate);
     ASSERT_TRUE(database);
     ASSERT_TRUE(database->execute("UPDATE defaults SET value = CAST(value AS TEXT)"));
@@ -158,13 +158,48 @@ TEST(UsageLog, UnusableStoreNeverDisturbsToolCalls)
     }
 }
 
+// A count the store refuses, because another process kept it locked past the time-out, was
+// dropped without a word. It waits for the next write instead, and what is still refused when
+// the recorder finishes is told as lost.
+TEST(UsageLog, CountsRefusedByALockedStoreAreWrittenOnceItIsFree)
+{
+    LogFixture fixture;
+    ASSERT_TRUE(fixture.log.recordConnection("a"));
+    auto holder = sqlite::Database::open(fixture.store.path(), sqlite::OpenMode::ReadWriteCreate);
+    ASSERT_TRUE(holder);
+    std::optional<sqlite::Transaction> writeLock = sqlite::Transaction::beginImmediate(*holder).value();
+
+    // The time-out only says how soon the refusal comes: the lock stays until the test lets it go.
+    mcp::DefaultsThread defaults(fixture.store.path(), std::chrono::milliseconds(10));
+    mcp::UsageRecorder recorder(defaults, [] { return WallClock::now(); });
+    recorder.recordCall("a", true);
+    recorder.recordCall("b", false);
+    EXPECT_FALSE(recorder.finish()) << "the counts were written through a held lock";
+    auto refused = fixture.log.entries();
+    EXPECT_EQ(refused.at("a").calls, 0);
+    EXPECT_EQ(refused.count("b"), 0u);
+
+    writeLock.reset();
+    recorder.recordCall("a", true);
+    EXPECT_TRUE(recorder.finish());
+    auto entries = fixture.log.entries();
+    EXPECT_EQ(entries.at("a").calls, 2);
+    EXPECT_EQ(entries.at("a").errors, 0);
+    EXPECT_EQ(entries.at("b").calls, 1);
+    EXPECT_EQ(entries.at("b").errors, 1);
+}
+
 // Processes that open a new store at the same moment met in SQLite's switch to WAL, which gives
 // up at once rather than wait; the count that opened the store was lost (one run in five of the
-// test below). Connections on threads meet the same way, far more often.
+// test below). Connections on threads meet the same way, far more often. The writers wait for
+// each other's locks for as long as it takes: the store's own time-out is a bound on how long
+// another process may hold it, and a disk that takes seconds to flush the new store's first
+// write would otherwise end the wait before the lock is free.
 TEST(UsageLog, StoresOpenedAtTheSameMomentLoseNoCount)
 {
     constexpr int kRounds = 20;
     constexpr int kWriters = 8;
+    constexpr auto kAsLongAsItTakes = std::chrono::minutes(10);
     for (int round = 0; round < kRounds; ++round) {
         TempFolder folder;
         std::string path = folder.file("nearkit/defaults.sqlite3");
@@ -172,9 +207,10 @@ TEST(UsageLog, StoresOpenedAtTheSameMomentLoseNoCount)
         std::vector<std::thread> writers;
         for (int i = 0; i < kWriters; ++i) {
             writers.emplace_back([&] {
-                mcp::DefaultsStore store(path);
+                mcp::DefaultsStore store(path, kAsLongAsItTakes);
                 start.arrive_and_wait();
-                mcp::UsageLog(store, [] { return WallClock::now(); }).recordCall("x", true);
+                auto written = mcp::UsageLog(store, [] { return WallClock::now(); }).recordCall("x", true);
+                EXPECT_TRUE(written) << written.error().description;
             });
         }
         for (auto& writer : writers)
@@ -194,7 +230,7 @@ TEST(UsageLog, AnswersAndPingsDoNotWaitForALockedStore)
     std::string storePath = home.file("config/nearkit/defaults.sqlite3");
     {
         mcp::DefaultsStore store(storePath);
-        mcp::UsageLog(store, [] { return WallClock::now(); }).recordConnection("earlier");
+        ASSERT_TRUE(mcp::UsageLog(store, [] { return WallClock::now(); }).recordConnection("earlier"));
     }
     auto holder = sqlite::Database::open(storePath, sqlite::OpenMode::ReadWriteCreate);
     ASSERT_TRUE(holder);

@@ -135,9 +135,11 @@ void UiHome::recordUsage(const std::string& client, int64_t calls, double second
 {
     auto at = WallClock::now() - std::chrono::duration_cast<WallClock::duration>(std::chrono::duration<double>(secondsAgo));
     mcp::UsageLog log(*m_defaults, [at] { return at; });
-    log.recordConnection(client);
+    bool written = bool(log.recordConnection(client));
     for (int64_t i = 0; i < calls; ++i)
-        log.recordCall(client, true);
+        written = log.recordCall(client, true) && written;
+    if (!written)
+        throw std::runtime_error("the usage log refused a count");
 }
 
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
