@@ -168,6 +168,87 @@ TEST_F(BackgroundIndexerTest, AFailedFirstWalkLeavesSearchesWalkingAndSayingSo)
     indexer.stop();
 }
 
+// Puts a damaged file where the index was, as a disk fault or another program might, and takes
+// away its log, which would otherwise still serve every page; the indexer keeps the old files
+// open. Made outside the index's folder, so that nothing the indexer watches there changes.
+void damageIndex()
+{
+    std::string index = search::FileIndex::standardPath();
+    TempFolder other;
+    std::string damaged = other.write("index", std::string(20000, 'x'));
+    ASSERT_EQ(::rename(damaged.c_str(), index.c_str()), 0);
+    for (const char* companion : { "-wal", "-shm" })
+        ASSERT_EQ(::unlink((index + companion).c_str()), 0) << companion;
+}
+
+// Whether the index now at the standard path records this process as keeping `root` fresh.
+bool recordedAsWatching(const std::string& root)
+{
+    auto index = search::FileIndex::open(search::FileIndex::standardPath());
+    return index && search::IndexerRegistry(*index).liveIndexerCovering(root) == ::getpid();
+}
+
+// A search that meets a damaged index sets it aside and builds a new one; a running indexer
+// must follow it there (or it would write into a file no search reads, and hold the indexer
+// lock against every other process). A process sets an index aside once, so each case is a test
+// of its own, with an index of its own.
+class IndexerFollowingTest : public SearchFixture {
+protected:
+    void expectIndexerFollowsTheIndexBuiltAnew(bool duringFirstWalk);
+};
+
+void IndexerFollowingTest::expectIndexerFollowsTheIndexBuiltAnew(bool duringFirstWalk)
+{
+    std::string root = home() + "/notes";
+    auto early = put("notes/early.txt", "alpha");
+    std::latch reading(1);
+    std::latch mayRead(1);
+    std::atomic<bool> held = duringFirstWalk;
+    search::BackgroundIndexer::Settings settings;
+    settings.roots.push_back(root);
+    // Only the new index's appearance wakes it, never a keep-alive in the middle of the damage.
+    settings.heartbeatInterval = std::chrono::hours(1);
+    settings.reader = [&](const std::string& path) {
+        if (held.exchange(false)) {
+            reading.count_down();
+            mayRead.wait();
+        }
+        return search::standardContentReader()(path);
+    };
+    search::BackgroundIndexer indexer(std::move(settings));
+    indexer.start();
+    if (duringFirstWalk)
+        reading.wait();
+    else
+        ASSERT_TRUE(eventually([&] { return indexer.isWatching(); }));
+
+    damageIndex();
+    EXPECT_EQ(find("alpha"), std::vector<std::string> { early });
+    mayRead.count_down();
+    ASSERT_TRUE(eventually([&] { return recordedAsWatching(root); }));
+    EXPECT_TRUE(indexer.isIndexing());
+
+    // A search whose own walk is cut at once finds a later change, and says nothing of an
+    // incomplete index: the indexer caught up for it.
+    auto late = put("notes/late.txt", "omega", std::nullopt);
+    auto answer = FileSearch::Searcher({ std::chrono::milliseconds(0), FileSearch::kIndexerPatience }).search("omega", root, std::nullopt, 20);
+    ASSERT_TRUE(answer) << answer.error().description;
+    ASSERT_EQ(answer->hits.size(), 1u);
+    EXPECT_EQ(answer->hits[0].path, late);
+    EXPECT_EQ(answer->note, "");
+    indexer.stop();
+}
+
+TEST_F(IndexerFollowingTest, AWatchingIndexerFollowsTheIndexBuiltAnewAfterDamage)
+{
+    expectIndexerFollowsTheIndexBuiltAnew(false);
+}
+
+TEST_F(IndexerFollowingTest, AWalkingIndexerFollowsTheIndexBuiltAnewAfterDamage)
+{
+    expectIndexerFollowsTheIndexBuiltAnew(true);
+}
+
 TEST_F(BackgroundIndexerTest, StopsPromptlyDuringTheFirstWalk)
 {
     constexpr int kFiles = 2000;
