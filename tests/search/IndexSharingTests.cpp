@@ -160,7 +160,7 @@ TEST_F(IndexSharingTest, OneProcessIndexesAtATimeAndAKilledOneHandsOver)
     ASSERT_TRUE(eventually([&] {
         answer = ask(survivor, "common");
         return std::none_of(answer.begin(), answer.end(), isNote);
-    }, 60s)) << answer.back();
+    }, kLowestPriorityPatience)) << answer.back();
     std::sort(answer.begin(), answer.end());
     EXPECT_EQ(answer, expected);
     survivor.closeInput();
