@@ -119,12 +119,18 @@ TEST_F(IndexSharingTest, OneProcessIndexesAtATimeAndAKilledOneHandsOver)
         expected.push_back(put("tree/" + std::to_string(i % 12) + "/deeper/" + std::to_string(i) + ".txt", "common words " + std::to_string(i)));
     std::sort(expected.begin(), expected.end());
     // Two servers whose walks are cut at once: each says so, and goes on indexing in the
-    // background when no one else does.
+    // background when no one else does. On a quick machine the first one's indexer may have read
+    // the small tree and be watching it before the second asks: that answer is whole.
     auto first = helper({ "search", "0" });
     auto second = helper({ "search", "0" });
     for (auto* server : { first.get(), second.get() }) {
         auto answer = ask(*server, "common");
         ASSERT_FALSE(answer.empty());
+        if (!isNote(answer.back())) {
+            std::sort(answer.begin(), answer.end());
+            EXPECT_EQ(answer, expected) << "an answer without the note misses files";
+            continue;
+        }
         EXPECT_TRUE(answer.back().starts_with("The index of the folders searched is not complete yet (")) << answer.back();
         EXPECT_TRUE(answer.back().ends_with("% of them read so far), so some files may be missing: search again in a minute."));
     }
