@@ -141,10 +141,8 @@ std::optional<FileIndex::FileId> FileIndex::fileAt(const std::string& path)
 
 bool FileIndex::isAtPath() const
 {
-    // A file's device and inode cannot pass to another while this object holds it open. A file
-    // that could not be told at opening is taken to stay, as before it was told at all: never a
-    // session ended over and over.
-    return !m_file || fileAt(m_path) == m_file;
+    // A file's device and inode cannot pass to another while this object holds it open.
+    return m_file && fileAt(m_path) == m_file;
 }
 
 void FileIndex::handLogCopyingTo(std::function<void(int pagesInLog)> copier)
