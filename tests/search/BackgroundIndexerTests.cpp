@@ -229,10 +229,9 @@ void IndexerFollowingTest::expectIndexerFollowsTheIndexBuiltAnew(bool duringFirs
     EXPECT_TRUE(indexer.isIndexing());
 
     // A search whose own walk is cut at once finds a later change, and says nothing of an
-    // incomplete index: the indexer caught up for it. Its patience only ends a test whose answer
-    // never comes: an indexer at the lowest priority on a busy machine takes its time.
+    // incomplete index: the indexer caught up for it.
     auto late = put("notes/late.txt", "omega", std::nullopt);
-    auto answer = FileSearch::Searcher({ std::chrono::milliseconds(0), std::chrono::minutes(2) }).search("omega", root, std::nullopt, 20);
+    auto answer = FileSearch::Searcher({ std::chrono::milliseconds(0), FileSearch::kIndexerPatience }).search("omega", root, std::nullopt, 20);
     ASSERT_TRUE(answer) << answer.error().description;
     ASSERT_EQ(answer->hits.size(), 1u);
     EXPECT_EQ(answer->hits[0].path, late);
