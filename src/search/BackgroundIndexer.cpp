@@ -41,10 +41,10 @@ void lowerPriority()
 }
 
 // Takes the index's indexer lock, waiting while another process holds it until `stop` (telling
-// the observer once), or not at all with `ifLocked` GiveUp. The descriptor holds the lock until it
+// the observer once), or not at all with IfLocked::GiveUp. The descriptor holds the lock until it
 // is closed; nothing when stopped or given up, and the cause when the lock cannot be had.
-Result<std::optional<FileDescriptor>> takeIndexerLock(const std::string& indexPath, int wake, const std::stop_token& stop,
-    const BackgroundIndexer::Settings& settings, BackgroundIndexer::Settings::IfLocked ifLocked)
+Result<std::optional<FileDescriptor>> takeIndexerLock(
+    const std::string& indexPath, int wake, const std::stop_token& stop, const BackgroundIndexer::Settings& settings)
 {
     std::string path = IndexerRegistry::indexerLockPath(indexPath);
     FileDescriptor lock(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
@@ -58,7 +58,7 @@ Result<std::optional<FileDescriptor>> takeIndexerLock(const std::string& indexPa
             return fail(Error::fromErrno(errno, path));
         if (errno == EWOULDBLOCK && !std::exchange(told, true) && settings.observer.lockBusy)
             settings.observer.lockBusy(IndexerRegistry::indexerLockHolder(indexPath));
-        if (ifLocked == BackgroundIndexer::Settings::IfLocked::GiveUp)
+        if (settings.ifLocked == BackgroundIndexer::Settings::IfLocked::GiveUp)
             break;
         pollfd waits { wake, POLLIN, 0 };
         ::poll(&waits, 1, 1000);
@@ -113,13 +113,12 @@ void BackgroundIndexer::stop()
 // One hold of the indexer lock over an open index: the steps of run(), sharing its state.
 class BackgroundIndexer::Session {
 public:
-    Session(BackgroundIndexer& owner, FileIndex& index, const std::stop_token& stop, int wake)
+    Session(BackgroundIndexer& owner, FileIndex& index, std::stop_token stop, int wake)
         : m_owner(owner)
         , m_settings(owner.m_settings)
         , m_index(index)
         , m_indexers(index)
-        , m_onStop(stop, [this] { m_end.request_stop(); })
-        , m_stop(m_end.get_token())
+        , m_stop(std::move(stop))
         , m_wake(wake)
         , m_crawler(index, m_settings.reader, m_settings.reading)
     {
@@ -133,7 +132,6 @@ public:
     {
         record(false);
         WalkOutcome walk = walkAll();
-        endIfIndexReplaced();
         m_owner.m_walkedOnce = true;
         claimWatching(walk.whole);
         if (!m_stop.stop_requested() && m_settings.observer.firstWalkEnded)
@@ -152,7 +150,6 @@ public:
             auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(wakeAt - SteadyClock::now()).count();
             pollfd waits[2] = { { m_wake, POLLIN, 0 }, { m_watches.descriptor(), POLLIN, 0 } };
             ::poll(waits, watching ? 2 : 1, static_cast<int>(std::clamp<int64_t>(timeout, 0, 60000)));
-            endIfIndexReplaced();
             if (m_stop.stop_requested())
                 break;
             if (watching && (waits[1].revents & POLLIN))
@@ -169,9 +166,6 @@ public:
         }
         (void)m_indexers.forgetIndexer(m_pid);
     }
-
-    // True when the session ended because the index it had open was set aside or deleted.
-    bool indexReplaced() const { return m_replaced; }
 
 private:
     // `whole` when each root was walked to its end: a walk that failed (a full disk, an index kept
@@ -217,23 +211,11 @@ private:
             auto now = SteadyClock::now();
             if (!published || now - *published >= std::chrono::seconds(1)) {
                 published = now;
-                endIfIndexReplaced();
                 (void)publishWalkProgress(m_settings.indexPath, m_pid, { root, progress.filesRead, progress.listed, progress.pending, known });
             }
             if (m_settings.observer.progress)
                 m_settings.observer.progress(root, progress, known);
         });
-    }
-
-    // Ends the session once the index's path no longer names the file it has open (set aside as
-    // damaged, or deleted): searches read the file in its place, which this session would never
-    // write, while its lock kept every other indexer waiting.
-    void endIfIndexReplaced()
-    {
-        if (!m_replaced && !m_index.isAtPath()) {
-            m_replaced = true;
-            m_end.request_stop();
-        }
     }
 
     // Only an index that holds everything under the roots may be kept fresh by the watches alone;
@@ -275,11 +257,7 @@ private:
     const Settings& m_settings;
     FileIndex& m_index;
     IndexerRegistry m_indexers;
-    // The session ends when the indexer is stopped, or when its index was replaced.
-    std::stop_source m_end;
-    std::stop_callback<std::function<void()>> m_onStop;
     std::stop_token m_stop;
-    bool m_replaced = false;
     int m_wake;
     const int64_t m_pid = static_cast<int64_t>(::getpid());
     Watches m_watches;
@@ -294,47 +272,27 @@ void BackgroundIndexer::run(std::stop_token stop)
         uint64_t one = 1;
         (void)!::write(wake.get(), &one, sizeof one);
     });
-    // An index set aside as damaged, or deleted, ends the session that had it open; the next
-    // starts over on the index built in its place, with a first walk into it.
-    bool first = true;
-    while (runSession(stop, wake.get(), std::exchange(first, false))) { }
-}
 
-bool BackgroundIndexer::runSession(const std::stop_token& stop, int wake, bool first)
-{
-    auto failed = [&](const Error& error) {
-        if (first) {
-            if (m_settings.observer.firstWalkEnded)
-                m_settings.observer.firstWalkEnded(fail(error));
-            return false;
-        }
-        // The index in the old one's place may still be being made (by a search that set the old
-        // one aside as this one opened it): tried again a keep-alive later, until stopped.
-        pollfd waits { wake, POLLIN, 0 };
-        auto patience = std::chrono::duration_cast<std::chrono::milliseconds>(m_settings.heartbeatInterval).count();
-        ::poll(&waits, 1, static_cast<int>(std::clamp<int64_t>(patience, 0, 60000)));
-        return !stop.stop_requested();
+    auto failed = [this](const Error& error) {
+        if (m_settings.observer.firstWalkEnded)
+            m_settings.observer.firstWalkEnded(fail(error));
     };
     auto opened = FileIndex::open(m_settings.indexPath);
     if (!opened)
         return failed(opened.error());
-    // An indexer that was already running waits its turn after a replaced index, whatever it was told at first.
-    auto lock = takeIndexerLock(m_settings.indexPath, wake, stop, m_settings, first ? m_settings.ifLocked : Settings::IfLocked::Wait);
+    auto lock = takeIndexerLock(m_settings.indexPath, wake.get(), stop, m_settings);
     if (!lock)
         return failed(lock.error());
     if (!*lock)
-        return false;
+        return;
     m_indexing = true;
-    bool replaced = false;
     {
-        Session session(*this, *opened, stop, wake);
+        Session session(*this, *opened, stop, wake.get());
         session.firstWalk();
         session.followChanges();
-        replaced = session.indexReplaced();
     }
     m_watching = false;
     m_indexing = false;
-    return replaced && !stop.stop_requested();
 }
 
 namespace {

@@ -76,9 +76,6 @@ public:
 private:
     class Session;   // one hold of the indexer lock: the first walk, then following changes
     void run(std::stop_token stop);
-    // Opens the index, takes its lock and runs one session; true when it should start over
-    // (the index was replaced). Failures end it only when `first`.
-    bool runSession(const std::stop_token& stop, int wake, bool first);
 
     Settings m_settings;
     std::atomic<bool> m_watching { false };

@@ -14,7 +14,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace nearkit::search {
@@ -55,9 +54,6 @@ public:
     static constexpr std::chrono::milliseconds kLockPatience { 10000 };
 
     const std::string& path() const { return m_path; }
-    // Whether the path still names the file this object has open: not once that file was set
-    // aside as damaged or deleted, whether or not another has taken its place yet.
-    bool isAtPath() const;
     // Changes how long this connection waits for another's lock before failing as busy.
     void setLockPatience(std::chrono::milliseconds patience) { m_database.setBusyTimeout(patience); }
 
@@ -105,12 +101,8 @@ public:
 
 private:
     static Result<FileIndex> openIntact(const std::string& path, std::chrono::milliseconds busyTimeout);
-    // A file's device and inode: what a path names, which stay while the file is written.
-    using FileId = std::pair<uint64_t, uint64_t>;
-    static std::optional<FileId> fileAt(const std::string& path);
-    FileIndex(std::string path, std::optional<FileId> file, sqlite::Database database, sqlite::TermTokenizer tokenizer)
+    FileIndex(std::string path, sqlite::Database database, sqlite::TermTokenizer tokenizer)
         : m_path(std::move(path))
-        , m_file(file)
         , m_database(std::move(database))
         , m_tokenizer(std::move(tokenizer))
     {
@@ -130,7 +122,6 @@ private:
     };
 
     std::string m_path;
-    std::optional<FileId> m_file;   // of the file opened; nothing when it could not be told
     sqlite::Database m_database;
     sqlite::TermTokenizer m_tokenizer;
     std::optional<sqlite::Transaction> m_batch;

@@ -2,16 +2,28 @@
 #include "search/IndexConnections.h"
 
 #include <mutex>
-#include <vector>
+#include <sys/stat.h>
 
 namespace nearkit::search {
 
 namespace {
 
-// The idle connections of the process, all to one index path.
+using FileIdentity = IndexLease::FileIdentity;
+
+std::optional<FileIdentity> identityOf(const std::string& path)
+{
+    struct stat status { };
+    if (::stat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return FileIdentity { status.st_dev, status.st_ino };
+}
+
+// The idle connections of the process, all to one index file. A file's identity cannot pass to
+// another file while a connection holds it open.
 struct IdleConnections {
     std::mutex mutex;
     std::string path;
+    std::optional<FileIdentity> identity;
     std::vector<std::unique_ptr<FileIndex>> connections;
 };
 
@@ -27,29 +39,33 @@ IdleConnections& idleConnections()
 Result<IndexLease> lendIndex(const std::string& path)
 {
     auto& idle = idleConnections();
+    // Taken before the file is opened: were it replaced in between, the connection would only
+    // be thought older than it is, and closed when returned.
+    auto identity = identityOf(path);
     {
         std::lock_guard lock(idle.mutex);
-        while (idle.path == path && !idle.connections.empty()) {
-            auto connection = std::move(idle.connections.back());
+        if (identity && idle.path == path && idle.identity == identity && !idle.connections.empty()) {
+            IndexLease lease(std::move(idle.connections.back()), path, identity);
             idle.connections.pop_back();
-            if (connection->isAtPath())
-                return IndexLease(std::move(connection));
-            // Closed: another file has taken the index's place.
+            return lease;
         }
     }
     auto opened = TRY(FileIndex::open(path));
-    return IndexLease(std::make_unique<FileIndex>(std::move(opened)));
+    return IndexLease(std::make_unique<FileIndex>(std::move(opened)), path, identity);
 }
 
 IndexLease::~IndexLease()
 {
-    if (!m_index || !m_index->isAtPath())
-        return;   // closed: another file has taken the index's place
+    if (!m_index)
+        return;
     auto& idle = idleConnections();
     std::lock_guard lock(idle.mutex);
-    if (idle.path != m_index->path()) {
+    if (!m_identity || identityOf(m_path) != m_identity)
+        return;   // closed: another file has taken the index's place
+    if (idle.path != m_path || idle.identity != m_identity) {
         idle.connections.clear();
-        idle.path = m_index->path();
+        idle.path = m_path;
+        idle.identity = m_identity;
     }
     idle.connections.push_back(std::move(m_index));
 }

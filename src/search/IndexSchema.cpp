@@ -2,7 +2,6 @@
 // damaged one aside.
 #include "search/FileIndex.h"
 
-#include "base/FileIdentity.h"
 #include "base/Paths.h"
 #include "search/ContentTypes.h"
 
@@ -118,31 +117,12 @@ Result<FileIndex> FileIndex::openIntact(const std::string& path, std::chrono::mi
 {
     if (!makePrivateFolder(parentFolder(path)))
         return fail(Error { "cannot make the folder of " + path });
-    // Told before the file is opened: were it replaced in between, the connection would only be
-    // thought to have lost its place, and be opened again. A file this open makes is told after.
-    auto file = fileAt(path);
     auto database = TRY(sqlite::Database::open(path, sqlite::OpenMode::ReadWriteCreate, busyTimeout));
-    if (!file)
-        file = fileAt(path);
     TRY(enableWal(database, busyTimeout));
     if (TRY(schemaVersion(database)) != kSchemaVersion)
         TRY(createSchema(database));
     auto tokenizer = TRY(sqlite::TermTokenizer::open(database));
-    return FileIndex(path, file, std::move(database), std::move(tokenizer));
-}
-
-std::optional<FileIndex::FileId> FileIndex::fileAt(const std::string& path)
-{
-    auto identity = fileIdentity(path);
-    if (!identity)
-        return std::nullopt;
-    return FileId { identity->device, identity->inode };
-}
-
-bool FileIndex::isAtPath() const
-{
-    // A file's device and inode cannot pass to another while this object holds it open.
-    return m_file && fileAt(m_path) == m_file;
+    return FileIndex(path, std::move(database), std::move(tokenizer));
 }
 
 void FileIndex::handLogCopyingTo(std::function<void(int pagesInLog)> copier)
