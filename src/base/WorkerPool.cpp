@@ -1,10 +1,19 @@
 #include "base/WorkerPool.h"
 
+#include <sched.h>
+
 namespace nearkit {
 
 unsigned cores()
 {
-    static const unsigned count = std::max(1u, std::thread::hardware_concurrency());
+    // The cores this process may run on: a process pinned to some (taskset, a container's cpuset)
+    // gains nothing from threads for the others, while each recognition engine costs its memory.
+    static const unsigned count = [] {
+        cpu_set_t allowed;
+        if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+            return std::max(1u, static_cast<unsigned>(CPU_COUNT(&allowed)));
+        return std::max(1u, std::thread::hardware_concurrency());
+    }();
     return count;
 }
 

@@ -11,7 +11,7 @@
 
 namespace nearkit {
 
-// The machine's cores (at least one), asked of the system once: each asking reads files under /sys.
+// The cores this process may run on (at least one), asked of the system once.
 unsigned cores();
 
 // Threads for blocking work (file reading, PDF, search). Jobs queue without limit and run in
